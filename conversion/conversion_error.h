@@ -1,0 +1,15 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace velkor {
+
+// Every failure of the program carries its user-facing message. Messages are
+// bytes of the Windows-1252 code page, like all other text of the program.
+class ConversionError : public std::runtime_error {
+public:
+    explicit ConversionError(const std::string& message) : std::runtime_error(message) {}
+};
+
+} // namespace velkor

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "numeric_text.h"
+#include "record_fields.h"
+#include "source_kind.h"
+
+namespace velkor {
+
+// The filter controls as they stand: five texts, converted by the run only
+// when a record needs them, and ten switches.
+struct FilterSettings {
+    std::string LonMinText = "-180.0";
+    std::string LonMaxText = "180.0";
+    std::string LatMinText = "-180.0";
+    std::string LatMaxText = "180.0";
+    std::string MaxCharsText = "40";
+    bool KeepTraditional = true;
+    bool KeepMulti = true;
+    bool KeepWebcam = true;
+    bool KeepEvent = true;
+    bool KeepVirtual = true;
+    bool KeepUnknown = true;
+    bool AddWaypointId = true;
+    bool AddCacheType = true;
+    bool AddCacheSize = true;
+    bool AddText = true;
+};
+
+struct RunResult {
+    std::vector<std::string> OutputLines;
+    std::size_t ErrorCount = 0;
+};
+
+// Receives each output line as soon as it is made.
+using LineSink = std::function<void(std::string_view line)>;
+// Receives each failed record: its line number (from 1) and the failure's message.
+using FailureSink = std::function<void(std::size_t lineNumber, std::string_view message)>;
+
+// One conversion run fed line by line, for callers that stream their input.
+// Keeps its field list and output buffer across records.
+class ConversionRunner {
+public:
+    ConversionRunner(std::string_view sourceFileName, const FilterSettings& settings, LineSink sink,
+                     FailureSink onFailure = {});
+
+    // Converts the next input line; a failing record only counts.
+    void Feed(std::string_view line);
+
+    std::size_t ErrorCount() const { return errorCount_; }
+    SourceKind Kind() const { return kind_; }
+
+private:
+    // A bound or length text, converted once on first need. A failure is kept
+    // and raised again at each later need, so it still strikes only the
+    // records that reach its step.
+    template <typename Value>
+    class LazyNumber {
+    public:
+        explicit LazyNumber(std::string text) : text_(std::move(text)) {}
+        Value Get(Value (*parse)(std::string_view));
+
+    private:
+        std::string text_;
+        std::optional<Value> value_;
+        std::optional<std::string> failure_;
+    };
+
+    void ConvertRecord(std::string_view line);
+
+    SourceKind kind_;
+    FilterSettings settings_;
+    LineSink sink_;
+    FailureSink onFailure_;
+    LazyNumber<Extended> lonMin_, lonMax_, latMin_, latMax_;
+    LazyNumber<std::int32_t> maxChars_;
+    RecordFields fields_;
+    std::string line_;
+    std::size_t lineNumber_ = 0;
+    std::size_t errorCount_ = 0;
+};
+
+// Converts every line of the input in order: "#" lines and empty lines are
+// skipped, every other line is a record that is kept, dropped or counted as
+// failed. Each output line goes to sink at once and into the result.
+RunResult ConversionRun(std::span<const std::string_view> InputLines, std::string_view SourceFileName,
+                        const FilterSettings& settings, const LineSink& sink = {},
+                        const FailureSink& onFailure = {});
+
+} // namespace velkor

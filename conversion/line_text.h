@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Byte rules for multi-line text whose line break is CR LF, shared by the
+// window's panes and the batch converter.
+namespace velkor {
+
+// Every lone CR and lone LF becomes CR LF; other bytes, NUL included, stay.
+// Returns the input unchanged (one pass, no copy of the rules' work) when
+// there is nothing to change.
+std::string NormalizeLineBreaks(std::string bytes);
+
+// The text up to its first NUL byte.
+std::string_view UpToNul(std::string_view text);
+
+// Pieces between CR LF, less one when the last piece is empty.
+std::size_t CountLines(std::string_view text);
+
+// Adds line as the new last line: after the text when it is empty or ends
+// with CR LF (line and CR LF), otherwise after a CR LF (no final break then).
+void AppendLine(std::string& text, std::string_view line);
+
+// Calls visit(line) for each of the CountLines(text) lines, without breaks.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit&& visit) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t brk = text.find("\r\n", start);
+        if (brk == std::string_view::npos) {
+            visit(text.substr(start));
+            return;
+        }
+        visit(text.substr(start, brk - start));
+        start = brk + 2;
+    }
+}
+
+} // namespace velkor

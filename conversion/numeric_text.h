@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Number text is read into, and written from, the x87 80-bit extended format
+// (64-bit significand). That is long double with GCC and Clang on x86.
+static_assert(LDBL_MANT_DIG == 64,
+              "Velkor needs long double to be the x87 80-bit extended format "
+              "(64-bit significand); build for x86 or x86-64 with GCC or Clang.");
+
+namespace velkor {
+
+using Extended = long double;
+
+// Decimal text to an extended number. Accepts leading and trailing spaces,
+// one sign, digits with the decimal separator (a lone separator reads as 0)
+// and an optional exponent. Throws ConversionError
+// "'text' ist kein gültiger Gleitkommawert" for anything else or on overflow.
+Extended ParseDecimal(std::string_view text);
+
+// Decimal (-2147483648 .. 2147483647) or hexadecimal ($, x, X, 0x, 0X; up to
+// eight significant digits, taken as a 32-bit pattern) integer text. Throws
+// ConversionError "'text' ist kein gültiger Integerwert".
+std::int32_t ParseInteger(std::string_view text);
+
+// value with `decimals` (0..18) places after the separator, from at most 18
+// significant digits; halfway rounds away from zero, a result of zero has no
+// sign, 1e18 and more use the exponent form ("1E18"). Never fails.
+std::string FormatFixed(Extended value, int decimals);
+
+// Appends FormatFixed(value, decimals) to out, for callers that reuse a buffer.
+void AppendFixed(std::string& out, Extended value, int decimals);
+
+} // namespace velkor

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velkor {
+
+// The field texts of one record line, numbered from 0. The texts live in one
+// buffer that is reused when the same object splits the next line, so a run
+// allocates only while its lines keep getting longer.
+class RecordFields {
+public:
+    std::size_t Count() const { return spans_.size(); }
+
+    // Throws ConversionError "Der Index der Liste überschreitet das Maximum (i)"
+    // for an index outside 0 .. Count()-1.
+    std::string_view Field(long long index) const;
+
+private:
+    friend void SplitRecordLine(std::string_view line, RecordFields& fields);
+    std::string text_;
+    std::vector<std::pair<std::size_t, std::size_t>> spans_; // offset, length
+};
+
+// Splits a line at commas and blanks (bytes 0x01..0x20) outside double quotes.
+// Never fails. A NUL byte ends the line.
+void SplitRecordLine(std::string_view line, RecordFields& fields);
+RecordFields SplitRecordLine(std::string_view line);
+
+} // namespace velkor

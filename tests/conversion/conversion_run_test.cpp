@@ -1,0 +1,266 @@
+#include "conversion_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "line_text.h"
+
+namespace velkor {
+namespace {
+
+struct Outcome {
+    std::vector<std::string> lines;
+    std::size_t errors = 0;
+};
+
+Outcome RunLines(const std::vector<std::string>& input, std::string_view fileName, const FilterSettings& settings) {
+    std::vector<std::string_view> views(input.begin(), input.end());
+    std::vector<std::string> sunk;
+    const RunResult result =
+        ConversionRun(views, fileName, settings, [&](std::string_view line) { sunk.emplace_back(line); });
+    EXPECT_EQ(sunk, result.OutputLines) << "the sink and the result must see the same lines";
+    return {result.OutputLines, result.ErrorCount};
+}
+
+FilterSettings WorkedExampleSettings() {
+    FilterSettings settings;
+    settings.LonMinText = "8.0";
+    settings.LonMaxText = "9.0";
+    settings.LatMinText = "48.5";
+    settings.LatMaxText = "49.2";
+    settings.MaxCharsText = "8";
+    settings.KeepEvent = false;
+    return settings;
+}
+
+TEST(ConversionRunTest, WorkedExample) {
+    const std::vector<std::string> input = {
+        "#no,text,owner",
+        "17,\"Old Mill Pond\",ann,2,1.5,49.01234,8.40123,\"Traditional Cache\",Regular,GCX0001",
+        "18,\"Lake View\",ben,1,1,49.5,8.75,\"Multi-cache\",Micro,GCX0002",
+        "19,\"Hill Top View\",cid,3,2,49.10,8.1234567,\"Multi-cache\",Micro,GCX0003",
+        "20,\"Bad Coords\",dan,1,1,49.0x,8.5,\"Traditional Cache\",Small,GCX0004",
+        "21,\"Night Party\",eve,1,1,49.0,8.5,\"Event Cache\",Other,GCX0005",
+    };
+    std::vector<std::pair<std::size_t, std::string>> failures;
+    std::vector<std::string_view> views(input.begin(), input.end());
+    const RunResult result = ConversionRun(views, "D:\\exports\\gc-west.db", WorkedExampleSettings(), {},
+                                           [&](std::size_t line, std::string_view message) {
+                                               failures.emplace_back(line, std::string(message));
+                                           });
+    EXPECT_EQ(result.OutputLines, (std::vector<std::string>{
+                                      "8.4012300,49.0123400,\"GCX0001;Trad;Regu;Old Mill\"",
+                                      "8.1234570,49.1000000,\"GCX0003;Mult;Micr;Hill Top\"",
+                                  }));
+    EXPECT_EQ(result.ErrorCount, 1u);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, 5u);
+    EXPECT_EQ(failures[0].second, "'49.0x' ist kein g\xFCltiger Gleitkommawert");
+}
+
+TEST(ConversionRunTest, TheDialectComesFromTheFileName) {
+    FilterSettings settings = WorkedExampleSettings();
+    settings.LonMinText = "-180";
+    settings.LatMaxText = "90";
+    const std::vector<std::string> input = {"30,Beacon,fay,1,1,50.25,7.5,normal,small,N0042"};
+    EXPECT_EQ(RunLines(input, "C:\\nc_north.db", settings).lines,
+              std::vector<std::string>{"7.5000000,50.2500000,\"N0042;norm;smal;Beacon\""});
+    EXPECT_TRUE(RunLines(input, "D:\\exports\\gc-west.db", settings).lines.empty());
+    EXPECT_EQ(RunLines(input, "/home/ann/NC.db", settings).lines.size(), 1u);
+
+    // Kind None: nothing is made and nothing counts, whatever the lines hold.
+    const Outcome none = RunLines({"x", "1,2,3", " #1", "30,Beacon,fay,1,1,50.25,7.5,normal,small,N0042"}, "", settings);
+    EXPECT_TRUE(none.lines.empty());
+    EXPECT_EQ(none.errors, 0u);
+    EXPECT_EQ(RunLines(input, "C:\\data\\west_nc.db", settings).lines.size(), 0u);
+}
+
+// One record line with type and coordinates substituted, all else fixed.
+std::string Record(std::string_view lat, std::string_view lon, std::string_view type = "Traditional") {
+    return "1,\"Some Text Here\",o,1,1," + std::string(lat) + "," + std::string(lon) + "," + std::string(type) +
+           ",Small,GC1";
+}
+
+TEST(ConversionRunTest, CommentAndEmptyLinesCountNothing) {
+    const FilterSettings settings;
+    const Outcome outcome = RunLines({"#", "#17,a,b,c,d,1,2,Traditional,s,w", "", " #17"}, "gc.db", settings);
+    EXPECT_TRUE(outcome.lines.empty());
+    EXPECT_EQ(outcome.errors, 1u); // " #17" is a record without field 5
+    EXPECT_EQ(RunLines({}, "gc.db", settings).errors, 0u);
+}
+
+TEST(ConversionRunTest, TheBoxIsStrictAndComparesAtFullPrecision) {
+    const struct {
+        const char *lonMin, *lonMax, *latMin, *latMax, *lat, *lon;
+        bool kept;
+    } cases[] = {
+        {"8.5", "9", "0", "90", "49", "8.5", false},   {"8", "8.5", "0", "90", "49", "8.5", false},
+        {"0", "9", "49.1", "90", "49.1", "8", true},   // the double 49.1 lies above the extended 49.1
+        {"0", "9", "0", "49.1", "49.1", "8", false},   //
+        {"8.1", "9", "0", "90", "49", "8.1", false},   // the double 8.1 lies below the extended 8.1
+        {"0", "8.1", "0", "90", "49", "8.1", true},    //
+        {"9", "8", "0", "90", "49", "8.5", false},     // an empty box keeps nothing
+        {"-180.0", "180.0", "-180.0", "180.0", "-89.999", "179.9", true},
+    };
+    for (const auto& c : cases) {
+        FilterSettings settings;
+        settings.LonMinText = c.lonMin;
+        settings.LonMaxText = c.lonMax;
+        settings.LatMinText = c.latMin;
+        settings.LatMaxText = c.latMax;
+        const Outcome outcome = RunLines({Record(c.lat, c.lon)}, "GC.db", settings);
+        EXPECT_EQ(outcome.lines.size(), c.kept ? 1u : 0u) << c.lat << "," << c.lon;
+        EXPECT_EQ(outcome.errors, 0u);
+    }
+}
+
+TEST(ConversionRunTest, ABadBoundFailsOnlyTheRecordsThatReachIt) {
+    const std::vector<std::string> input = {Record("49", "7"), Record("49", "9"), Record("49", "8.5")};
+    FilterSettings settings;
+    settings.LonMinText = "8";
+    settings.LonMaxText = "abc";
+    // The first longitude is not above the lower bound: dropped, not counted.
+    EXPECT_EQ(RunLines(input, "gc.db", settings).errors, 2u);
+
+    settings = {};
+    settings.LonMinText = "";
+    EXPECT_EQ(RunLines(input, "gc.db", settings).errors, 3u);
+
+    settings = {};
+    settings.LatMaxText = "1.2.3";
+    settings.LatMinText = "49";
+    EXPECT_EQ(RunLines(input, "gc.db", settings).errors, 0u); // stopped at the lower latitude test
+}
+
+TEST(ConversionRunTest, CoordinatesMustBeDoubles) {
+    const FilterSettings settings;
+    const Outcome outcome = RunLines({Record("1E400", "8"), Record("49", "-1e400"), Record("49", ""),
+                                 Record("1e-400", "8"), "1,2,3,4,5,49"},
+                                "gc.db", settings);
+    EXPECT_EQ(outcome.errors, 4u);
+    EXPECT_EQ(outcome.lines, std::vector<std::string>{"8.0000000,0.0000000,\"GC1;Trad;Smal;Some Text Here\""});
+}
+
+TEST(ConversionRunTest, TypeWordsAreComparedWithCasePerDialect) {
+    const struct {
+        const char* type;
+        const char* file;
+        bool kept;
+    } cases[] = {
+        {"Traditional", "gc.db", true}, {"traditional", "gc.db", false}, {"Tra", "gc.db", false},
+        {"Normal", "nc.db", false},     {"normal", "nc.db", true},       {"Unknown Cache", "GC.db", true},
+        {"unkn", "nc.db", true},        {"Webcam", "GC.db", true},       {"Virtual", "gc.db", true},
+        {"Letterbox", "gc.db", false},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = RunLines({Record("49", "8", c.type)}, c.file, FilterSettings{});
+        EXPECT_EQ(outcome.lines.size(), c.kept ? 1u : 0u) << c.type << " in " << c.file;
+        EXPECT_EQ(outcome.errors, 0u);
+    }
+
+    FilterSettings onlyMulti;
+    onlyMulti.KeepTraditional = onlyMulti.KeepWebcam = onlyMulti.KeepEvent = false;
+    onlyMulti.KeepVirtual = onlyMulti.KeepUnknown = false;
+    const Outcome outcome = RunLines({Record("1", "1", "Multi"), Record("1", "1", "Traditional"), Record("1", "1", "Event")},
+                                "gc.db", onlyMulti);
+    EXPECT_EQ(outcome.lines.size(), 1u);
+}
+
+TEST(ConversionRunTest, CommentParts) {
+    const std::string line = "1,\"Text, with \"\"quotes\"\"\",o,1,1,49,8,Multi,Large,\"W;1,\"\"x\"\"\"";
+    const struct {
+        bool waypoint, type, size, text;
+        const char* maxChars;
+        const char* comment;
+        std::size_t errors;
+    } cases[] = {
+        {true, true, true, true, "40", "\"W;1,\"x\";Mult;Larg;Text, with \"quotes\"\"", 0},
+        {true, true, true, true, "4", "\"W;1,\"x\";Mult;Larg;Text\"", 0},
+        {false, false, false, false, "x", "\"\"", 0},
+        {false, true, false, false, "40", "\"Mult;\"", 0},
+        {false, false, false, true, "0", "\"\"", 0},
+        {false, false, false, true, "-5", "\"\"", 0},
+        {false, false, false, true, "$FFFFFFFF", "\"\"", 0},
+        {false, false, true, true, "2147483647", "\"Larg;Text, with \"quotes\"\"", 0},
+        {false, false, false, true, "", nullptr, 1},
+        {false, false, false, true, "1.5", nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        FilterSettings settings;
+        settings.AddWaypointId = c.waypoint;
+        settings.AddCacheType = c.type;
+        settings.AddCacheSize = c.size;
+        settings.AddText = c.text;
+        settings.MaxCharsText = c.maxChars;
+        const Outcome outcome = RunLines({line}, "gc.db", settings);
+        EXPECT_EQ(outcome.errors, c.errors) << c.maxChars;
+        if (c.comment) {
+            EXPECT_EQ(outcome.lines, std::vector<std::string>{"8.0000000,49.0000000," + std::string(c.comment)});
+        } else {
+            EXPECT_TRUE(outcome.lines.empty());
+        }
+    }
+}
+
+TEST(ConversionRunTest, MissingFieldsFailOnlyWhenTheirStepIsReached) {
+    const std::string nineFields = "1,Text,o,1,1,49,8,Multi,Large"; // fields 0 to 8
+    FilterSettings settings;
+    EXPECT_EQ(RunLines({nineFields}, "gc.db", settings).errors, 1u);
+    settings.AddWaypointId = false;
+    EXPECT_EQ(RunLines({nineFields}, "gc.db", settings).lines,
+              std::vector<std::string>{"8.0000000,49.0000000,\"Mult;Larg;Text\""});
+    // Outside the box, field 7 is never read.
+    settings.LatMaxText = "10";
+    EXPECT_EQ(RunLines({"1,Text,o,1,1,49,8"}, "gc.db", settings).errors, 0u);
+    settings.LatMaxText = "90";
+    EXPECT_EQ(RunLines({"1,Text,o,1,1,49,8"}, "gc.db", settings).errors, 1u);
+}
+
+TEST(ConversionRunTest, ASecondRunAppendsTheSameLinesAgain) {
+    std::vector<std::string> sink;
+    const std::vector<std::string_view> input = {"1,T,o,1,1,49,8,Multi,Large,W"};
+    for (int i = 0; i < 2; ++i) {
+        ConversionRun(input, "gc.db", FilterSettings{}, [&](std::string_view line) { sink.emplace_back(line); });
+    }
+    ASSERT_EQ(sink.size(), 2u);
+    EXPECT_EQ(sink[0], sink[1]);
+}
+
+TEST(ConversionRunTest, BadBytesOnlyFailRecords) {
+    std::string every;
+    for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+    const std::string huge = "1,\"" + std::string(1 << 20, 'x') + "\",o,1,1,49,8,Multi,Large,W";
+    const Outcome outcome = RunLines({every, huge, "\"", std::string(5000, '9') + ",,,,,1,1"}, "gc.db", FilterSettings{});
+    EXPECT_EQ(outcome.errors, 3u);
+    ASSERT_EQ(outcome.lines.size(), 1u);
+    EXPECT_EQ(outcome.lines[0], "8.0000000,49.0000000,\"W;Mult;Larg;" + std::string(40, 'x') + "\"");
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Small made-up exports of both dialects, converted with the window's initial
+// settings, against the POI files they must give.
+TEST(ConversionRunTest, SampleExportsGiveTheExpectedFiles) {
+    for (const char* name : {"GC_sample.db", "NC_sample.db"}) {
+        const std::string input = NormalizeLineBreaks(ReadFile(std::string(VELKOR_TEST_DATA) + "/" + name));
+        std::vector<std::string_view> lines;
+        ForEachLine(input, [&](std::string_view line) { lines.push_back(line); });
+        std::string output;
+        const RunResult result = ConversionRun(lines, std::string("/tmp/") + name, FilterSettings{},
+                                               [&](std::string_view line) { AppendLine(output, line); });
+        const std::string expected = ReadFile(std::string(VELKOR_TEST_DATA) + "/" + name + ".asc");
+        EXPECT_EQ(output, expected) << name;
+        EXPECT_EQ(result.ErrorCount, 2u) << name;
+    }
+}
+
+} // namespace
+} // namespace velkor
