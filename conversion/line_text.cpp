@@ -47,14 +47,23 @@ std::size_t CountLines(std::string_view text) {
     return breaks + 1 - (lastPieceEmpty ? 1 : 0);
 }
 
-void AppendLine(std::string& text, std::string_view line) {
-    if (text.empty() || text.ends_with("\r\n")) {
-        text += line;
-        text += "\r\n";
+bool AtLineStart(std::string_view text) { return text.empty() || text.ends_with("\r\n"); }
+
+void AppendLineTo(std::string& out, bool& atLineStart, std::string_view line) {
+    if (atLineStart) {
+        out += line;
+        out += "\r\n";
     } else {
-        text += "\r\n";
-        text += line;
+        // The text had no final break: it gets one before the line, and
+        // still has none after it.
+        out += "\r\n";
+        out += line;
     }
+}
+
+void AppendLine(std::string& text, std::string_view line) {
+    bool atLineStart = AtLineStart(text);
+    AppendLineTo(text, atLineStart, line);
 }
 
 } // namespace velkor

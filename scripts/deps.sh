@@ -5,7 +5,7 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="cmake ninja-build g++ pkg-config"
-  [ui]="qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev"
+  [ui]="qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev fonts-liberation2"
   [test]="libgtest-dev googletest"
   [bench]="libbenchmark-dev"
   [fuzz]="clang libclang-rt-dev"

@@ -1,0 +1,357 @@
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "code_page.h"
+#include "conversion_error.h"
+#include "decimal_separator.h"
+#include "error_box.h"
+#include "file_io.h"
+#include "line_text.h"
+#include "number_edit.h"
+#include "numeric_text.h"
+#include "pane_splitter.h"
+#include "text_pane.h"
+
+namespace velkor {
+
+namespace {
+
+// Controls below the panes keep their distance to the bottom edge.
+constexpr int kPanelBottomGap = 222; // client height 535 less the panel's top 16 and height 313
+// The panel keeps 8 pixels to the left edge and 7 to the right.
+constexpr int kPanelSideGaps = 15;
+
+QFont WindowFont(int pixelHeight) {
+    QFont font;
+    // Liberation Sans has the metrics closest to the classic face's.
+    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+template <typename T>
+T* Place(T* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(name);
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel* NewLabel(const char* caption, QWidget* parent, const char* name, int left, int top, int width,
+                 int height) {
+    auto* label = Place(new QLabel(caption, parent), name, left, top, width, height);
+    label->adjustSize(); // labels size themselves to their text
+    return label;
+}
+
+QCheckBox* NewCheckBox(const char* caption, QWidget* parent, const char* name, int left, int top, int width) {
+    auto* box = Place(new QCheckBox(caption, parent), name, left, top, width, 17);
+    box->setChecked(true);
+    return box;
+}
+
+QGroupBox* PaneGroup(const char* caption, const char* name, PlainPane*& pane, const char* paneName) {
+    auto* group = new QGroupBox(caption);
+    group->setObjectName(name);
+    group->setMinimumSize(0, 1); // the splitter alone limits its height
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(4, 2, 4, 4);
+    pane = new PlainPane(group);
+    pane->setObjectName(paneName);
+    pane->setMinimumSize(0, 0);
+    layout->addWidget(pane);
+    return group;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setObjectName("Form1");
+    setWindowTitle("Velkor V1.1b by Tobrin");
+    QIcon icon;
+    for (int size : {16, 32, 48, 256}) icon.addFile(QString(":/icons/velkor-%1.png").arg(size));
+    setWindowIcon(icon);
+    setFont(WindowFont(11));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    BuildControls();
+    SetTabOrder();
+    setMinimumSize(kClientWidth, kClientHeight);
+    setGeometry(215, 30, kClientWidth, kClientHeight);
+    Button1->setFocus();
+    qApp->installEventFilter(this);
+}
+
+TForm1::~TForm1() { qApp->removeEventFilter(this); }
+
+void TForm1::BuildControls() {
+    Button1 = Place(new QPushButton("Read", this), "Button1", 16, 506, 75, 25);
+    Button2 = Place(new QPushButton("Append", this), "Button2", 112, 506, 75, 25);
+    Button3 = Place(new QPushButton("Write", this), "Button3", 208, 506, 75, 25);
+    for (QPushButton* button : {Button1, Button2, Button3}) button->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
+
+    Panel1 = Place(new QFrame(this), "Panel1", 8, 16, 705, 313);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(1);
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(1, 1, 1, 1);
+    Splitter1 = new PaneSplitter(Panel1);
+    Splitter1->setObjectName("Splitter1");
+    Splitter1->setHandleWidth(10);
+    panelLayout->addWidget(Splitter1);
+    GroupBox3 = PaneGroup("Input", "GroupBox3", Memo1, "Memo1");
+    GroupBox2 = PaneGroup("Output", "GroupBox2", Memo2, "Memo2");
+    Splitter1->addWidget(GroupBox3);
+    Splitter1->addWidget(GroupBox2);
+    Splitter1->setStretchFactor(0, 0); // only the output pane grows taller
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({152, 313 - 2 - 10 - 152});
+
+    GroupBox1 = Place(new QGroupBox("Filter", this), "GroupBox1", 8, 336, 573, 163);
+    GroupBox6 = Place(new QGroupBox("Location", GroupBox1), "GroupBox6", 16, 24, 161, 97);
+    Edit1 = Place(new NumberEdit("-180.0", GroupBox6), "Edit1", 8, 24, 41, 21);
+    Label1 = NewLabel("< LON <", GroupBox6, "Label1", 56, 24, 47, 16);
+    Edit2 = Place(new NumberEdit("180.0", GroupBox6), "Edit2", 112, 24, 41, 21);
+    Edit3 = Place(new NumberEdit("-180.0", GroupBox6), "Edit3", 8, 56, 41, 21);
+    Label2 = NewLabel("< LAT <", GroupBox6, "Label2", 56, 56, 45, 16);
+    Edit4 = Place(new NumberEdit("180.0", GroupBox6), "Edit4", 112, 56, 41, 21);
+    for (QLabel* label : {Label1, Label2}) {
+        label->setFont(WindowFont(15));
+        label->adjustSize();
+    }
+
+    GroupBox4 = Place(new QGroupBox("Cache types", GroupBox1), "GroupBox4", 200, 24, 145, 121);
+    CheckBox1 = NewCheckBox("Traditional/Normal", GroupBox4, "CheckBox1", 16, 16, 121);
+    CheckBox2 = NewCheckBox("Multi", GroupBox4, "CheckBox2", 16, 32, 97);
+    CheckBox3 = NewCheckBox("Webcam", GroupBox4, "CheckBox3", 16, 48, 97);
+    CheckBox4 = NewCheckBox("Event", GroupBox4, "CheckBox4", 16, 64, 97);
+    CheckBox5 = NewCheckBox("Virtual", GroupBox4, "CheckBox5", 16, 80, 97);
+    CheckBox6 = NewCheckBox("Unknown", GroupBox4, "CheckBox6", 16, 96, 97);
+
+    GroupBox5 = Place(new QGroupBox("Comment", GroupBox1), "GroupBox5", 368, 24, 185, 121);
+    CheckBox7 = NewCheckBox("Waypoint ID", GroupBox5, "CheckBox7", 16, 16, 97);
+    CheckBox8 = NewCheckBox("Cachetype", GroupBox5, "CheckBox8", 16, 32, 97);
+    CheckBox9 = NewCheckBox("Cachesize", GroupBox5, "CheckBox9", 16, 48, 97);
+    CheckBox10 = NewCheckBox("Text", GroupBox5, "CheckBox10", 16, 72, 57);
+    Label3 = NewLabel("max.", GroupBox5, "Label3", 80, 75, 22, 13);
+    Edit5 = Place(new NumberEdit("40", GroupBox5), "Edit5", 104, 72, 33, 21);
+    Label4 = NewLabel("Char.", GroupBox5, "Label4", 140, 75, 25, 13);
+
+    GroupBox7 = Place(new QGroupBox("Status", this), "GroupBox7", 600, 336, 113, 89);
+    Label5 = NewLabel("Records:", GroupBox7, "Label5", 8, 24, 43, 13);
+    Label6 = NewLabel("Size:", GroupBox7, "Label6", 26, 40, 23, 13);
+    Label7 = NewLabel("Errors:", GroupBox7, "Label7", 20, 56, 30, 13);
+    Label8 = NewLabel("0", GroupBox7, "Label8", 56, 24, 6, 13);
+    Label9 = NewLabel("0", GroupBox7, "Label9", 56, 40, 6, 13);
+    Label10 = NewLabel("0", GroupBox7, "Label10", 56, 56, 6, 13);
+
+    for (NumberEdit* box : {Edit1, Edit2, Edit3, Edit4}) {
+        box->SetKeyPressHandler([this](NumberEdit& edit, char& key) { Edit1KeyPress(edit, key); });
+    }
+    Edit5->SetKeyPressHandler([this](NumberEdit& edit, char& key) { Edit5KeyPress(edit, key); });
+
+    OpenDialog1.filters = {"GeoCache Database (GC*.db)", "NaviCache Databease (NC*.db)",
+                           "All Cache Databases (*.db)"};
+    OpenDialog1.defaultSuffix = "db";
+    OpenDialog1.filterIndex = 3;
+    SaveDialog1.filters = {"POI Warner File (*.asc)"};
+    SaveDialog1.save = true;
+    SaveDialog1.fileName = QString::fromUtf8("D\u00B0Freizeit\u00B0Geocaching.asc");
+}
+
+void TForm1::SetTabOrder() {
+    const QWidget* order[] = {Button1,   Button2,   Button3,   Memo2,     Memo1,      CheckBox1, CheckBox2,
+                              CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7,  CheckBox8, CheckBox9,
+                              CheckBox10, Edit5,    Edit1,     Edit2,     Edit3,      Edit4};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Panel1->setGeometry(8, 16, width() - kPanelSideGaps, height() - kPanelBottomGap);
+    const int shift = height() - kClientHeight;
+    Button1->move(16, 506 + shift);
+    Button2->move(112, 506 + shift);
+    Button3->move(208, 506 + shift);
+    GroupBox1->move(8, 336 + shift);
+    GroupBox7->move(600, 336 + shift);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        Guarded([this] { FormShow(); });
+    }
+}
+
+void TForm1::FormShow() { SetDecimalSeparator('.'); }
+
+FilterSettings TForm1::CurrentFilterSettings() const {
+    FilterSettings settings;
+    settings.LonMinText = ToCodePage(Edit1->text());
+    settings.LonMaxText = ToCodePage(Edit2->text());
+    settings.LatMinText = ToCodePage(Edit3->text());
+    settings.LatMaxText = ToCodePage(Edit4->text());
+    settings.MaxCharsText = ToCodePage(Edit5->text());
+    settings.KeepTraditional = CheckBox1->isChecked();
+    settings.KeepMulti = CheckBox2->isChecked();
+    settings.KeepWebcam = CheckBox3->isChecked();
+    settings.KeepEvent = CheckBox4->isChecked();
+    settings.KeepVirtual = CheckBox5->isChecked();
+    settings.KeepUnknown = CheckBox6->isChecked();
+    settings.AddWaypointId = CheckBox7->isChecked();
+    settings.AddCacheType = CheckBox8->isChecked();
+    settings.AddCacheSize = CheckBox9->isChecked();
+    settings.AddText = CheckBox10->isChecked();
+    return settings;
+}
+
+void TForm1::Button1Click() {
+    if (!RunFileDialog(this, OpenDialog1)) return;
+    const BusyCursor busy;
+    TextPane(*Memo1).ReplaceText(ReadWholeFile(OpenDialog1.fileName));
+}
+
+void TForm1::Button2Click() {
+    const BusyCursor busy;
+    TextPane input(*Memo1);
+    TextPane output(*Memo2);
+    // Nothing else runs until the run ends, so its lines are gathered and go
+    // into the pane in one insertion, exactly as one AppendLine each would.
+    std::string pending;
+    bool atLineStart = AtLineStart(output.WholeText());
+    ConversionRunner run(ToCodePage(OpenDialog1.fileName), CurrentFilterSettings(),
+                         [&](std::string_view line) { AppendLineTo(pending, atLineStart, line); });
+    try {
+        ForEachLine(input.WholeText(), [&](std::string_view line) { run.Feed(line); });
+    } catch (...) {
+        output.AppendBytes(pending);
+        throw;
+    }
+    output.AppendBytes(pending);
+
+    Label8->setText(QString::number(output.LineCount()));
+    Label9->setText(QString::number(output.WholeText().size()));
+    Label10->setText(QString::number(run.ErrorCount()));
+    for (QLabel* figure : {Label8, Label9, Label10}) figure->adjustSize();
+}
+
+void TForm1::Button3Click() {
+    if (!RunFileDialog(this, SaveDialog1)) return;
+    const BusyCursor busy;
+    WriteWholeFile(SaveDialog1.fileName, TextPane(*Memo2).WholeText());
+}
+
+void TForm1::Edit1KeyPress(NumberEdit&, char& key) {
+    if (!(key == 8 || key == '-' || key == '.' || (key >= '0' && key <= '9'))) key = 0;
+}
+
+void TForm1::Edit5KeyPress(NumberEdit&, char& key) {
+    if (!(key == 8 || (key >= '0' && key <= '9'))) key = 0;
+}
+
+void TForm1::Edit1Exit(NumberEdit& box) {
+    try {
+        ParseDecimal(ToCodePage(box.text()));
+    } catch (const ConversionError&) {
+        box.setFocus();
+        box.selectAll();
+        throw;
+    }
+}
+
+void TForm1::Edit5Exit(NumberEdit& box) {
+    try {
+        ParseInteger(ToCodePage(box.text()));
+    } catch (const ConversionError&) {
+        box.setFocus();
+        box.selectAll();
+        throw;
+    }
+}
+
+void TForm1::Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowErrorBox(error.what());
+    }
+}
+
+bool TForm1::LeaveCheckPasses(QWidget* box) {
+    bool passed = true;
+    const auto check = [&](void (TForm1::*exit)(NumberEdit&)) {
+        Guarded([&] {
+            passed = false;
+            (this->*exit)(*static_cast<NumberEdit*>(box));
+            passed = true;
+        });
+    };
+    if (box == Edit1 || box == Edit2 || box == Edit3 || box == Edit4) {
+        check(&TForm1::Edit1Exit);
+    } else if (box == Edit5) {
+        check(&TForm1::Edit5Exit);
+    }
+    return passed;
+}
+
+bool TForm1::PressMovesFocus(QWidget* target, QWidget* focused) {
+    // The way Qt picks the widget that a click focuses: the first one up the
+    // parent chain that takes focus by click.
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+        if (w == focused) return false;
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) return true;
+        if (w->isWindow()) return false;
+    }
+    return false;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // A box whose text does not convert cannot be left for another control
+    // of this window: the move is stopped before the other control sees it.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) {
+        return QWidget::eventFilter(watched, event);
+    }
+    QWidget* focused = QApplication::focusWidget();
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!focused || !target || focused->window() != this || target->window() != this ||
+        !qobject_cast<NumberEdit*>(focused)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    bool leaving = false;
+    if (type == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        leaving = target == focused && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                  !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    } else {
+        leaving = PressMovesFocus(target, focused);
+    }
+    if (leaving && !LeaveCheckPasses(focused)) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velkor

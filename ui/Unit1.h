@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "conversion_run.h"
+#include "file_dialogs.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace velkor {
+
+class NumberEdit;
+class PaneSplitter;
+class PlainPane;
+
+// The main window: two panes, the filter controls, the status figures and
+// the Read, Append and Write commands. Every handler runs guarded: a failure
+// that escapes it is shown in the error box.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // The client area under a classic frame of 728 x 562 pixels.
+    static constexpr int kClientWidth = 720;
+    static constexpr int kClientHeight = 535;
+
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The controls, under the names of the window's design.
+    QPushButton *Button1, *Button2, *Button3;
+    QFrame* Panel1;
+    QGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6, *GroupBox7;
+    PaneSplitter* Splitter1;
+    PlainPane *Memo1, *Memo2;
+    NumberEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5;
+    QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox8,
+        *CheckBox9, *CheckBox10;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
+    FileDialogState OpenDialog1;
+    FileDialogState SaveDialog1;
+
+    // The filter controls as they stand.
+    FilterSettings CurrentFilterSettings() const;
+
+    // Commands.
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+
+    // Keystroke filters and leave checks of the number boxes.
+    void Edit1KeyPress(NumberEdit& box, char& key);
+    void Edit5KeyPress(NumberEdit& box, char& key);
+    void Edit1Exit(NumberEdit& box);
+    void Edit5Exit(NumberEdit& box);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void BuildControls();
+    void SetTabOrder();
+    // Runs a handler; a failure it raises goes to the error box.
+    void Guarded(const std::function<void()>& handler);
+    // The leave check of box, when it has one; false when it failed.
+    bool LeaveCheckPasses(QWidget* box);
+    // Whether a press on target would move the focus away from focused.
+    static bool PressMovesFocus(QWidget* target, QWidget* focused);
+
+    bool shown_ = false;
+};
+
+} // namespace velkor

@@ -1,0 +1,35 @@
+#include "error_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include "code_page.h"
+#include "pane_splitter.h"
+
+namespace velkor {
+
+std::string WithFullStop(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    return text;
+}
+
+void ShowErrorBox(std::string_view message) {
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* splitter = qobject_cast<PaneSplitter*>(widget)) splitter->CancelDrag();
+    }
+
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                    FromCodePage(WithFullStop(message)), QMessageBox::Ok, QApplication::activeWindow());
+    box.setObjectName("ErrorBox");
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+} // namespace velkor

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+namespace velkor {
+
+// The message as the error box shows it: a full stop is added unless the
+// message is empty or already ends in a character of code 46 or less
+// (".", a space, "!", "'", ")", "-" ...).
+std::string WithFullStop(std::string_view message);
+
+// The one place where the program shows a failure: a modal box with the
+// application's title, the stop icon and one OK button. A mouse grab, such
+// as a splitter drag, is cancelled first; focus returns afterwards.
+void ShowErrorBox(std::string_view message);
+
+} // namespace velkor

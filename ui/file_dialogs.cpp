@@ -1,0 +1,28 @@
+#include "file_dialogs.h"
+
+#include <QFileDialog>
+
+namespace velkor {
+
+bool RunFileDialog(QWidget* parent, FileDialogState& state) {
+    QFileDialog dialog(parent);
+    dialog.setObjectName(state.save ? "SaveDialog1" : "OpenDialog1");
+    // Qt's own dialog everywhere: the same filters, suffix and prompts on
+    // every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(state.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist is accepted
+    dialog.setNameFilters(state.filters);
+    dialog.setDefaultSuffix(state.defaultSuffix);
+    if (state.filterIndex >= 1 && state.filterIndex <= state.filters.size()) {
+        dialog.selectNameFilter(state.filters.at(state.filterIndex - 1));
+    }
+    if (!state.fileName.isEmpty()) dialog.selectFile(state.fileName);
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    state.fileName = dialog.selectedFiles().constFirst();
+    state.filterIndex = static_cast<int>(state.filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return true;
+}
+
+} // namespace velkor

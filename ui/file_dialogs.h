@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace velkor {
+
+// A file dialog's settings and what it remembers between uses: the full
+// path last confirmed and the filter entry (from 1) then selected.
+struct FileDialogState {
+    QStringList filters; // Qt's "Name (pattern)" form
+    QString defaultSuffix;
+    bool save = false;
+    QString fileName;
+    int filterIndex = 1;
+};
+
+// Shows the dialog modally, starting from the remembered name and entry. On
+// OK the state remembers the choice and true is returned; on Cancel nothing
+// changes.
+bool RunFileDialog(QWidget* parent, FileDialogState& state);
+
+} // namespace velkor

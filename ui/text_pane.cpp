@@ -1,0 +1,92 @@
+#include "text_pane.h"
+
+#include <QKeyEvent>
+#include <limits>
+#include <new>
+
+#include "conversion_error.h"
+#include "line_text.h"
+
+namespace velkor {
+
+PlainPane::PlainPane(QWidget* parent) : QsciScintilla(parent) {
+    setUtf8(false); // one byte, one character
+    setEolMode(EolWindows);
+    setWrapMode(WrapNone);
+    setFolding(NoFoldStyle);
+    setMarginLineNumbers(0, false);
+    for (int margin = 0; margin < 5; ++margin) setMarginWidth(margin, 0);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1L);
+    SendScintilla(SCI_SETEOLMODE, static_cast<long>(SC_EOL_CRLF));
+}
+
+void PlainPane::keyPressEvent(QKeyEvent* event) {
+    const bool ctrlOrAlt = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    if (!ctrlOrAlt && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
+}
+
+std::string_view TextPane::WholeText() const {
+    const long length = pane_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (length <= 0) return {};
+    const auto* data = static_cast<const char*>(pane_.SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return {data, static_cast<std::size_t>(length)};
+}
+
+std::size_t TextPane::LineCount() const { return CountLines(WholeText()); }
+
+std::string TextPane::LineAt(std::size_t i) const {
+    std::string result;
+    std::size_t index = 0;
+    ForEachLine(WholeText(), [&](std::string_view line) {
+        if (index++ == i) result.assign(line);
+    });
+    return result;
+}
+
+void TextPane::AppendLine(std::string_view line) {
+    std::string bytes;
+    bool atLineStart = AtLineStart(WholeText());
+    AppendLineTo(bytes, atLineStart, line);
+    AppendBytes(bytes);
+}
+
+void TextPane::AppendBytes(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) - WholeText().size()) {
+        throw ConversionError("Text \xFC" "berschreitet Memo-Kapazit\xE4t");
+    }
+    // No undo record: a run's output can be hundreds of megabytes.
+    pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
+    pane_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+    pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1L);
+}
+
+void TextPane::ReplaceText(std::string bytes) {
+    try {
+        std::string text = NormalizeLineBreaks(std::move(bytes));
+        if (text == WholeText()) return;
+        text.resize(UpToNul(text).size());
+        if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::bad_alloc();
+
+        pane_.setUpdatesEnabled(false);
+        pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
+        pane_.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+        pane_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
+        pane_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1L);
+        pane_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+        pane_.setUpdatesEnabled(true);
+    } catch (const std::bad_alloc&) {
+        pane_.setUpdatesEnabled(true);
+        throw ConversionError("Text \xFC" "berschreitet Memo-Kapazit\xE4t");
+    }
+}
+
+} // namespace velkor

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velkor {
+
+// A multi-line pane for plain single-byte text: no margins, folding, styling
+// or wrapping, both scroll bars, CR LF line ends; Tab moves the focus on.
+class PlainPane : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit PlainPane(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A pane's text as the commands see it: bytes, lines split at CR LF.
+class TextPane {
+public:
+    explicit TextPane(QsciScintilla& pane) : pane_(pane) {}
+
+    std::size_t LineCount() const;
+    // Line i without its break, whole however long it is.
+    std::string LineAt(std::size_t i) const;
+    void AppendLine(std::string_view line);
+    // The text with each break as CR LF. Valid until the pane changes.
+    std::string_view WholeText() const;
+    // Normalises the line breaks of bytes and makes the result, up to its
+    // first NUL, the pane's text. The same text leaves the pane (its caret
+    // and scroll position too) untouched. Throws ConversionError
+    // "Text überschreitet Memo-Kapazität" when the pane cannot take it.
+    void ReplaceText(std::string bytes);
+    // Adds bytes made by AppendLineTo, in one insertion.
+    void AppendBytes(std::string_view bytes);
+
+private:
+    QsciScintilla& pane_;
+};
+
+} // namespace velkor
