@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "application.h"
 #include "code_page.h"
 #include "conversion_error.h"
 #include "decimal_separator.h"
@@ -70,7 +71,7 @@ QCheckBox* NewCheckBox(const char* caption, QWidget* parent, const char* name, i
 QGroupBox* PaneGroup(const char* caption, const char* name, PlainPane*& pane, const char* paneName) {
     auto* group = new QGroupBox(caption);
     group->setObjectName(name);
-    group->setMinimumSize(0, 1); // the splitter alone limits its height
+    group->setMinimumSize(0, 0); // the splitter alone limits its height
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(4, 2, 4, 4);
     pane = new PlainPane(group);
@@ -96,10 +97,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setMinimumSize(kClientWidth, kClientHeight);
     setGeometry(215, 30, kClientWidth, kClientHeight);
     Button1->setFocus();
-    qApp->installEventFilter(this);
+    // The leave checks must see a click before Qt moves the focus for it.
+    if (auto* app = qobject_cast<Application*>(qApp)) {
+        app->SetEventGate([this](QObject* receiver, QEvent* event) { return StopsLeaving(receiver, event); });
+    }
 }
 
-TForm1::~TForm1() { qApp->removeEventFilter(this); }
+TForm1::~TForm1() {
+    if (auto* app = qobject_cast<Application*>(qApp)) app->SetEventGate({});
+}
 
 void TForm1::BuildControls() {
     Button1 = Place(new QPushButton("Read", this), "Button1", 16, 506, 75, 25);
@@ -329,18 +335,18 @@ bool TForm1::PressMovesFocus(QWidget* target, QWidget* focused) {
     return false;
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool TForm1::StopsLeaving(QObject* watched, QEvent* event) {
     // A box whose text does not convert cannot be left for another control
     // of this window: the move is stopped before the other control sees it.
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) {
-        return QWidget::eventFilter(watched, event);
+        return false;
     }
     QWidget* focused = QApplication::focusWidget();
     auto* target = qobject_cast<QWidget*>(watched);
     if (!focused || !target || focused->window() != this || target->window() != this ||
         !qobject_cast<NumberEdit*>(focused)) {
-        return QWidget::eventFilter(watched, event);
+        return false;
     }
     bool leaving = false;
     if (type == QEvent::KeyPress) {
@@ -350,8 +356,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     } else {
         leaving = PressMovesFocus(target, focused);
     }
-    if (leaving && !LeaveCheckPasses(focused)) return true;
-    return QWidget::eventFilter(watched, event);
+    return leaving && !LeaveCheckPasses(focused);
 }
 
 } // namespace velkor

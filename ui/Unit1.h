@@ -62,7 +62,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
@@ -72,6 +71,10 @@ private:
     void Guarded(const std::function<void()>& handler);
     // The leave check of box, when it has one; false when it failed.
     bool LeaveCheckPasses(QWidget* box);
+    // True when event would move the focus out of a number box whose text
+    // fails its leave check: the check has shown its failure, and the event
+    // must go no further.
+    bool StopsLeaving(QObject* receiver, QEvent* event);
     // Whether a press on target would move the focus away from focused.
     static bool PressMovesFocus(QWidget* target, QWidget* focused);
 

@@ -14,6 +14,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
+        if (gate_ && gate_(receiver, event)) return true;
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         ShowErrorBox(error.what());

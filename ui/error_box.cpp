@@ -29,7 +29,10 @@ void ShowErrorBox(std::string_view message) {
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
-    if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
+    if (focus) {
+        focus->window()->activateWindow();
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 } // namespace velkor

@@ -33,11 +33,13 @@ std::string ReadWholeFile(const QString& path) {
 
 void WriteWholeFile(const QString& path, std::string_view bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a buffered QSaveFile can lose a failed flush and commit a
+    // cut file (seen with a full disk), so every write is checked here.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         throw ConversionError("Datei " + ToCodePage(path) + " kann nicht erstellt werden");
     }
     const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size || !file.commit()) {
+    if (file.write(bytes.data(), size) != size || file.error() != QFileDevice::NoError || !file.commit()) {
         file.cancelWriting();
         throw ConversionError("Stream-Write-Fehler");
     }

@@ -1,0 +1,264 @@
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "line_text.h"
+#include "number_edit.h"
+#include "text_pane.h"
+#include "window_fixture.h"
+
+namespace velkor::test {
+namespace {
+
+std::string ReadBytes(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const QString& path, const std::string& bytes) {
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+// What a file dialog showed when it opened.
+struct SeenDialog {
+    QStringList filters;
+    QString selectedFilter, defaultSuffix, initialFile;
+    bool confirmsOverwrite = false;
+};
+
+class CommandsTest : public WindowTest {
+protected:
+    // Answers the next file dialog by choosing path (and a filter entry, when given).
+    std::shared_ptr<ModalAnswer> ChooseFile(const QString& path, std::shared_ptr<SeenDialog> seen = nullptr,
+                                            const QString& filter = {}, bool confirmOverwrite = false) {
+        return ModalAnswer::Next<QFileDialog>([=](QFileDialog& dialog) {
+            if (seen) {
+                seen->filters = dialog.nameFilters();
+                seen->selectedFilter = dialog.selectedNameFilter();
+                seen->defaultSuffix = dialog.defaultSuffix();
+                seen->initialFile = dialog.selectedFiles().value(0);
+                seen->confirmsOverwrite = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
+            }
+            if (!filter.isEmpty()) dialog.selectNameFilter(filter);
+            // Typed into the name box, as a user would.
+            auto* nameBox = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(nameBox, nullptr);
+            dialog.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            nameBox->setFocus();
+            nameBox->setText(path);
+            if (confirmOverwrite) {
+                ModalAnswer::Next<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+            }
+            static_cast<QDialog&>(dialog).accept(); // as the OK button does
+        });
+    }
+    std::shared_ptr<ModalAnswer> CancelFileDialog() {
+        return ModalAnswer::Next<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    }
+    std::string Input() { return std::string(TextPane(*form->Memo1).WholeText()); }
+    std::string Output() { return std::string(TextPane(*form->Memo2).WholeText()); }
+    QString Figures() {
+        return form->Label8->text() + " " + form->Label9->text() + " " + form->Label10->text();
+    }
+    QString Sample(const char* name) {
+        const QString path = dir.filePath(name);
+        QFile::copy(QString(VELKOR_TEST_DATA) + "/" + name, path);
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(CommandsTest, ReadLoadsTheFileAndTheDialogRemembersItsChoice) {
+    const QString path = dir.filePath("GC_breaks.db");
+    WriteBytes(path, "A\nB\rC\r\nD");
+    auto seen = std::make_shared<SeenDialog>();
+    auto answer = ChooseFile(path, seen, "GeoCache Database (GC*.db)");
+    form->Button1->click();
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_EQ(seen->filters, QStringList({"GeoCache Database (GC*.db)", "NaviCache Databease (NC*.db)",
+                                          "All Cache Databases (*.db)"}));
+    EXPECT_EQ(seen->selectedFilter, "All Cache Databases (*.db)");
+    EXPECT_EQ(seen->defaultSuffix, "db");
+    EXPECT_EQ(Input(), "A\r\nB\r\nC\r\nD");
+    EXPECT_EQ(form->OpenDialog1.fileName, path);
+    EXPECT_EQ(form->OpenDialog1.filterIndex, 1);
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(Figures(), "0 0 0");
+
+    // The next dialog opens with the remembered path and entry; Cancel keeps them.
+    answer = ModalAnswer::Next<QFileDialog>([seen](QFileDialog& dialog) {
+        seen->initialFile = dialog.selectedFiles().value(0);
+        seen->selectedFilter = dialog.selectedNameFilter();
+        dialog.reject();
+    });
+    form->Button1->click();
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_EQ(seen->initialFile, path);
+    EXPECT_EQ(seen->selectedFilter, "GeoCache Database (GC*.db)");
+    EXPECT_EQ(form->OpenDialog1.fileName, path);
+    EXPECT_EQ(Input(), "A\r\nB\r\nC\r\nD");
+
+    // A name typed without an extension gets ".db".
+    WriteBytes(dir.filePath("NC_plain.db"), "x");
+    answer = ChooseFile(dir.filePath("NC_plain"));
+    form->Button1->click();
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_EQ(form->OpenDialog1.fileName, dir.filePath("NC_plain.db"));
+    EXPECT_EQ(Input(), "x");
+}
+
+TEST_F(CommandsTest, ReadFailureNamesTheFullPathAndKeepsThePane) {
+    const QString good = Sample("GC_sample.db");
+    auto answer = ChooseFile(good);
+    form->Button1->click();
+    ASSERT_TRUE(answer->Finished());
+    const std::string loaded = Input();
+
+    const QString missing = dir.filePath("NC_missing.db");
+    auto shown = std::make_shared<ShownError>();
+    answer = ChooseFile(missing);
+    auto box = ExpectErrorBox(shown);
+    form->Button1->click();
+    ASSERT_TRUE(answer->Finished());
+    ASSERT_TRUE(box->Finished());
+    EXPECT_EQ(shown->text, "Datei " + missing + QString::fromUtf8(" kann nicht ge\u00f6ffnet werden."));
+    EXPECT_EQ(shown->title, "Velkor");
+    EXPECT_EQ(Input(), loaded);
+    EXPECT_EQ(form->OpenDialog1.fileName, missing); // remembered all the same
+
+    // The old text now runs with the new name's dialect: NC words only.
+    form->Button2->click();
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(Figures(), "0 0 2");
+}
+
+TEST_F(CommandsTest, AppendBeforeAnyReadMakesNothing) {
+    TextPane(*form->Memo1).ReplaceText("1,T,o,1,1,49,8,Multi,Large,W\r\n");
+    form->Button2->click();
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(Figures(), "0 0 0");
+}
+
+TEST_F(CommandsTest, AppendFollowsThePanesBreakRuleAndCountsTheWholePane) {
+    form->OpenDialog1.fileName = "/data/GC_west.db";
+    TextPane(*form->Memo1).ReplaceText(
+        "1,Thirty,o,1,1,49,8,Multi,Large,W1\r\n2,Thirty,o,1,1,49,8,Multi,Large,W2\r\nbad\r\n");
+    form->Edit5->setText("0");
+    form->CheckBox7->setChecked(false);
+    form->CheckBox9->setChecked(false);
+    form->Button2->click();
+    EXPECT_EQ(Output(), "8.0000000,49.0000000,\"Mult;\"\r\n8.0000000,49.0000000,\"Mult;\"\r\n");
+    EXPECT_EQ(Figures(), "2 60 1");
+
+    // Text typed without a final break: lines go after a break, and none follows.
+    TextPane(*form->Memo2).ReplaceText("X");
+    form->Button2->click();
+    EXPECT_EQ(Output(), "X\r\n8.0000000,49.0000000,\"Mult;\"\r\n8.0000000,49.0000000,\"Mult;\"");
+    EXPECT_EQ(Figures(), "3 61 1");
+
+    // An empty input pane changes nothing but the figures.
+    TextPane(*form->Memo1).ReplaceText("");
+    form->Button2->click();
+    EXPECT_EQ(Figures(), "3 61 0");
+}
+
+TEST_F(CommandsTest, WriteSavesThePaneByteForByte) {
+    auto seen = std::make_shared<SeenDialog>();
+    const QString path = dir.filePath("out.asc");
+    TextPane(*form->Memo2).ReplaceText("a,b,\"\xFC\"\r\nno break");
+    auto answer = ChooseFile(path, seen);
+    form->Button3->click();
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_EQ(seen->filters, QStringList{"POI Warner File (*.asc)"});
+    EXPECT_EQ(QFileInfo(seen->initialFile).fileName(), QString::fromUtf8("D\u00b0Freizeit\u00b0Geocaching.asc"));
+    EXPECT_EQ(seen->defaultSuffix, "");
+    EXPECT_TRUE(seen->confirmsOverwrite);
+    EXPECT_EQ(ReadBytes(path), "a,b,\"\xFC\"\r\nno break");
+    EXPECT_EQ(form->SaveDialog1.fileName, path);
+
+    // Over the existing file, after the confirmation; an empty pane gives 0 bytes.
+    TextPane(*form->Memo2).ReplaceText("");
+    answer = ChooseFile(path, nullptr, {}, true);
+    form->Button3->click();
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(ReadBytes(path), "");
+
+    // A name without extension is used as typed; Cancel writes nothing.
+    answer = ChooseFile(dir.filePath("plain"));
+    form->Button3->click();
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("plain")));
+    answer = CancelFileDialog();
+    form->Button3->click();
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(CommandsTest, WriteFailuresLeaveTheOldFile) {
+    // A folder that cannot be written; root drops its rights for the while.
+    QDir(dir.path()).mkdir("locked");
+    QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    const QString bad = dir.filePath("locked/out.asc");
+    auto shown = std::make_shared<ShownError>();
+    auto answer = ChooseFile(bad);
+    auto box = ExpectErrorBox(shown);
+    const bool root = geteuid() == 0;
+    if (root) ASSERT_EQ(seteuid(65534), 0);
+    form->Button3->click();
+    if (root) ASSERT_EQ(seteuid(0), 0);
+    ASSERT_TRUE(box->Finished());
+    EXPECT_EQ(shown->text, "Datei " + bad + " kann nicht erstellt werden.");
+
+    // A full disk, made by a file size limit that the write runs into.
+    const QString path = dir.filePath("full.asc");
+    WriteBytes(path, "OLD");
+    for (int i = 0; i < 200; ++i) TextPane(*form->Memo2).AppendLine("8.0000000,49.0000000,\"some comment\"");
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    answer = ChooseFile(path, nullptr, {}, true);
+    box = ExpectErrorBox(shown);
+    form->Button3->click();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(answer->Finished());
+    ASSERT_TRUE(box->Finished()) << ReadBytes(path).size();
+    EXPECT_EQ(shown->text, "Stream-Write-Fehler.");
+    EXPECT_EQ(ReadBytes(path), "OLD");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"full.asc"}); // no partial file
+}
+
+TEST_F(CommandsTest, ReadAppendAppendWriteEndToEnd) {
+    const QString input = Sample("GC_sample.db");
+    auto answer = ChooseFile(input);
+    form->Button1->click();
+    ASSERT_TRUE(answer->Finished());
+    form->Button2->click();
+    form->Button2->click();
+    const QString output = dir.filePath("GC_sample.asc");
+    answer = ChooseFile(output);
+    form->Button3->click();
+    ASSERT_TRUE(answer->Finished());
+
+    const std::string once = ReadBytes(QString(VELKOR_TEST_DATA) + "/GC_sample.db.asc");
+    EXPECT_EQ(ReadBytes(output), once + once);
+    EXPECT_EQ(Figures(), QString("12 %1 2").arg(2 * once.size()));
+}
+
+} // namespace
+} // namespace velkor::test

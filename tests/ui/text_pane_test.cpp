@@ -1,0 +1,90 @@
+#include "text_pane.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <string>
+
+#include "conversion_error.h"
+
+namespace velkor {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(TextPaneTest, ReplaceTextNormalisesAndStopsAtNul) {
+    const struct {
+        std::string bytes, text;
+        std::size_t lines;
+    } cases[] = {
+        {"A\nB\rC\r\nD", "A\r\nB\r\nC\r\nD", 4},
+        {"A\r\n", "A\r\n", 1},
+        {"A\r\n\r\n", "A\r\n\r\n", 2},
+        {"", "", 0},
+        {"\r\n", "\r\n", 1},
+        {"ab\0cd\r\nef"s, "ab", 1},
+        {"\xFC\x80\xFF\r\n", "\xFC\x80\xFF\r\n", 1},
+    };
+    PlainPane widget;
+    TextPane pane(widget);
+    for (const auto& c : cases) {
+        pane.ReplaceText(c.bytes);
+        EXPECT_EQ(pane.WholeText(), c.text);
+        EXPECT_EQ(pane.LineCount(), c.lines);
+    }
+}
+
+TEST(TextPaneTest, LinesComeOutWholeAndAppendKeepsTheBreakRule) {
+    PlainPane widget;
+    TextPane pane(widget);
+    const std::string longLine(5000, 'x');
+    pane.ReplaceText("A\r\n" + longLine + "\r\n\r\nB");
+    EXPECT_EQ(pane.LineCount(), 4u);
+    EXPECT_EQ(pane.LineAt(0), "A");
+    EXPECT_EQ(pane.LineAt(1), longLine); // not cut to 4096 characters
+    EXPECT_EQ(pane.LineAt(2), "");
+    EXPECT_EQ(pane.LineAt(3), "B");
+
+    pane.AppendLine("L1"); // no final break: one goes before the line
+    EXPECT_EQ(pane.WholeText().substr(pane.WholeText().size() - 5), "B\r\nL1");
+
+    pane.ReplaceText("");
+    pane.AppendLine("L1");
+    pane.AppendLine("L2");
+    EXPECT_EQ(pane.WholeText(), "L1\r\nL2\r\n");
+    EXPECT_EQ(pane.LineCount(), 2u);
+}
+
+TEST(TextPaneTest, ReplacingWithTheSameTextLeavesCaretAndScrolling) {
+    PlainPane widget;
+    widget.resize(300, 100);
+    TextPane pane(widget);
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+    pane.ReplaceText(text);
+    widget.setCursorPosition(150, 3);
+    widget.setFirstVisibleLine(120);
+    pane.ReplaceText(text); // the same text once normalised
+    int line = 0, index = 0;
+    widget.getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 150);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(widget.firstVisibleLine(), 120);
+
+    pane.ReplaceText(text + "x");
+    widget.getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 0);
+}
+
+TEST(TextPaneTest, TypedEnterMakesCrLf) {
+    PlainPane widget;
+    widget.show();
+    widget.setFocus();
+    QTest::keyClicks(&widget, "ab");
+    QTest::keyClick(&widget, Qt::Key_Return);
+    QTest::keyClicks(&widget, "c");
+    EXPECT_EQ(TextPane(widget).WholeText(), "ab\r\nc");
+}
+
+} // namespace
+} // namespace velkor
