@@ -7,7 +7,6 @@ bash scripts/deps.sh build ui test
 [[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 
-if [[ ! -d ui ]]; then echo "velkor: the window is not built yet; the conversion library and its tests are built."; exit 0; fi
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
   echo "velkor: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set); built build/ui/velkor, start it from a desktop session."
   exit 1

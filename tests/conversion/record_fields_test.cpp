@@ -22,17 +22,10 @@ struct SplitCase {
     std::vector<std::string> fields;
 };
 
-class SplitRecordLineTest : public testing::TestWithParam<SplitCase> {};
-
-TEST_P(SplitRecordLineTest, GivesTheFields) {
-    EXPECT_EQ(Fields(GetParam().line), GetParam().fields) << "line: " << GetParam().line;
-}
-
 using namespace std::string_literals;
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, SplitRecordLineTest,
-    testing::Values(
+TEST(SplitRecordLineTest, GivesTheFields) {
+    const SplitCase cases[] = {
         SplitCase{"GCX0001,\"Old Mill Pond\",ann,49.01234,8.40123",
                   {"GCX0001", "Old Mill Pond", "ann", "49.01234", "8.40123"}},
         // An unquoted name of three words moves every later field on.
@@ -51,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"M\xFCller,1", {"M\xFCller", "1"}}, SplitCase{"\x7f\x80\xff,\xa0", {"\x7f\x80\xff", "\xa0"}},
         SplitCase{"", {}}, SplitCase{"   \t ", {}},
         // A NUL byte ends the line.
-        SplitCase{"a,b\0,c"s, {"a", "b"}}, SplitCase{"\0a,b"s, {}}, SplitCase{"\"x\0y\",z"s, {"x"}}));
+        SplitCase{"a,b\0,c"s, {"a", "b"}}, SplitCase{"\0a,b"s, {}}, SplitCase{"\"x\0y\",z"s, {"x"}},
+    };
+    for (const SplitCase& c : cases) EXPECT_EQ(Fields(c.line), c.fields) << "line: " << c.line;
+}
 
 TEST(RecordFieldsTest, ReadingBeyondTheEndFailsWithTheIndex) {
     const RecordFields nine = SplitRecordLine("0,1,2,3,4,5,6,7,8");
