@@ -1,0 +1,59 @@
+#include "line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "line_text.h"
+
+namespace velkor {
+namespace {
+
+std::vector<std::string> ReadInChunks(const std::string& bytes, const std::vector<std::size_t>& cuts) {
+    std::vector<std::string> lines;
+    const auto keep = [&](std::string_view line) { lines.emplace_back(line); };
+    LineReader reader;
+    std::size_t start = 0;
+    for (const std::size_t cut : cuts) {
+        reader.Feed(std::string_view(bytes).substr(start, cut - start), keep);
+        start = cut;
+    }
+    reader.Feed(std::string_view(bytes).substr(start), keep);
+    reader.Finish(keep);
+    return lines;
+}
+
+// The lines the input pane gives for the same bytes.
+std::vector<std::string> PaneLines(const std::string& bytes) {
+    const std::string text = NormalizeLineBreaks(bytes);
+    std::vector<std::string> lines;
+    ForEachLine(UpToNul(text), [&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+TEST(LineReaderTest, GivesThePanesLinesWhateverTheChunks) {
+    using namespace std::string_literals;
+    const std::string fixed[] = {"", "A", "A\r\n", "A\nB\rC\r\nD", "\n\r", "\r\r\n", "A\r", "ab\0cd\r\n"s,
+                                 "A\r\0B"s, "\r\n\r\n", "x\r\n\ry"};
+    for (const std::string& bytes : fixed) {
+        for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+            EXPECT_EQ(ReadInChunks(bytes, {cut}), PaneLines(bytes)) << "cut at " << cut;
+        }
+    }
+
+    std::mt19937 random(11);
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\0', ','};
+    for (int i = 0; i < 20000; ++i) {
+        std::string bytes;
+        const int length = static_cast<int>(random() % 24);
+        for (int j = 0; j < length; ++j) bytes += alphabet[random() % sizeof alphabet];
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = 0; at < bytes.size(); at += 1 + random() % 4) cuts.push_back(at);
+        ASSERT_EQ(ReadInChunks(bytes, cuts), PaneLines(bytes));
+    }
+}
+
+} // namespace
+} // namespace velkor

@@ -1,0 +1,190 @@
+// velkor-convert, run as a user runs it.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+ToolRun Convert(const QStringList& arguments, const QByteArray& input = {}, long fileSizeLimit = -1) {
+    QProcess process;
+    if (fileSizeLimit >= 0) {
+        process.setChildProcessModifier([fileSizeLimit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    process.start(VELKOR_CONVERT, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    const QByteArray out = process.readAllStandardOutput();
+    const QByteArray err = process.readAllStandardError();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, out.toStdString(),
+            err.toStdString()};
+}
+
+std::string Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<missing>");
+}
+
+void Put(const QString& path, const std::string& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+const QString kData = VELKOR_TEST_DATA;
+
+const std::string kWorkedExample =
+    "#no,text,owner\r\n"
+    "17,\"Old Mill Pond\",ann,2,1.5,49.01234,8.40123,\"Traditional Cache\",Regular,GCX0001\r\n"
+    "18,\"Lake View\",ben,1,1,49.5,8.75,\"Multi-cache\",Micro,GCX0002\r\n"
+    "19,\"Hill Top View\",cid,3,2,49.10,8.1234567,\"Multi-cache\",Micro,GCX0003\r\n"
+    "20,\"Bad Coords\",dan,1,1,49.0x,8.5,\"Traditional Cache\",Small,GCX0004\r\n"
+    "21,\"Night Party\",eve,1,1,49.0,8.5,\"Event Cache\",Other,GCX0005\r\n";
+const std::string kWorkedOutput =
+    "8.4012300,49.0123400,\"GCX0001;Trad;Regu;Old Mill\"\r\n8.1234570,49.1000000,\"GCX0003;Mult;Micr;Hill Top\"\r\n";
+
+class ConvertToolTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Path(const char* name) const { return dir.filePath(name); }
+};
+
+TEST_F(ConvertToolTest, WorkedExampleWithEveryFilterOption) {
+    Put(Path("gc-west.db"), kWorkedExample);
+    const ToolRun run = Convert({"--lon-min", "8.0", "--lon-max", "9.0", "--lat-min", "48.5", "--lat-max", "49.2",
+                             "--max-chars", "8", "--types", "traditional,multi,webcam,virtual,unknown", "--errors",
+                             Path("gc-west.db")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kWorkedOutput);
+    EXPECT_EQ(run.err, "5: '49.0x' ist kein g\u00fcltiger Gleitkommawert\nRecords: 2  Size: 102  Errors: 1\n");
+}
+
+TEST_F(ConvertToolTest, SampleExportsWithTheWindowsDefaults) {
+    for (const char* name : {"GC_sample.db", "NC_sample.db"}) {
+        const ToolRun run = Convert({"-q", kData + "/" + name});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, Bytes(kData + "/" + name + ".asc")) << name;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(ConvertToolTest, CommentAndNameOptions) {
+    Put(Path("export.txt"), "30,Beacon,fay,1,1,50.25,7.5,normal,small,N0042\n");
+    const struct {
+        QStringList arguments;
+        std::string out;
+    } cases[] = {
+        {{"--name", "nc_north.db"}, "7.5000000,50.2500000,\"N0042;norm;smal;Beacon\"\r\n"},
+        {{"--name", "C:\\x\\NC.db", "--comment", "none"}, "7.5000000,50.2500000,\"\"\r\n"},
+        {{"--name", "nc", "--comment", "size,type"}, "7.5000000,50.2500000,\"norm;smal;\"\r\n"},
+        {{"--name", "nc", "--comment", "text", "--max-chars", "3"}, "7.5000000,50.2500000,\"Bea\"\r\n"},
+        {{"--name", "nc", "--types", "multi"}, ""},
+        {{"--name", "gc.db"}, ""}, // "norm" is no GC word
+        {{}, ""},                  // the file's own name announces no dialect
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Convert(c.arguments + QStringList{"-q", Path("export.txt")});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.out) << c.arguments.join(' ').toStdString();
+    }
+    const ToolRun unnamed = Convert({Path("export.txt")});
+    EXPECT_NE(unnamed.err.find("neither GC nor NC"), std::string::npos);
+}
+
+TEST_F(ConvertToolTest, ReadsStandardInputAsTheWindowReadsAFile) {
+    // Lone CR and LF are line breaks, and nothing after a NUL counts.
+    const QByteArray input("30,B,f,1,1,50,7,normal,small,N1\r30,C,f,1,1,51,7,normal,small,N2\n\0" "30,D", 80);
+    const ToolRun run = Convert({"--name", "NC.db", "-", "-q"}, input);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "7.0000000,50.0000000,\"N1;norm;smal;B\"\r\n7.0000000,51.0000000,\"N2;norm;smal;C\"\r\n");
+}
+
+TEST_F(ConvertToolTest, AppendFollowsTheOutputPanesRule) {
+    Put(Path("gc.db"), kWorkedExample);
+    const QStringList options = {"--lat-max", "49.2", "--types", "traditional,multi", "--comment", "waypoint", "-o"};
+    const struct {
+        std::string before, after;
+        const char* summary;
+    } cases[] = {
+        {"X\r\n", "X\r\n8.4012300,49.0123400,\"GCX0001;\"\r\n8.1234570,49.1000000,\"GCX0003;\"\r\n",
+         "Records: 3  Size: 69  Errors: 1\n"},
+        {"X", "X\r\n8.4012300,49.0123400,\"GCX0001;\"\r\n8.1234570,49.1000000,\"GCX0003;\"",
+         "Records: 3  Size: 67  Errors: 1\n"},
+        {"", "8.4012300,49.0123400,\"GCX0001;\"\r\n8.1234570,49.1000000,\"GCX0003;\"\r\n",
+         "Records: 2  Size: 66  Errors: 1\n"},
+    };
+    for (const auto& c : cases) {
+        Put(Path("out.asc"), c.before);
+        const ToolRun run = Convert(options + QStringList{Path("out.asc"), "--append", Path("gc.db")});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(Bytes(Path("out.asc")), c.after) << c.before;
+        EXPECT_EQ(run.err, c.summary);
+    }
+    // Without --append the file is replaced.
+    Convert(options + QStringList{Path("out.asc"), Path("gc.db")});
+    EXPECT_EQ(Bytes(Path("out.asc")), cases[2].after);
+}
+
+TEST_F(ConvertToolTest, ExitStatuses) {
+    const struct {
+        QStringList arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"--bogus", "x"}, 2, "Try 'velkor-convert --help'"},
+        {{"--types", "traditional,letterbox", "x"}, 2, "letterbox"},
+        {{"--comment", "waypoint,nonsense", "x"}, 2, "nonsense"},
+        {{"--lon-min"}, 2, "Try 'velkor-convert --help'"},
+        {{}, 2, "no EXPORT"},
+        {{"a", "b"}, 2, "more than one"},
+        {{"--append", "x"}, 2, "--append needs"},
+        {{"/no/such/GC.db"}, 1, "Datei /no/such/GC.db kann nicht ge\u00f6ffnet werden"},
+        {{"-o", "/no/such/dir/out.asc", kData + "/GC_sample.db"}, 1, "kann nicht erstellt werden"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Convert(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments.join(' ').toStdString();
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    const ToolRun help = Convert({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--max-chars"), std::string::npos);
+    EXPECT_EQ(Convert({"--version"}).out, "velkor-convert 1.1b\n");
+}
+
+TEST_F(ConvertToolTest, AFailedWriteLeavesTheOldFile) {
+    std::string big;
+    for (int i = 0; i < 2000; ++i) big += "1,T,o,1,1,49,8,Multi,Large,W" + std::to_string(i) + "\r\n";
+    Put(Path("GC_big.db"), big);
+    Put(Path("out.asc"), "OLD");
+    for (const bool append : {false, true}) {
+        QStringList arguments = {"-o", Path("out.asc"), Path("GC_big.db")};
+        if (append) arguments << "--append";
+        const ToolRun run = Convert(arguments, {}, 4096);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("Stream-Write-Fehler"), std::string::npos) << run.err;
+        EXPECT_EQ(Bytes(Path("out.asc")), "OLD");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no partial file left
+    }
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "convert_options.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <array>
+
+#include "code_page.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+ParsedArguments UsageError(const QString& problem) {
+    return {std::nullopt,
+            "velkor-convert: " + problem.toStdString() + "\nTry 'velkor-convert --help' for more information.\n",
+            kUsageError};
+}
+
+// Sets the switches named in a comma-separated list; false for an unknown word.
+template <std::size_t N>
+bool SetSwitches(const QString& list, const std::array<std::pair<const char*, bool*>, N>& words,
+                 QString& unknown) {
+    for (auto& [word, flag] : words) *flag = false;
+    for (const QString& item : list.split(',', Qt::SkipEmptyParts)) {
+        bool found = false;
+        for (auto& [word, flag] : words) {
+            if (item.trimmed() == QLatin1String(word)) *flag = found = true;
+        }
+        if (!found) {
+            unknown = item;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+ParsedArguments ParseConvertArguments(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Converts a geocache database export into a POI Warner File, as one Append of\n"
+        "the Velkor window followed by one Write does.");
+    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    const QCommandLineOption version("version", "Show the version and exit.");
+    const QCommandLineOption output({"o", "output"},
+                                    "Write the POI file here (default: standard output); an existing file is "
+                                    "replaced only when everything was written.",
+                                    "FILE");
+    const QCommandLineOption append("append", "Add the lines to the end of FILE, as the output pane would.");
+    const QCommandLineOption lonMin("lon-min", "Lower longitude bound (default -180.0).", "TEXT", "-180.0");
+    const QCommandLineOption lonMax("lon-max", "Upper longitude bound (default 180.0).", "TEXT", "180.0");
+    const QCommandLineOption latMin("lat-min", "Lower latitude bound (default -180.0).", "TEXT", "-180.0");
+    const QCommandLineOption latMax("lat-max", "Upper latitude bound (default 180.0).", "TEXT", "180.0");
+    const QCommandLineOption types("types",
+                                   "Cache types to keep: any of traditional,multi,webcam,event,virtual,unknown "
+                                   "(default: all).",
+                                   "LIST");
+    const QCommandLineOption comment("comment",
+                                     "What the comment holds: any of waypoint,type,size,text, or none "
+                                     "(default: all).",
+                                     "LIST");
+    const QCommandLineOption maxChars("max-chars", "Most characters of the record's text (default 40).", "TEXT",
+                                      "40");
+    const QCommandLineOption name("name",
+                                  "The file name whose first two letters (GC or NC) choose the dialect "
+                                  "(default: EXPORT as given).",
+                                  "NAME");
+    const QCommandLineOption errors("errors", "Print each failed record to standard error as \"LINE: message\".");
+    const QCommandLineOption quiet({"q", "quiet"}, "Print no summary.");
+    parser.addOptions({output, append, lonMin, lonMax, latMin, latMax, types, comment, maxChars, name, errors,
+                       quiet, help, version});
+    parser.addPositionalArgument("EXPORT", "The export to convert; - reads standard input.");
+
+    if (!parser.parse(arguments)) return UsageError(parser.errorText());
+    if (parser.isSet(help)) return {std::nullopt, parser.helpText().toStdString(), 0};
+    if (parser.isSet(version)) return {std::nullopt, "velkor-convert 1.1b\n", 0};
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1) {
+        return UsageError(positional.isEmpty() ? "no EXPORT given" : "more than one EXPORT given");
+    }
+    if (parser.isSet(append) && !parser.isSet(output)) return UsageError("--append needs --output FILE");
+
+    ConvertOptions options;
+    options.exportPath = positional.constFirst();
+    options.outputPath = parser.value(output);
+    options.append = parser.isSet(append);
+    options.sourceName = ToCodePage(parser.isSet(name) ? parser.value(name) : options.exportPath);
+    options.printErrors = parser.isSet(errors);
+    options.quiet = parser.isSet(quiet);
+
+    FilterSettings& s = options.settings;
+    // Bound texts go to the run as they stand, so a bad one fails the same
+    // records that it fails in the window.
+    s.LonMinText = ToCodePage(parser.value(lonMin));
+    s.LonMaxText = ToCodePage(parser.value(lonMax));
+    s.LatMinText = ToCodePage(parser.value(latMin));
+    s.LatMaxText = ToCodePage(parser.value(latMax));
+    s.MaxCharsText = ToCodePage(parser.value(maxChars));
+
+    QString unknown;
+    if (parser.isSet(types)) {
+        const std::array<std::pair<const char*, bool*>, 6> words{{{"traditional", &s.KeepTraditional},
+                                                                  {"multi", &s.KeepMulti},
+                                                                  {"webcam", &s.KeepWebcam},
+                                                                  {"event", &s.KeepEvent},
+                                                                  {"virtual", &s.KeepVirtual},
+                                                                  {"unknown", &s.KeepUnknown}}};
+        if (!SetSwitches(parser.value(types), words, unknown)) return UsageError("unknown cache type '" + unknown + "'");
+    }
+    if (parser.isSet(comment)) {
+        const std::array<std::pair<const char*, bool*>, 4> words{{{"waypoint", &s.AddWaypointId},
+                                                                  {"type", &s.AddCacheType},
+                                                                  {"size", &s.AddCacheSize},
+                                                                  {"text", &s.AddText}}};
+        const QString list = parser.value(comment);
+        if (list.trimmed() == "none") {
+            s.AddWaypointId = s.AddCacheType = s.AddCacheSize = s.AddText = false;
+        } else if (!SetSwitches(list, words, unknown)) {
+            return UsageError("unknown comment part '" + unknown + "'");
+        }
+    }
+    return {std::move(options), {}, 0};
+}
+
+} // namespace velkor
