@@ -1,5 +1,7 @@
 #include "line_reader.h"
 
+#include <cstring>
+
 namespace velkor {
 
 void LineReader::Feed(std::string_view chunk, const Visit& visit) {
@@ -9,22 +11,20 @@ void LineReader::Feed(std::string_view chunk, const Visit& visit) {
         pendingCr_ = false;
         if (chunk.front() == '\n') pos = 1; // the LF of a CR LF split between chunks
     }
-    const std::size_t n = chunk.size();
+    // Nothing after a NUL counts; find it once, then look only for breaks.
+    const std::size_t nul = chunk.find('\0', pos);
+    const std::size_t n = nul == std::string_view::npos ? chunk.size() : nul;
     while (pos < n) {
-        std::size_t end = pos;
-        while (end < n && chunk[end] != '\r' && chunk[end] != '\n' && chunk[end] != '\0') ++end;
-        if (end == n) {
-            partial_.append(chunk.substr(pos));
-            return;
+        const auto* start = chunk.data() + pos;
+        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', n - pos));
+        const std::size_t span = lf ? static_cast<std::size_t>(lf - start) : n - pos;
+        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', span));
+        if (!cr && !lf) {
+            partial_.append(chunk.substr(pos, n - pos));
+            break;
         }
+        const std::size_t end = cr ? static_cast<std::size_t>(cr - chunk.data()) : pos + span;
         const std::string_view piece = chunk.substr(pos, end - pos);
-        const char stop = chunk[end];
-        if (stop == '\0') {
-            partial_.append(piece);
-            Finish(visit);
-            ended_ = true;
-            return;
-        }
         if (partial_.empty()) {
             visit(piece);
         } else {
@@ -33,13 +33,17 @@ void LineReader::Feed(std::string_view chunk, const Visit& visit) {
             partial_.clear();
         }
         pos = end + 1;
-        if (stop == '\r') {
-            if (pos == n) {
+        if (cr) {
+            if (pos == chunk.size()) {
                 pendingCr_ = true;
-            } else if (chunk[pos] == '\n') {
+            } else if (pos < n && chunk[pos] == '\n') {
                 ++pos;
             }
         }
+    }
+    if (nul != std::string_view::npos) {
+        Finish(visit);
+        ended_ = true;
     }
 }
 

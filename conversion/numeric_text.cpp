@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "conversion_error.h"
 #include "decimal_separator.h"
@@ -50,30 +51,70 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-// |value| rounded to 18 significant digits (as 0.d1..d18 x 10^exponent), by the
-// program's own sequence of extended roundings.
+constexpr std::uint64_t kPow10Int[19] = {1ULL,
+                                         10ULL,
+                                         100ULL,
+                                         1000ULL,
+                                         10000ULL,
+                                         100000ULL,
+                                         1000000ULL,
+                                         10000000ULL,
+                                         100000000ULL,
+                                         1000000000ULL,
+                                         10000000000ULL,
+                                         100000000000ULL,
+                                         1000000000000ULL,
+                                         10000000000000ULL,
+                                         100000000000000ULL,
+                                         1000000000000000ULL,
+                                         10000000000000000ULL,
+                                         100000000000000000ULL,
+                                         1000000000000000000ULL};
+
+// x (0 <= x < 2^64) rounded to a whole number, ties to even: below 2^63,
+// adding 2^63 leaves no bits below the units, and the sum rounds as the
+// arithmetic does (to nearest, ties to even); the subtraction is exact. This
+// is what nearbyintl gives, without its cost of saving the FPU state.
+Extended RoundToWhole(Extended x) {
+    constexpr Extended k2To63 = 0x1p63L;
+    return x < k2To63 ? (x + k2To63) - k2To63 : x;
+}
+
+// The b with 2^b <= magnitude < 2^(b+1), read off the exponent field of a
+// normal extended number.
+int BinaryExponent(Extended magnitude) {
+    std::uint16_t signAndExponent = 0;
+    std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&magnitude) + 8, 2);
+    const int biased = signAndExponent & 0x7FFF;
+    return biased != 0 ? biased - 16383 : std::ilogb(magnitude); // subnormals are rare
+}
+
+// A whole extended number 1 <= x < 2^64 as an integer, read off its bits: a
+// plain conversion would switch the FPU's rounding mode there and back.
+std::uint64_t WholeBits(Extended x) {
+    std::uint64_t significand = 0;
+    std::memcpy(&significand, &x, 8);
+    return significand >> (63 - BinaryExponent(x));
+}
+
+// |value| rounded to 18 significant digits d1..d18 (as one whole number) and
+// a decimal exponent, |value| ~ 0.d1..d18 x 10^exponent, by the program's own
+// sequence of extended roundings.
 struct Digits18 {
-    char digits[18];
+    std::uint64_t whole;
     int exponent;
 };
 
 Digits18 EighteenDigits(Extended magnitude) {
-    const int b = std::ilogb(magnitude); // 2^b <= magnitude < 2^(b+1)
+    const int b = BinaryExponent(magnitude);
     // floor(b * 19728 / 65536) + 1; the shift is an arithmetic floor division.
     int exponent = ((b * 19728) >> 16) + 1;
-    Extended scaled = std::nearbyint(ScaleByPowerOfTen(magnitude, 18 - exponent));
+    Extended scaled = RoundToWhole(ScaleByPowerOfTen(magnitude, 18 - exponent));
     if (scaled >= 1e18L) {
         scaled /= 10.0L;
         ++exponent;
     }
-    auto whole = static_cast<std::uint64_t>(std::nearbyint(scaled));
-    Digits18 result{};
-    for (int i = 17; i >= 0; --i) {
-        result.digits[i] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    }
-    result.exponent = exponent;
-    return result;
+    return {WholeBits(RoundToWhole(scaled)), exponent};
 }
 
 } // namespace
@@ -89,11 +130,23 @@ Extended ParseDecimal(std::string_view text) {
         ++pos;
     }
 
+    // M = M x 10 + digit, rounded at each step: exact, and so done in whole
+    // numbers, while M has at most 19 digits.
+    std::uint64_t exact = 0;
+    int exactDigits = 0;
     Extended m = 0.0L;
+    const auto addDigit = [&](char digit) {
+        if (exactDigits < 19) {
+            exact = exact * 10 + static_cast<std::uint64_t>(digit - '0');
+            if (++exactDigits == 19) m = static_cast<Extended>(exact);
+        } else {
+            m = m * 10.0L + static_cast<Extended>(digit - '0');
+        }
+    };
     bool sawMantissa = false;
     long long fractionDigits = 0;
     while (pos < end && IsDigit(text[pos])) {
-        m = m * 10.0L + static_cast<Extended>(text[pos] - '0');
+        addDigit(text[pos]);
         sawMantissa = true;
         ++pos;
     }
@@ -101,12 +154,13 @@ Extended ParseDecimal(std::string_view text) {
         sawMantissa = true;
         ++pos;
         while (pos < end && IsDigit(text[pos])) {
-            m = m * 10.0L + static_cast<Extended>(text[pos] - '0');
+            addDigit(text[pos]);
             ++fractionDigits;
             ++pos;
         }
     }
     if (!sawMantissa) FailDecimal(text);
+    if (exactDigits < 19) m = static_cast<Extended>(exact);
 
     long long exponent = 0;
     if (pos < end && (text[pos] == 'e' || text[pos] == 'E')) {
@@ -189,46 +243,49 @@ void AppendFixed(std::string& out, Extended value, int decimals) {
         return;
     }
 
-    char kept[18];
-    int count = 0;    // kept significant digits
-    int exponent = 0; // value = 0.kept x 10^exponent
+    std::uint64_t kept = 0; // the kept significant digits, as a whole number
+    int count = 0;          // how many there are
+    int exponent = 0;       // value = 0.kept x 10^exponent
     if (value != 0.0L) {
         const Digits18 d = EighteenDigits(std::fabs(value));
         exponent = d.exponent;
         const int keep = exponent + decimals;
         if (keep >= 18) {
-            std::copy(d.digits, d.digits + 18, kept);
+            kept = d.whole;
             count = 18;
         } else if (keep >= 0) {
             // Only the first dropped digit decides the rounding.
-            std::copy(d.digits, d.digits + keep, kept);
+            kept = d.whole / kPow10Int[18 - keep];
             count = keep;
-            if (d.digits[keep] >= '5') {
-                int i = count - 1;
-                while (i >= 0 && kept[i] == '9') --i;
-                if (i < 0) {
-                    kept[0] = '1';
-                    count = 1;
-                    ++exponent;
-                } else {
-                    ++kept[i];
-                    count = i + 1;
-                }
+            if ((d.whole / kPow10Int[17 - keep]) % 10 >= 5 && ++kept == kPow10Int[keep]) {
+                kept = 1; // all nines (or no digit at all) carried over
+                count = 1;
+                ++exponent;
             }
         }
-        while (count > 0 && kept[count - 1] == '0') --count;
+        while (count > 0 && kept % 10 == 0) {
+            kept /= 10;
+            --count;
+        }
         if (count == 0) exponent = 0;
     }
+    char digits[18];
+    for (int i = count - 1; i >= 0; --i, kept /= 10) digits[i] = static_cast<char>('0' + kept % 10);
 
+    // Laid out in a local buffer: at most a sign, 18 digits, 18 zeros, the
+    // separator and 18 decimals.
+    char text[64];
+    char* p = text;
     const char separator = DecimalSeparator();
-    if (value < 0 && count > 0) out += '-';
+    if (value < 0 && count > 0) *p++ = '-';
     if (exponent > 18) {
-        out += kept[0];
+        *p++ = digits[0];
         if (count > 1) {
-            out += separator;
-            out.append(kept + 1, kept + count);
+            *p++ = separator;
+            p = std::copy(digits + 1, digits + count, p);
         }
-        out += 'E';
+        *p++ = 'E';
+        out.append(text, p);
         out += std::to_string(exponent - 1);
         return;
     }
@@ -236,22 +293,23 @@ void AppendFixed(std::string& out, Extended value, int decimals) {
     int used = 0;
     if (exponent > 0) {
         used = std::min(exponent, count);
-        out.append(kept, kept + used);
-        out.append(static_cast<std::size_t>(exponent - used), '0');
+        p = std::copy(digits, digits + used, p);
+        p = std::fill_n(p, exponent - used, '0');
     } else {
-        out += '0';
+        *p++ = '0';
     }
     if (decimals > 0) {
-        out += separator;
+        *p++ = separator;
         int written = 0;
         if (exponent < 0) {
             written = std::min(-exponent, decimals);
-            out.append(static_cast<std::size_t>(written), '0');
+            p = std::fill_n(p, written, '0');
         }
-        out.append(kept + used, kept + count);
+        p = std::copy(digits + used, digits + count, p);
         written += count - used;
-        out.append(static_cast<std::size_t>(decimals - written), '0');
+        p = std::fill_n(p, decimals - written, '0');
     }
+    out.append(text, p);
 }
 
 std::string FormatFixed(Extended value, int decimals) {

@@ -15,17 +15,19 @@ std::string_view RecordFields::Field(long long index) const {
         throw ConversionError("Der Index der Liste \xFC" "berschreitet das Maximum (" +
                               std::to_string(index) + ")");
     }
-    const auto& [offset, length] = spans_[static_cast<std::size_t>(index)];
-    return std::string_view(text_).substr(offset, length);
+    return spans_[static_cast<std::size_t>(index)];
 }
 
 void SplitRecordLine(std::string_view line, RecordFields& fields) {
     if (const auto nul = line.find('\0'); nul != std::string_view::npos) {
         line = line.substr(0, nul);
     }
-    fields.text_.clear();
     fields.spans_.clear();
-    std::string& text = fields.text_;
+    std::string& unquoted = fields.unquoted_;
+    unquoted.clear();
+    // Undone quotes never make a field longer, so views of this buffer stay
+    // valid while it fills.
+    unquoted.reserve(line.size());
 
     const std::size_t end = line.size();
     std::size_t pos = 0;
@@ -35,34 +37,42 @@ void SplitRecordLine(std::string_view line, RecordFields& fields) {
 
     skipBlanks();
     while (pos < end) {
-        const std::size_t start = text.size();
         if (line[pos] == '"') {
             ++pos;
-            while (pos < end) {
-                const std::size_t quote = line.find('"', pos);
-                if (quote == std::string_view::npos) {
-                    // Never closed: the field takes the rest of the line.
-                    text.append(line.substr(pos));
-                    pos = end;
-                    break;
+            const std::size_t quote = line.find('"', pos);
+            if (quote == std::string_view::npos || quote + 1 >= end || line[quote + 1] != '"') {
+                // The common case: no doubled quote, the field is a view of the line.
+                const std::size_t stop = quote == std::string_view::npos ? end : quote;
+                fields.spans_.push_back(line.substr(pos, stop - pos));
+                pos = quote == std::string_view::npos ? end : quote + 1;
+            } else {
+                const std::size_t start = unquoted.size();
+                while (pos < end) {
+                    const std::size_t next = line.find('"', pos);
+                    if (next == std::string_view::npos) {
+                        // Never closed: the field takes the rest of the line.
+                        unquoted.append(line.substr(pos));
+                        pos = end;
+                        break;
+                    }
+                    unquoted.append(line.substr(pos, next - pos));
+                    pos = next + 1;
+                    if (pos < end && line[pos] == '"') {
+                        unquoted.push_back('"');
+                        ++pos;
+                    } else {
+                        break;
+                    }
                 }
-                text.append(line.substr(pos, quote - pos));
-                pos = quote + 1;
-                if (pos < end && line[pos] == '"') {
-                    text.push_back('"');
-                    ++pos;
-                } else {
-                    break;
-                }
+                fields.spans_.push_back(std::string_view(unquoted).substr(start));
             }
         } else {
             const std::size_t first = pos;
             while (pos < end && line[pos] != ',' && !IsBlank(static_cast<unsigned char>(line[pos]))) {
                 ++pos;
             }
-            text.append(line.substr(first, pos - first));
+            fields.spans_.push_back(line.substr(first, pos - first));
         }
-        fields.spans_.emplace_back(start, text.size() - start);
 
         skipBlanks();
         if (pos < end && line[pos] == ',') {

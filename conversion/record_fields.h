@@ -3,14 +3,15 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace velkor {
 
-// The field texts of one record line, numbered from 0. The texts live in one
-// buffer that is reused when the same object splits the next line, so a run
-// allocates only while its lines keep getting longer.
+// The field texts of one record line, numbered from 0. A field is a view of
+// the line itself, or of the object's own buffer when doubled quotes had to
+// be undone; so the line must outlive the fields. Both buffers are reused
+// when the same object splits the next line, so a run allocates only while
+// its lines keep getting longer.
 class RecordFields {
 public:
     std::size_t Count() const { return spans_.size(); }
@@ -21,12 +22,12 @@ public:
 
 private:
     friend void SplitRecordLine(std::string_view line, RecordFields& fields);
-    std::string text_;
-    std::vector<std::pair<std::size_t, std::size_t>> spans_; // offset, length
+    std::string unquoted_; // fields with doubled quotes, undone
+    std::vector<std::string_view> spans_;
 };
 
 // Splits a line at commas and blanks (bytes 0x01..0x20) outside double quotes.
-// Never fails. A NUL byte ends the line.
+// Never fails. A NUL byte ends the line. The fields view line.
 void SplitRecordLine(std::string_view line, RecordFields& fields);
 RecordFields SplitRecordLine(std::string_view line);
 

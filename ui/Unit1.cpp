@@ -236,9 +236,12 @@ FilterSettings TForm1::CurrentFilterSettings() const {
 }
 
 void TForm1::Button1Click() {
-    if (!RunFileDialog(this, OpenDialog1)) return;
+    if (RunFileDialog(this, OpenDialog1)) LoadInput(OpenDialog1.fileName);
+}
+
+void TForm1::LoadInput(const QString& path) {
     const BusyCursor busy;
-    TextPane(*Memo1).ReplaceText(ReadWholeFile(OpenDialog1.fileName));
+    TextPane(*Memo1).ReplaceText(ReadWholeFile(path));
 }
 
 void TForm1::Button2Click() {
@@ -266,9 +269,12 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-    if (!RunFileDialog(this, SaveDialog1)) return;
+    if (RunFileDialog(this, SaveDialog1)) SaveOutput(SaveDialog1.fileName);
+}
+
+void TForm1::SaveOutput(const QString& path) {
     const BusyCursor busy;
-    WriteWholeFile(SaveDialog1.fileName, TextPane(*Memo2).WholeText());
+    WriteWholeFile(path, TextPane(*Memo2).WholeText());
 }
 
 void TForm1::Edit1KeyPress(NumberEdit&, char& key) {

@@ -53,6 +53,10 @@ public:
     void Button2Click();
     void Button3Click();
 
+    // What Read and Write do once their dialog has given a path.
+    void LoadInput(const QString& path);
+    void SaveOutput(const QString& path);
+
     // Keystroke filters and leave checks of the number boxes.
     void Edit1KeyPress(NumberEdit& box, char& key);
     void Edit5KeyPress(NumberEdit& box, char& key);

@@ -80,14 +80,16 @@ TEST(RecordFieldsTest, TakesAnyBytesAndLongLines) {
     EXPECT_GT(SplitRecordLine(every).Count(), 0u);
 
     const std::string huge(1 << 20, 'x');
-    const RecordFields one = SplitRecordLine(huge + ",\"" + huge);
+    const std::string twoHuge = huge + ",\"" + huge;
+    const RecordFields one = SplitRecordLine(twoHuge);
     ASSERT_EQ(one.Count(), 2u);
     EXPECT_EQ(one.Field(0).size(), huge.size());
     EXPECT_EQ(one.Field(1).size(), huge.size());
 
     const std::string commas(100000, ',');
     EXPECT_EQ(SplitRecordLine(commas).Count(), commas.size());
-    EXPECT_EQ(SplitRecordLine("x" + commas).Count(), commas.size());
+    const std::string xCommas = "x" + commas;
+    EXPECT_EQ(SplitRecordLine(xCommas).Count(), commas.size());
     const std::string quotes(100001, '"');
     EXPECT_EQ(SplitRecordLine(quotes).Field(0), std::string(50000, '"'));
 }

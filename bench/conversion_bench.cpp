@@ -1,0 +1,119 @@
+// Throughput of the conversion pieces, on generated exports.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion_run.h"
+#include "export_generator.h"
+#include "line_text.h"
+#include "numeric_text.h"
+#include "record_fields.h"
+
+namespace {
+
+using namespace velkor;
+
+struct Sample {
+    std::string text;
+    std::vector<std::string_view> lines;
+    std::size_t bytes = 0;
+};
+
+const Sample& Export() {
+    static const Sample sample = [] {
+        Sample s;
+        s.text = bench::GenerateExport("GC", 100000);
+        ForEachLine(s.text, [&](std::string_view line) { s.lines.push_back(line); });
+        for (auto line : s.lines) s.bytes += line.size();
+        return s;
+    }();
+    return sample;
+}
+
+std::vector<std::string> Coordinates() {
+    std::vector<std::string> texts;
+    RecordFields fields;
+    for (auto line : Export().lines) {
+        SplitRecordLine(line, fields);
+        if (fields.Count() > 6) {
+            texts.emplace_back(fields.Field(5));
+            texts.emplace_back(fields.Field(6));
+        }
+    }
+    return texts;
+}
+
+void BM_SplitRecordLine(benchmark::State& state) {
+    const Sample& sample = Export();
+    RecordFields fields;
+    for (auto _ : state) {
+        for (auto line : sample.lines) {
+            SplitRecordLine(line, fields);
+            benchmark::DoNotOptimize(fields.Count());
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * sample.lines.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample.bytes));
+}
+BENCHMARK(BM_SplitRecordLine)->Unit(benchmark::kMillisecond);
+
+void BM_ParseDecimal(benchmark::State& state) {
+    const std::vector<std::string> texts = Coordinates();
+    std::size_t bytes = 0;
+    for (const auto& t : texts) bytes += t.size();
+    for (auto _ : state) {
+        for (const auto& text : texts) {
+            try {
+                benchmark::DoNotOptimize(ParseDecimal(text));
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * texts.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ParseDecimal)->Unit(benchmark::kMillisecond);
+
+void BM_FormatFixed(benchmark::State& state) {
+    std::vector<double> values;
+    for (const auto& text : Coordinates()) {
+        try {
+            values.push_back(static_cast<double>(ParseDecimal(text)));
+        } catch (const std::exception&) {
+        }
+    }
+    std::string out;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const double value : values) {
+            out.clear();
+            AppendFixed(out, value, 6);
+            bytes += out.size();
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * values.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_FormatFixed)->Unit(benchmark::kMillisecond);
+
+void BM_ConversionRun(benchmark::State& state) {
+    const Sample& sample = Export();
+    std::string output;
+    for (auto _ : state) {
+        output.clear();
+        bool atLineStart = true;
+        ConversionRunner run("GC_bench.db", FilterSettings{},
+                             [&](std::string_view line) { AppendLineTo(output, atLineStart, line); });
+        for (auto line : sample.lines) run.Feed(line);
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * sample.lines.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample.bytes));
+}
+BENCHMARK(BM_ConversionRun)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

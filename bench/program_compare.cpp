@@ -1,0 +1,92 @@
+// Whole-program comparison on one generated export, all measured in the same
+// run: velkor-convert against a naive converter, with `cat` as the floor.
+// Usage: velkor-program-compare VELKOR_CONVERT NAIVE_CONVERT [RECORDS]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "export_generator.h"
+
+namespace {
+
+struct Measure {
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+// Runs argv with standard output to /dev/null; wall time and peak memory.
+Measure RunOnce(const std::vector<std::string>& argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDOUT_FILENO);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+        std::exit(1);
+    }
+    return {seconds, usage.ru_maxrss};
+}
+
+Measure Median(const std::vector<std::string>& argv, int runs) {
+    std::vector<Measure> all;
+    for (int i = 0; i < runs; ++i) all.push_back(RunOnce(argv));
+    std::sort(all.begin(), all.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
+    Measure median = all[all.size() / 2];
+    for (const Measure& m : all) median.peakKiB = std::max(median.peakKiB, m.peakKiB);
+    return median;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("usage: velkor-program-compare VELKOR_CONVERT NAIVE_CONVERT [RECORDS]\n", stderr);
+        return 2;
+    }
+    const std::size_t records = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 400000;
+    char folder[] = "/tmp/velkor-bench-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    const std::string path = std::string(folder) + "/GC_bench.db";
+    const std::string text = velkor::bench::GenerateExport("GC", records);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+
+    const int runs = 5;
+    const Measure cat = Median({"cat", path}, runs);
+    const Measure naive = Median({argv[2], path}, runs);
+    const Measure velkor = Median({argv[1], "-q", path}, runs);
+    const double mb = static_cast<double>(text.size()) / 1e6;
+
+    std::printf("export: %zu records, %.1f MB (median of %d runs each)\n", records, mb, runs);
+    std::printf("  cat (floor)      %7.3f s\n", cat.seconds);
+    std::printf("  naive converter  %7.3f s\n", naive.seconds);
+    std::printf("  velkor-convert   %7.3f s   peak memory %.1f MB\n", velkor.seconds, velkor.peakKiB / 1024.0);
+    std::printf("velkor-convert is %.2fx as fast as the naive converter (target: at least 3x)\n",
+                naive.seconds / velkor.seconds);
+    std::printf("velkor-convert takes %.2fx the time of cat (for information)\n", velkor.seconds / cat.seconds);
+    std::printf("velkor-convert peak memory is %.2fx the export's size (target: below 3x)\n",
+                velkor.peakKiB * 1024.0 / static_cast<double>(text.size()));
+    unlink(path.c_str());
+    rmdir(folder);
+    return 0;
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (optimised, no sanitizers) and runs them all.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh build ui test bench
+
+[[ -f build-bench/CMakeCache.txt ]] ||
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_BUILD_BENCH=ON -DVELKOR_BUILD_TESTS=OFF
+cmake --build build-bench
+
+echo "== conversion pieces (Google Benchmark)"
+build-bench/bench/conversion_bench --benchmark_min_time=0.5
+echo "== whole program"
+build-bench/bench/velkor-program-compare build-bench/tools/velkor-convert build-bench/bench/naive-convert
+echo "== window commands"
+build-bench/bench/window_bench
