@@ -3,7 +3,7 @@
 # runs them through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh build ui test
+bash scripts/deps.sh build ui test desktop
 
 [[ -f build-asan/CMakeCache.txt ]] ||
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_SANITIZE=ON

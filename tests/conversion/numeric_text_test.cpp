@@ -16,7 +16,7 @@ std::string DecimalFailure(std::string_view text) {
     try {
         ParseDecimal(text);
     } catch (const ConversionError& error) {
-        return error.what();
+        return error.Message();
     }
     return "accepted";
 }
@@ -74,7 +74,9 @@ TEST(ParseDecimalTest, RejectsInvalidTextsWithTheWholeTextInTheMessage) {
     EXPECT_EQ(DecimalFailure("8,5"), "'8,5' ist kein g\xFCltiger Gleitkommawert");
     EXPECT_NE(DecimalFailure(std::string(10000, '9')), "accepted"); // overflows while the digits are read
     EXPECT_NE(DecimalFailure("1e" + std::string(5000, '9')), "accepted");
-    EXPECT_NE(DecimalFailure(std::string("1\0", 2)), "accepted");
+    // Found by fuzzing: a NUL in the text stays in the message.
+    EXPECT_EQ(DecimalFailure(std::string("\x91\0" "0", 3)),
+              std::string("'\x91\0" "0' ist kein g\xFCltiger Gleitkommawert", 38));
 }
 
 TEST(ParseDecimalTest, The49And8ClaimsHold) {

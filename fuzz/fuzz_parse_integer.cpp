@@ -1,0 +1,18 @@
+#include <string>
+
+#include "conversion_error.h"
+#include "fuzz_check.h"
+#include "numeric_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+        const std::int32_t value = velkor::ParseInteger(text);
+        // Its decimal text reads back as the same number.
+        FUZZ_CHECK(velkor::ParseInteger(std::to_string(value)) == value);
+        FUZZ_CHECK(text.find_first_not_of(" +-0123456789abcdefABCDEF$xX") == std::string::npos);
+    } catch (const velkor::ConversionError& error) {
+        FUZZ_CHECK(error.Message() == "'" + text + "' ist kein g\xFCltiger Integerwert");
+    }
+    return 0;
+}

@@ -1,0 +1,35 @@
+#include <string>
+#include <string_view>
+
+#include "conversion_error.h"
+#include "fuzz_check.h"
+#include "record_fields.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
+    const std::string line(reinterpret_cast<const char*>(data), size);
+    velkor::RecordFields fields;
+    velkor::SplitRecordLine(line, fields);
+    const std::string_view upToNul = std::string_view(line).substr(0, line.find('\0'));
+    // Every field is one character at least apart from the next: no more
+    // fields than characters (plus one for a lone opening quote).
+    FUZZ_CHECK(fields.Count() <= upToNul.size() + 1);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < fields.Count(); ++i) total += fields.Field(static_cast<long long>(i)).size();
+    FUZZ_CHECK(total <= upToNul.size());
+    try {
+        (void)fields.Field(static_cast<long long>(fields.Count()));
+        FUZZ_CHECK(false);
+    } catch (const velkor::ConversionError& error) {
+        FUZZ_CHECK(error.Message() == "Der Index der Liste \xFC" "berschreitet das Maximum (" +
+                                                    std::to_string(fields.Count()) + ")");
+    }
+    // Splitting is a function of the line alone.
+    velkor::RecordFields again;
+    velkor::SplitRecordLine("x,\"y\"\"z\",w", again);
+    velkor::SplitRecordLine(line, again);
+    FUZZ_CHECK(again.Count() == fields.Count());
+    for (std::size_t i = 0; i < fields.Count(); ++i) {
+        FUZZ_CHECK(again.Field(static_cast<long long>(i)) == fields.Field(static_cast<long long>(i)));
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, ASan and UBSan, and runs each for
+# a bounded time (seconds, default 30) from its seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-30}"
+bash scripts/deps.sh build fuzz
+
+if [[ ! -f build-fuzz/CMakeCache.txt ]]; then
+  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELKOR_BUILD_UI=OFF -DVELKOR_BUILD_TESTS=OFF -DVELKOR_BUILD_FUZZ=ON \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+fi
+cmake --build build-fuzz
+
+for target in split_record_line parse_decimal parse_integer format_fixed normalize_line_breaks conversion_run; do
+  corpus="build-fuzz/corpus/$target"
+  mkdir -p "$corpus"
+  echo "== fuzz_$target for ${seconds}s"
+  log="build-fuzz/fuzz_$target.log"
+  if ! build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -artifact_prefix="build-fuzz/crash-$target-" \
+      "$corpus" "fuzz/seeds/$target" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "fuzz_$target failed; the input is in build-fuzz/crash-$target-*" >&2
+    exit 1
+  fi
+  grep -E "^#[0-9]+.*(DONE|pulse)" "$log" | tail -n 1 || true
+done
+echo "fuzzing: no target failed"

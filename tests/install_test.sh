@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs into a scratch prefix and checks that a desktop finds everything.
+set -euo pipefail
+build="$1"
+prefix="$(mktemp -d)"
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in bin/velkor bin/velkor-convert share/applications/velkor.desktop \
+            share/icons/hicolor/48x48/apps/velkor.png share/icons/hicolor/256x256/apps/velkor.png \
+            share/icons/hicolor/scalable/apps/velkor.svg share/man/man1/velkor-convert.1; do
+  [[ -e "$prefix/$file" ]] || { echo "missing after install: $file"; exit 1; }
+done
+desktop-file-validate "$prefix/share/applications/velkor.desktop"
+"$prefix/bin/velkor-convert" --version
+if command -v man >/dev/null; then man -l "$prefix/share/man/man1/velkor-convert.1" >/dev/null; fi
+echo "install layout ok"
