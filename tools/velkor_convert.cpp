@@ -112,7 +112,7 @@ int Convert(const ConvertOptions& options) {
     QFile input;
     const bool fromStdin = options.exportPath == "-";
     if (fromStdin ? !input.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)
-                  : (input.setFileName(options.exportPath), !input.open(QIODevice::ReadOnly))) {
+                  : (input.setFileName(options.exportPath), !input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))) {
         Fail("kann nicht ge\xF6" "ffnet werden", options.exportPath);
     }
 

@@ -77,6 +77,11 @@ QGroupBox* PaneGroup(const char* caption, const char* name, PlainPane*& pane, co
     pane = new PlainPane(group);
     pane->setObjectName(paneName);
     pane->setMinimumSize(0, 0);
+    // The pane's text style neither inherits the window's font nor takes a
+    // pixel size: 8 points are the same 11 pixels at 96 dots per inch.
+    QFont font = WindowFont(11);
+    font.setPointSize(8);
+    pane->setFont(font);
     layout->addWidget(pane);
     return group;
 }
