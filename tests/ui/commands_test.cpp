@@ -215,9 +215,13 @@ TEST_F(CommandsTest, WriteFailuresLeaveTheOldFile) {
     auto answer = ChooseFile(bad);
     auto box = ExpectErrorBox(shown);
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(seteuid(65534), 0);
+    if (root) {
+        ASSERT_EQ(seteuid(65534), 0);
+    }
     form->Button3->click();
-    if (root) ASSERT_EQ(seteuid(0), 0);
+    if (root) {
+        ASSERT_EQ(seteuid(0), 0);
+    }
     ASSERT_TRUE(box->Finished());
     EXPECT_EQ(shown->text, "Datei " + bad + " kann nicht erstellt werden.");
 

@@ -214,6 +214,15 @@ TEST_F(WindowTest, ABadBoxCannotBeLeftWithAClick) {
     EXPECT_FALSE(form->CheckBox1->isChecked());
 }
 
+TEST_F(WindowTest, TheWindowClosesEvenWithABadBox) {
+    form->Edit3->setFocus(Qt::TabFocusReason);
+    form->Edit3->setText("-");
+    auto answer = ExpectErrorBox(std::make_shared<ShownError>());
+    EXPECT_TRUE(form->close()); // a box would have been answered inside close()
+    EXPECT_FALSE(answer->Finished());
+    EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(WindowTest, LeaveChecksAcceptTheInitialTextsAndNumbers) {
     const struct {
         NumberEdit* box;
