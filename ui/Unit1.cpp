@@ -290,9 +290,14 @@ void TForm1::Edit5KeyPress(NumberEdit&, char& key) {
     if (!(key == 8 || (key >= '0' && key <= '9'))) key = 0;
 }
 
-void TForm1::Edit1Exit(NumberEdit& box) {
+namespace {
+
+// A text that does not convert keeps the focus, wholly selected, in its box;
+// the failure goes on to the error box.
+template <typename Result>
+void StayUnlessConverts(NumberEdit& box, Result (*parse)(std::string_view)) {
     try {
-        ParseDecimal(ToCodePage(box.text()));
+        parse(ToCodePage(box.text()));
     } catch (const ConversionError&) {
         box.setFocus();
         box.selectAll();
@@ -300,15 +305,11 @@ void TForm1::Edit1Exit(NumberEdit& box) {
     }
 }
 
-void TForm1::Edit5Exit(NumberEdit& box) {
-    try {
-        ParseInteger(ToCodePage(box.text()));
-    } catch (const ConversionError&) {
-        box.setFocus();
-        box.selectAll();
-        throw;
-    }
-}
+} // namespace
+
+void TForm1::Edit1Exit(NumberEdit& box) { StayUnlessConverts(box, ParseDecimal); }
+
+void TForm1::Edit5Exit(NumberEdit& box) { StayUnlessConverts(box, ParseInteger); }
 
 void TForm1::Guarded(const std::function<void()>& handler) {
     try {
