@@ -42,12 +42,14 @@ std::string_view TextPane::WholeText() const {
 std::size_t TextPane::LineCount() const { return CountLines(WholeText()); }
 
 std::string TextPane::LineAt(std::size_t i) const {
-    std::string result;
-    std::size_t index = 0;
-    ForEachLine(WholeText(), [&](std::string_view line) {
-        if (index++ == i) result.assign(line);
-    });
-    return result;
+    const std::string_view text = WholeText();
+    std::size_t start = 0;
+    for (std::size_t line = 0; line < i; ++line) {
+        const std::size_t brk = text.find("\r\n", start);
+        if (brk == std::string_view::npos) return {};
+        start = brk + 2;
+    }
+    return std::string(text.substr(start, text.find("\r\n", start) - start));
 }
 
 void TextPane::AppendLine(std::string_view line) {
