@@ -111,7 +111,8 @@ TEST_F(ConvertToolTest, CommentAndNameOptions) {
 
 TEST_F(ConvertToolTest, ReadsStandardInputAsTheWindowReadsAFile) {
     // Lone CR and LF are line breaks, and nothing after a NUL counts.
-    const QByteArray input("30,B,f,1,1,50,7,normal,small,N1\r30,C,f,1,1,51,7,normal,small,N2\n\0" "30,D", 80);
+    static const char bytes[] = "30,B,f,1,1,50,7,normal,small,N1\r30,C,f,1,1,51,7,normal,small,N2\n\0" "30,D";
+    const QByteArray input(bytes, sizeof bytes - 1);
     const ToolRun run = Convert({"--name", "NC.db", "-", "-q"}, input);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "7.0000000,50.0000000,\"N1;norm;smal;B\"\r\n7.0000000,51.0000000,\"N2;norm;smal;C\"\r\n");
