@@ -114,6 +114,6 @@ void BM_ConversionRun(benchmark::State& state) {
 }
 BENCHMARK(BM_ConversionRun)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

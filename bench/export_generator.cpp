@@ -9,14 +9,15 @@ namespace velkor::bench {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kWords = {"Old",    "Mill",   "Pond",  "Lake", "View", "Hill",
-                                                     "Bridge", "Forest", "Tower", "Path", "Stone", "M\xFChle"};
-constexpr std::array<std::string_view, 7> kGcTypes = {"Traditional Cache", "Multi-cache",  "Webcam Cache",
+constexpr std::array<std::string_view, 12> kWords = {
+    "Old", "Mill", "Pond", "Lake", "View", "Hill", "Bridge", "Forest", "Tower", "Path", "Stone", "M\xFChle"};
+constexpr std::array<std::string_view, 7> kGcTypes = {"Traditional Cache", "Multi-cache",   "Webcam Cache",
                                                       "Event Cache",       "Virtual Cache", "Unknown Cache",
                                                       "Letterbox Hybrid"};
-constexpr std::array<std::string_view, 7> kNcTypes = {"normal", "multi", "webcam", "event",
+constexpr std::array<std::string_view, 7> kNcTypes = {"normal",  "multi",   "webcam",      "event",
                                                       "virtual", "unknown", "locationless"};
-constexpr std::array<std::string_view, 6> kSizes = {"Micro", "Small", "Regular", "Large", "Other", "Not chosen"};
+constexpr std::array<std::string_view, 6> kSizes = {"Micro", "Small", "Regular",
+                                                    "Large", "Other", "Not chosen"};
 
 // Coordinates as exports write them, with 5 or 6 decimals; no library
 // formatting, so the bytes are the same everywhere.
@@ -30,7 +31,7 @@ std::string Coordinate(std::mt19937_64& random, int degrees) {
     return (negative ? "-" : "") + whole + "." + fraction;
 }
 
-} // namespace
+}  // namespace
 
 std::string GenerateExport(const std::string& dialect, std::size_t records, std::uint64_t seed) {
     std::mt19937_64 random(seed);
@@ -50,7 +51,7 @@ std::string GenerateExport(const std::string& dialect, std::size_t records, std:
         std::string size(kSizes[random() % kSizes.size()]);
         std::string lat = Coordinate(random, 90);
         const std::string lon = Coordinate(random, 180);
-        if (random() % 100 == 0) lat += "x"; // about 1% broken records
+        if (random() % 100 == 0) lat += "x";  // about 1% broken records
         if (!gc) {
             for (char& c : size) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         }
@@ -63,4 +64,4 @@ std::string GenerateExport(const std::string& dialect, std::size_t records, std:
     return out;
 }
 
-} // namespace velkor::bench
+}  // namespace velkor::bench

@@ -12,4 +12,4 @@ namespace velkor::bench {
 // about 1% broken records. The same seed always gives the same bytes.
 std::string GenerateExport(const std::string& dialect, std::size_t records, std::uint64_t seed = 2026);
 
-} // namespace velkor::bench
+}  // namespace velkor::bench

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: velkor-gen-export GC|NC RECORDS [SEED]\n", stderr);
         return 2;
     }
-    const std::string text = velkor::bench::GenerateExport(argv[1], std::strtoull(argv[2], nullptr, 10),
-                                                           argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 2026);
+    const std::string text = velkor::bench::GenerateExport(
+        argv[1], std::strtoull(argv[2], nullptr, 10), argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 2026);
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
 }

@@ -30,8 +30,9 @@ int main(int argc, char** argv) {
         if (fields.size() < 10) continue;
         const double lat = std::strtod(fields[5].c_str(), nullptr);
         const double lon = std::strtod(fields[6].c_str(), nullptr);
-        const int n = std::snprintf(out, sizeof out, "%.7f,%.7f,\"%s;%.4s;%.4s;%.40s\"\r\n", lon, lat,
-                                    fields[9].c_str(), fields[7].c_str(), fields[8].c_str(), fields[1].c_str());
+        const int n =
+            std::snprintf(out, sizeof out, "%.7f,%.7f,\"%s;%.4s;%.4s;%.40s\"\r\n", lon, lat,
+                          fields[9].c_str(), fields[7].c_str(), fields[8].c_str(), fields[1].c_str());
         std::fwrite(out, 1, static_cast<size_t>(n), stdout);
     }
     std::free(line);

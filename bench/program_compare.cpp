@@ -49,13 +49,14 @@ Measure RunOnce(const std::vector<std::string>& argv) {
 Measure Median(const std::vector<std::string>& argv, int runs) {
     std::vector<Measure> all;
     for (int i = 0; i < runs; ++i) all.push_back(RunOnce(argv));
-    std::sort(all.begin(), all.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
+    std::sort(all.begin(), all.end(),
+              [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
     Measure median = all[all.size() / 2];
     for (const Measure& m : all) median.peakKiB = std::max(median.peakKiB, m.peakKiB);
     return median;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -80,10 +81,12 @@ int main(int argc, char** argv) {
     std::printf("export: %zu records, %.1f MB (median of %d runs each)\n", records, mb, runs);
     std::printf("  cat (floor)      %7.3f s\n", cat.seconds);
     std::printf("  naive converter  %7.3f s\n", naive.seconds);
-    std::printf("  velkor-convert   %7.3f s   peak memory %.1f MB\n", velkor.seconds, velkor.peakKiB / 1024.0);
+    std::printf("  velkor-convert   %7.3f s   peak memory %.1f MB\n", velkor.seconds,
+                velkor.peakKiB / 1024.0);
     std::printf("velkor-convert is %.2fx as fast as the naive converter (target: at least 3x)\n",
                 naive.seconds / velkor.seconds);
-    std::printf("velkor-convert takes %.2fx the time of cat (for information)\n", velkor.seconds / cat.seconds);
+    std::printf("velkor-convert takes %.2fx the time of cat (for information)\n",
+                velkor.seconds / cat.seconds);
     std::printf("velkor-convert peak memory is %.2fx the export's size (target: below 3x)\n",
                 velkor.peakKiB * 1024.0 / static_cast<double>(text.size()));
     unlink(path.c_str());

@@ -30,17 +30,18 @@ double BestSeconds(const std::function<void()>& prepare, const std::function<voi
         prepare();
         const auto start = std::chrono::steady_clock::now();
         work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
 
 void Report(const char* what, double seconds, double baseline, double target) {
-    std::printf("%-7s %6.3f s   baseline %6.3f s   ratio %5.2fx (target at most %.1fx)\n", what, seconds, baseline,
-                seconds / baseline, target);
+    std::printf("%-7s %6.3f s   baseline %6.3f s   ratio %5.2fx (target at most %.1fx)\n", what, seconds,
+                baseline, seconds / baseline, target);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -59,42 +60,49 @@ int main(int argc, char** argv) {
     TForm1 form;
     form.show();
     QApplication::processEvents();
-    const double read = BestSeconds([&] { TextPane(*form.Memo1).ReplaceText(""); },
-                                    [&] { form.LoadInput(exportPath); });
+    const double read =
+        BestSeconds([&] { TextPane(*form.Memo1).ReplaceText(""); }, [&] { form.LoadInput(exportPath); });
     form.OpenDialog1.fileName = exportPath;
-    const double append = BestSeconds([&] { TextPane(*form.Memo2).ReplaceText(""); }, [&] { form.Button2Click(); });
+    const double append =
+        BestSeconds([&] { TextPane(*form.Memo2).ReplaceText(""); }, [&] { form.Button2Click(); });
     const QString outPath = dir.filePath("out.asc");
     const double write = BestSeconds([] {}, [&] { form.SaveOutput(outPath); });
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
 
     PlainPane bare;
-    const double bareRead = BestSeconds([&] { TextPane(bare).ReplaceText(""); }, [&] {
-        const std::string bytes = ReadWholeFile(exportPath);
-        bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
-                           bytes.data());
-    });
+    const double bareRead =
+        BestSeconds([&] { TextPane(bare).ReplaceText(""); },
+                    [&] {
+                        const std::string bytes = ReadWholeFile(exportPath);
+                        bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                                           static_cast<unsigned long>(bytes.size()), bytes.data());
+                    });
 
     const std::string input(TextPane(*form.Memo1).WholeText());
-    const double bareAppend = BestSeconds([&] { TextPane(bare).ReplaceText(""); }, [&] {
-        std::string output;
-        bool atLineStart = true;
-        ConversionRunner run("GC_bench.db", FilterSettings{},
-                             [&](std::string_view line) { AppendLineTo(output, atLineStart, line); });
-        ForEachLine(input, [&](std::string_view line) { run.Feed(line); });
-        bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(output.size()),
-                           output.data());
-    });
+    const double bareAppend = BestSeconds(
+        [&] { TextPane(bare).ReplaceText(""); },
+        [&] {
+            std::string output;
+            bool atLineStart = true;
+            ConversionRunner run("GC_bench.db", FilterSettings{},
+                                 [&](std::string_view line) { AppendLineTo(output, atLineStart, line); });
+            ForEachLine(input, [&](std::string_view line) { run.Feed(line); });
+            bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(output.size()),
+                               output.data());
+        });
 
     const std::string output(TextPane(*form.Memo2).WholeText());
-    const double bareWrite = BestSeconds([] {}, [&] {
-        std::FILE* file = std::fopen(dir.filePath("bare.asc").toLocal8Bit().constData(), "wb");
-        std::fwrite(output.data(), 1, output.size(), file);
-        std::fclose(file);
-    });
+    const double bareWrite = BestSeconds([] {},
+                                         [&] {
+                                             std::FILE* file = std::fopen(
+                                                 dir.filePath("bare.asc").toLocal8Bit().constData(), "wb");
+                                             std::fwrite(output.data(), 1, output.size(), file);
+                                             std::fclose(file);
+                                         });
 
-    std::printf("export: %zu records, %.1f MB; output %.1f MB (best of 3 runs each)\n", records, exportSize / 1e6,
-                output.size() / 1e6);
+    std::printf("export: %zu records, %.1f MB; output %.1f MB (best of 3 runs each)\n", records,
+                exportSize / 1e6, output.size() / 1e6);
     Report("Read", read, bareRead, 1.3);
     Report("Append", append, bareAppend, 1.5);
     Report("Write", write, bareWrite, 2.0);

@@ -18,11 +18,14 @@ std::string_view FirstFour(std::string_view field) { return field.substr(0, 4); 
 
 double ToCoordinate(Extended value) {
     const double coordinate = static_cast<double>(value);
-    if (std::isinf(coordinate)) throw ConversionError("Gleitkomma\xFC" "berlauf");
+    if (std::isinf(coordinate))
+        throw ConversionError(
+            "Gleitkomma\xFC"
+            "berlauf");
     return coordinate;
 }
 
-} // namespace
+}  // namespace
 
 template <typename Value>
 Value ConversionRunner::LazyNumber<Value>::Get(Value (*parse)(std::string_view)) {
@@ -77,7 +80,7 @@ void ConversionRunner::ConvertRecord(std::string_view line) {
 
     const std::string_view typeCode = FirstFour(fields_.Field(7));
     const TypeWords& words = kind_ == SourceKind::GC ? kGcTypeWords : kNcTypeWords;
-    const std::array<bool, 6> keep{settings_.KeepTraditional, settings_.KeepMulti, settings_.KeepWebcam,
+    const std::array<bool, 6> keep{settings_.KeepTraditional, settings_.KeepMulti,   settings_.KeepWebcam,
                                    settings_.KeepEvent,       settings_.KeepVirtual, settings_.KeepUnknown};
     bool kept = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -129,4 +132,4 @@ RunResult ConversionRun(std::span<const std::string_view> InputLines, std::strin
     return result;
 }
 
-} // namespace velkor
+}  // namespace velkor

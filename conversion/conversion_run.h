@@ -95,4 +95,4 @@ RunResult ConversionRun(std::span<const std::string_view> InputLines, std::strin
                         const FilterSettings& settings, const LineSink& sink = {},
                         const FailureSink& onFailure = {});
 
-} // namespace velkor
+}  // namespace velkor

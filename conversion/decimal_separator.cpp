@@ -5,10 +5,10 @@ namespace velkor {
 namespace {
 // Written only on the user-interface thread; every reader runs there too.
 char g_decimalSeparator = '.';
-} // namespace
+}  // namespace
 
 char DecimalSeparator() { return g_decimalSeparator; }
 
 void SetDecimalSeparator(char separator) { g_decimalSeparator = separator; }
 
-} // namespace velkor
+}  // namespace velkor

@@ -8,4 +8,4 @@ namespace velkor {
 char DecimalSeparator();
 void SetDecimalSeparator(char separator);
 
-} // namespace velkor
+}  // namespace velkor

@@ -9,7 +9,7 @@ void LineReader::Feed(std::string_view chunk, const Visit& visit) {
     std::size_t pos = 0;
     if (pendingCr_ && !chunk.empty()) {
         pendingCr_ = false;
-        if (chunk.front() == '\n') pos = 1; // the LF of a CR LF split between chunks
+        if (chunk.front() == '\n') pos = 1;  // the LF of a CR LF split between chunks
     }
     // Nothing after a NUL counts; find it once, then look only for breaks.
     const std::size_t nul = chunk.find('\0', pos);
@@ -53,4 +53,4 @@ void LineReader::Finish(const Visit& visit) {
     partial_.clear();
 }
 
-} // namespace velkor
+}  // namespace velkor

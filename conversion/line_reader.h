@@ -25,4 +25,4 @@ private:
     bool ended_ = false;
 };
 
-} // namespace velkor
+}  // namespace velkor

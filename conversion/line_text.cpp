@@ -15,7 +15,8 @@ std::string NormalizeLineBreaks(std::string bytes) {
         const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* stop = lf ? lf : end;
         // Every CR before this LF is lone, but one directly before it.
-        for (const char* cr = p; (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(stop - cr))));
+        for (const char* cr = p;
+             (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(stop - cr))));
              ++cr) {
             if (cr + 1 != lf) ++lone;
         }
@@ -45,7 +46,8 @@ std::string_view UpToNul(std::string_view text) { return text.substr(0, text.fin
 
 std::size_t CountLines(std::string_view text) {
     std::size_t breaks = 0;
-    for (std::size_t pos = text.find("\r\n"); pos != std::string_view::npos; pos = text.find("\r\n", pos + 2)) {
+    for (std::size_t pos = text.find("\r\n"); pos != std::string_view::npos;
+         pos = text.find("\r\n", pos + 2)) {
         ++breaks;
     }
     const bool lastPieceEmpty = text.empty() || text.ends_with("\r\n");
@@ -71,4 +73,4 @@ void AppendLine(std::string& text, std::string_view line) {
     AppendLineTo(text, atLineStart, line);
 }
 
-} // namespace velkor
+}  // namespace velkor

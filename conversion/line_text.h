@@ -46,4 +46,4 @@ void ForEachLine(std::string_view text, Visit&& visit) {
     }
 }
 
-} // namespace velkor
+}  // namespace velkor

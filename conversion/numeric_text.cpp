@@ -86,7 +86,7 @@ int BinaryExponent(Extended magnitude) {
     std::uint16_t signAndExponent = 0;
     std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&magnitude) + 8, 2);
     const int biased = signAndExponent & 0x7FFF;
-    return biased != 0 ? biased - 16383 : std::ilogb(magnitude); // subnormals are rare
+    return biased != 0 ? biased - 16383 : std::ilogb(magnitude);  // subnormals are rare
 }
 
 // A whole extended number 1 <= x < 2^64 as an integer, read off its bits: a
@@ -117,7 +117,7 @@ Digits18 EighteenDigits(Extended magnitude) {
     return {WholeBits(RoundToWhole(scaled)), exponent};
 }
 
-} // namespace
+}  // namespace
 
 Extended ParseDecimal(std::string_view text) {
     const std::size_t end = text.size();
@@ -243,9 +243,9 @@ void AppendFixed(std::string& out, Extended value, int decimals) {
         return;
     }
 
-    std::uint64_t kept = 0; // the kept significant digits, as a whole number
-    int count = 0;          // how many there are
-    int exponent = 0;       // value = 0.kept x 10^exponent
+    std::uint64_t kept = 0;  // the kept significant digits, as a whole number
+    int count = 0;           // how many there are
+    int exponent = 0;        // value = 0.kept x 10^exponent
     if (value != 0.0L) {
         const Digits18 d = EighteenDigits(std::fabs(value));
         exponent = d.exponent;
@@ -258,7 +258,7 @@ void AppendFixed(std::string& out, Extended value, int decimals) {
             kept = d.whole / kPow10Int[18 - keep];
             count = keep;
             if ((d.whole / kPow10Int[17 - keep]) % 10 >= 5 && ++kept == kPow10Int[keep]) {
-                kept = 1; // all nines (or no digit at all) carried over
+                kept = 1;  // all nines (or no digit at all) carried over
                 count = 1;
                 ++exponent;
             }
@@ -318,4 +318,4 @@ std::string FormatFixed(Extended value, int decimals) {
     return out;
 }
 
-} // namespace velkor
+}  // namespace velkor

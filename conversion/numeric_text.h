@@ -34,4 +34,4 @@ std::string FormatFixed(Extended value, int decimals);
 // Appends FormatFixed(value, decimals) to out, for callers that reuse a buffer.
 void AppendFixed(std::string& out, Extended value, int decimals);
 
-} // namespace velkor
+}  // namespace velkor

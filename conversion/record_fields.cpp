@@ -8,12 +8,14 @@ namespace {
 
 bool IsBlank(unsigned char c) { return c >= 0x01 && c <= 0x20; }
 
-} // namespace
+}  // namespace
 
 std::string_view RecordFields::Field(long long index) const {
     if (index < 0 || static_cast<unsigned long long>(index) >= spans_.size()) {
-        throw ConversionError("Der Index der Liste \xFC" "berschreitet das Maximum (" +
-                              std::to_string(index) + ")");
+        throw ConversionError(
+            "Der Index der Liste \xFC"
+            "berschreitet das Maximum (" +
+            std::to_string(index) + ")");
     }
     return spans_[static_cast<std::size_t>(index)];
 }
@@ -88,4 +90,4 @@ RecordFields SplitRecordLine(std::string_view line) {
     return fields;
 }
 
-} // namespace velkor
+}  // namespace velkor

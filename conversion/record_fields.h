@@ -22,7 +22,7 @@ public:
 
 private:
     friend void SplitRecordLine(std::string_view line, RecordFields& fields);
-    std::string unquoted_; // fields with doubled quotes, undone
+    std::string unquoted_;  // fields with doubled quotes, undone
     std::vector<std::string_view> spans_;
 };
 
@@ -31,4 +31,4 @@ private:
 void SplitRecordLine(std::string_view line, RecordFields& fields);
 RecordFields SplitRecordLine(std::string_view line);
 
-} // namespace velkor
+}  // namespace velkor

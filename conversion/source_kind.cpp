@@ -6,7 +6,7 @@ namespace {
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-} // namespace
+}  // namespace
 
 SourceKind DetectSourceKind(std::string_view sourceFileName) {
     // "/" counts too: on Linux and macOS every full path uses it.
@@ -22,4 +22,4 @@ SourceKind DetectSourceKind(std::string_view sourceFileName) {
     return SourceKind::None;
 }
 
-} // namespace velkor
+}  // namespace velkor

@@ -11,4 +11,4 @@ enum class SourceKind { GC, NC, None };
 // "GC..." and "NC..." (any case) after the last "\", ":" or "/" of the name.
 SourceKind DetectSourceKind(std::string_view sourceFileName);
 
-} // namespace velkor
+}  // namespace velkor

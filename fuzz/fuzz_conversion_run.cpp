@@ -9,13 +9,14 @@
 // rest are the input lines.
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     if (size < 4) return 0;
-    static const char* const kTexts[] = {"-180.0", "180.0", "8.5", "49.1", ".", "", "1e4000", "x", "40", "-3", "$10"};
+    static const char* const kTexts[] = {"-180.0", "180.0", "8.5", "49.1", ".",  "",
+                                         "1e4000", "x",     "40",  "-3",   "$10"};
     const auto text = [&](unsigned char byte) { return kTexts[byte % (sizeof kTexts / sizeof *kTexts)]; };
     velkor::FilterSettings settings;
     const unsigned bits = data[0] | (data[1] << 8);
-    bool* switches[] = {&settings.KeepTraditional, &settings.KeepMulti,     &settings.KeepWebcam,
-                        &settings.KeepEvent,       &settings.KeepVirtual,   &settings.KeepUnknown,
-                        &settings.AddWaypointId,   &settings.AddCacheType,  &settings.AddCacheSize,
+    bool* switches[] = {&settings.KeepTraditional, &settings.KeepMulti,    &settings.KeepWebcam,
+                        &settings.KeepEvent,       &settings.KeepVirtual,  &settings.KeepUnknown,
+                        &settings.AddWaypointId,   &settings.AddCacheType, &settings.AddCacheSize,
                         &settings.AddText};
     for (int i = 0; i < 10; ++i) *switches[i] = (bits >> i) & 1;
     settings.LonMinText = text(data[2]);
@@ -25,15 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     settings.MaxCharsText = text(data[1] >> 3);
     const char* name = (bits >> 10) % 3 == 0 ? "GC.db" : (bits >> 10) % 3 == 1 ? "nc.db" : "x.db";
 
-    const std::string input = velkor::NormalizeLineBreaks(std::string(reinterpret_cast<const char*>(data) + 4, size - 4));
+    const std::string input =
+        velkor::NormalizeLineBreaks(std::string(reinterpret_cast<const char*>(data) + 4, size - 4));
     std::vector<std::string_view> lines;
     velkor::ForEachLine(input, [&](std::string_view line) { lines.push_back(line); });
     std::size_t records = 0;
     for (auto line : lines) records += !line.empty() && line.front() != '#';
 
     std::size_t failures = 0;
-    const velkor::RunResult result = velkor::ConversionRun(
-        lines, name, settings, {}, [&](std::size_t line, std::string_view) {
+    const velkor::RunResult result =
+        velkor::ConversionRun(lines, name, settings, {}, [&](std::size_t line, std::string_view) {
             FUZZ_CHECK(line >= 1 && line <= lines.size());
             ++failures;
         });

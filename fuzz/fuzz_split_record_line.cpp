@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         (void)fields.Field(static_cast<long long>(fields.Count()));
         FUZZ_CHECK(false);
     } catch (const velkor::ConversionError& error) {
-        FUZZ_CHECK(error.Message() == "Der Index der Liste \xFC" "berschreitet das Maximum (" +
-                                                    std::to_string(fields.Count()) + ")");
+        FUZZ_CHECK(error.Message() ==
+                   "Der Index der Liste \xFC"
+                   "berschreitet das Maximum (" +
+                       std::to_string(fields.Count()) + ")");
     }
     // Splitting is a function of the line alone.
     velkor::RecordFields again;

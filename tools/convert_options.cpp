@@ -13,9 +13,10 @@ namespace {
 constexpr int kUsageError = 2;
 
 ParsedArguments UsageError(const QString& problem) {
-    return {std::nullopt,
-            "velkor-convert: " + problem.toStdString() + "\nTry 'velkor-convert --help' for more information.\n",
-            kUsageError};
+    return {
+        std::nullopt,
+        "velkor-convert: " + problem.toStdString() + "\nTry 'velkor-convert --help' for more information.\n",
+        kUsageError};
 }
 
 // Sets the switches named in a comma-separated list; false for an unknown word.
@@ -36,7 +37,7 @@ bool SetSwitches(const QString& list, const std::array<std::pair<const char*, bo
     return true;
 }
 
-} // namespace
+}  // namespace
 
 ParsedArguments ParseConvertArguments(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -54,21 +55,23 @@ ParsedArguments ParseConvertArguments(const QStringList& arguments) {
     const QCommandLineOption lonMax("lon-max", "Upper longitude bound (default 180.0).", "TEXT", "180.0");
     const QCommandLineOption latMin("lat-min", "Lower latitude bound (default -180.0).", "TEXT", "-180.0");
     const QCommandLineOption latMax("lat-max", "Upper latitude bound (default 180.0).", "TEXT", "180.0");
-    const QCommandLineOption types("types",
-                                   "Cache types to keep: any of traditional,multi,webcam,event,virtual,unknown "
-                                   "(default: all).",
-                                   "LIST");
+    const QCommandLineOption types(
+        "types",
+        "Cache types to keep: any of traditional,multi,webcam,event,virtual,unknown "
+        "(default: all).",
+        "LIST");
     const QCommandLineOption comment("comment",
                                      "What the comment holds: any of waypoint,type,size,text, or none "
                                      "(default: all).",
                                      "LIST");
-    const QCommandLineOption maxChars("max-chars", "Most characters of the record's text (default 40).", "TEXT",
-                                      "40");
+    const QCommandLineOption maxChars("max-chars", "Most characters of the record's text (default 40).",
+                                      "TEXT", "40");
     const QCommandLineOption name("name",
                                   "The file name whose first two letters (GC or NC) choose the dialect "
                                   "(default: EXPORT as given).",
                                   "NAME");
-    const QCommandLineOption errors("errors", "Print each failed record to standard error as \"LINE: message\".");
+    const QCommandLineOption errors("errors",
+                                    "Print each failed record to standard error as \"LINE: message\".");
     const QCommandLineOption quiet({"q", "quiet"}, "Print no summary.");
     parser.addOptions({output, append, lonMin, lonMax, latMin, latMax, types, comment, maxChars, name, errors,
                        quiet, help, version});
@@ -108,7 +111,8 @@ ParsedArguments ParseConvertArguments(const QStringList& arguments) {
                                                                   {"event", &s.KeepEvent},
                                                                   {"virtual", &s.KeepVirtual},
                                                                   {"unknown", &s.KeepUnknown}}};
-        if (!SetSwitches(parser.value(types), words, unknown)) return UsageError("unknown cache type '" + unknown + "'");
+        if (!SetSwitches(parser.value(types), words, unknown))
+            return UsageError("unknown cache type '" + unknown + "'");
     }
     if (parser.isSet(comment)) {
         const std::array<std::pair<const char*, bool*>, 4> words{{{"waypoint", &s.AddWaypointId},
@@ -125,4 +129,4 @@ ParsedArguments ParseConvertArguments(const QStringList& arguments) {
     return {std::move(options), {}, 0};
 }
 
-} // namespace velkor
+}  // namespace velkor

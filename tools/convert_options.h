@@ -13,7 +13,7 @@ struct ConvertOptions {
     QString exportPath;  // "-" for standard input
     QString outputPath;  // empty for standard output
     bool append = false;
-    std::string sourceName; // whose first two letters choose the dialect
+    std::string sourceName;  // whose first two letters choose the dialect
     FilterSettings settings;
     bool printErrors = false;
     bool quiet = false;
@@ -29,4 +29,4 @@ struct ParsedArguments {
 
 ParsedArguments ParseConvertArguments(const QStringList& arguments);
 
-} // namespace velkor
+}  // namespace velkor

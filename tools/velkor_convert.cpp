@@ -43,7 +43,8 @@ public:
             device_ = std::move(out);
         } else {
             auto file = std::make_unique<QSaveFile>(options.outputPath);
-            if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) Fail("kann nicht erstellt werden", options.outputPath);
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                Fail("kann nicht erstellt werden", options.outputPath);
             device_ = std::move(file);
             if (options.append) CopyExisting(options.outputPath);
         }
@@ -71,8 +72,12 @@ private:
     void CopyExisting(const QString& path) {
         QFile old(path);
         if (!old.exists()) return;
-        if (!old.open(QIODevice::ReadOnly)) Fail("kann nicht ge\xF6" "ffnet werden", path);
-        std::string lastTwo; // the file's last two bytes so far
+        if (!old.open(QIODevice::ReadOnly))
+            Fail(
+                "kann nicht ge\xF6"
+                "ffnet werden",
+                path);
+        std::string lastTwo;  // the file's last two bytes so far
         for (QByteArray chunk = old.read(kChunk); !chunk.isEmpty(); chunk = old.read(kChunk)) {
             const std::string_view bytes(chunk.constData(), static_cast<std::size_t>(chunk.size()));
             // A CR LF split between two chunks counts once, too.
@@ -89,7 +94,8 @@ private:
 
     static std::size_t CountBreaks(std::string_view bytes) {
         std::size_t count = 0;
-        for (auto pos = bytes.find("\r\n"); pos != std::string_view::npos; pos = bytes.find("\r\n", pos + 2)) ++count;
+        for (auto pos = bytes.find("\r\n"); pos != std::string_view::npos; pos = bytes.find("\r\n", pos + 2))
+            ++count;
         return count;
     }
 
@@ -112,8 +118,12 @@ int Convert(const ConvertOptions& options) {
     QFile input;
     const bool fromStdin = options.exportPath == "-";
     if (fromStdin ? !input.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)
-                  : (input.setFileName(options.exportPath), !input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))) {
-        Fail("kann nicht ge\xF6" "ffnet werden", options.exportPath);
+                  : (input.setFileName(options.exportPath),
+                     !input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))) {
+        Fail(
+            "kann nicht ge\xF6"
+            "ffnet werden",
+            options.exportPath);
     }
 
     Output output(options);
@@ -146,8 +156,8 @@ int Convert(const ConvertOptions& options) {
     return 0;
 }
 
-} // namespace
-} // namespace velkor
+}  // namespace
+}  // namespace velkor
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

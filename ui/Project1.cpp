@@ -23,7 +23,7 @@ bool DisplayAvailable() {
 #endif
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (!DisplayAvailable()) {

@@ -27,7 +27,7 @@ namespace velkor {
 namespace {
 
 // Controls below the panes keep their distance to the bottom edge.
-constexpr int kPanelBottomGap = 222; // client height 535 less the panel's top 16 and height 313
+constexpr int kPanelBottomGap = 222;  // client height 535 less the panel's top 16 and height 313
 // The panel keeps 8 pixels to the left edge and 7 to the right.
 constexpr int kPanelSideGaps = 15;
 
@@ -58,7 +58,7 @@ T* Place(T* widget, const char* name, int left, int top, int width, int height) 
 QLabel* NewLabel(const char* caption, QWidget* parent, const char* name, int left, int top, int width,
                  int height) {
     auto* label = Place(new QLabel(caption, parent), name, left, top, width, height);
-    label->adjustSize(); // labels size themselves to their text
+    label->adjustSize();  // labels size themselves to their text
     return label;
 }
 
@@ -71,7 +71,7 @@ QCheckBox* NewCheckBox(const char* caption, QWidget* parent, const char* name, i
 QGroupBox* PaneGroup(const char* caption, const char* name, PlainPane*& pane, const char* paneName) {
     auto* group = new QGroupBox(caption);
     group->setObjectName(name);
-    group->setMinimumSize(0, 0); // the splitter alone limits its height
+    group->setMinimumSize(0, 0);  // the splitter alone limits its height
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(4, 2, 4, 4);
     pane = new PlainPane(group);
@@ -86,7 +86,7 @@ QGroupBox* PaneGroup(const char* caption, const char* name, PlainPane*& pane, co
     return group;
 }
 
-} // namespace
+}  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName("Form1");
@@ -134,7 +134,7 @@ void TForm1::BuildControls() {
     GroupBox2 = PaneGroup("Output", "GroupBox2", Memo2, "Memo2");
     Splitter1->addWidget(GroupBox3);
     Splitter1->addWidget(GroupBox2);
-    Splitter1->setStretchFactor(0, 0); // only the output pane grows taller
+    Splitter1->setStretchFactor(0, 0);  // only the output pane grows taller
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({152, 313 - 2 - 10 - 152});
 
@@ -191,9 +191,9 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::SetTabOrder() {
-    const QWidget* order[] = {Button1,   Button2,   Button3,   Memo2,     Memo1,      CheckBox1, CheckBox2,
-                              CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7,  CheckBox8, CheckBox9,
-                              CheckBox10, Edit5,    Edit1,     Edit2,     Edit3,      Edit4};
+    const QWidget* order[] = {Button1,    Button2,   Button3,   Memo2,     Memo1,     CheckBox1, CheckBox2,
+                              CheckBox3,  CheckBox4, CheckBox5, CheckBox6, CheckBox7, CheckBox8, CheckBox9,
+                              CheckBox10, Edit5,     Edit1,     Edit2,     Edit3,     Edit4};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
@@ -305,7 +305,7 @@ void StayUnlessConverts(NumberEdit& box, Result (*parse)(std::string_view)) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void TForm1::Edit1Exit(NumberEdit& box) { StayUnlessConverts(box, ParseDecimal); }
 
@@ -371,4 +371,4 @@ bool TForm1::StopsLeaving(QObject* watched, QEvent* event) {
     return leaving && !LeaveCheckPasses(focused);
 }
 
-} // namespace velkor
+}  // namespace velkor

@@ -85,4 +85,4 @@ private:
     bool shown_ = false;
 };
 
-} // namespace velkor
+}  // namespace velkor

@@ -24,4 +24,4 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     return true;
 }
 
-} // namespace velkor
+}  // namespace velkor

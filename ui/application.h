@@ -22,4 +22,4 @@ private:
     EventGate gate_;
 };
 
-} // namespace velkor
+}  // namespace velkor

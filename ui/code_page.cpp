@@ -22,7 +22,7 @@ char ByteFor(char16_t unit) {
     return '?';
 }
 
-} // namespace
+}  // namespace
 
 QString FromCodePage(std::string_view bytes) {
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
@@ -40,7 +40,7 @@ std::string ToCodePage(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            ++i; // one character outside the code page, one "?"
+            ++i;  // one character outside the code page, one "?"
             bytes += '?';
             continue;
         }
@@ -49,4 +49,4 @@ std::string ToCodePage(const QString& text) {
     return bytes;
 }
 
-} // namespace velkor
+}  // namespace velkor

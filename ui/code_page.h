@@ -12,4 +12,4 @@ namespace velkor {
 QString FromCodePage(std::string_view bytes);
 std::string ToCodePage(const QString& text);
 
-} // namespace velkor
+}  // namespace velkor

@@ -35,4 +35,4 @@ void ShowErrorBox(std::string_view message) {
     }
 }
 
-} // namespace velkor
+}  // namespace velkor

@@ -17,4 +17,4 @@ std::string WithFullStop(std::string_view message);
 // as a splitter drag, is cancelled first; focus returns afterwards.
 void ShowErrorBox(std::string_view message);
 
-} // namespace velkor
+}  // namespace velkor

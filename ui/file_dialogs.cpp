@@ -11,7 +11,7 @@ bool RunFileDialog(QWidget* parent, FileDialogState& state) {
     // every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(state.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist is accepted
+    dialog.setFileMode(QFileDialog::AnyFile);  // a name that does not exist is accepted
     dialog.setNameFilters(state.filters);
     dialog.setDefaultSuffix(state.defaultSuffix);
     if (state.filterIndex >= 1 && state.filterIndex <= state.filters.size()) {
@@ -25,4 +25,4 @@ bool RunFileDialog(QWidget* parent, FileDialogState& state) {
     return true;
 }
 
-} // namespace velkor
+}  // namespace velkor

@@ -10,7 +10,7 @@ namespace velkor {
 // A file dialog's settings and what it remembers between uses: the full
 // path last confirmed and the filter entry (from 1) then selected.
 struct FileDialogState {
-    QStringList filters; // Qt's "Name (pattern)" form
+    QStringList filters;  // Qt's "Name (pattern)" form
     QString defaultSuffix;
     bool save = false;
     QString fileName;
@@ -22,4 +22,4 @@ struct FileDialogState {
 // changes.
 bool RunFileDialog(QWidget* parent, FileDialogState& state);
 
-} // namespace velkor
+}  // namespace velkor

@@ -12,7 +12,9 @@ namespace velkor {
 std::string ReadWholeFile(const QString& path) {
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        throw ConversionError("Datei " + ToCodePage(path) + " kann nicht ge\xF6" "ffnet werden");
+        throw ConversionError("Datei " + ToCodePage(path) +
+                              " kann nicht ge\xF6"
+                              "ffnet werden");
     }
     std::string bytes;
     const qint64 size = file.size();
@@ -45,4 +47,4 @@ void WriteWholeFile(const QString& path, std::string_view bytes) {
     }
 }
 
-} // namespace velkor
+}  // namespace velkor

@@ -15,4 +15,4 @@ std::string ReadWholeFile(const QString& path);
 // "Datei <path> kann nicht erstellt werden" or "Stream-Write-Fehler".
 void WriteWholeFile(const QString& path, std::string_view bytes);
 
-} // namespace velkor
+}  // namespace velkor

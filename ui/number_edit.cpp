@@ -52,7 +52,7 @@ void NumberEdit::keyPressEvent(QKeyEvent* event) {
     }
     onKeyPress_(*this, character);
     if (character == 0) {
-        event->accept(); // discarded before the box sees it
+        event->accept();  // discarded before the box sees it
         return;
     }
     if (character == 8 && event->key() != Qt::Key_Backspace) {
@@ -67,10 +67,10 @@ void NumberEdit::keyPressEvent(QKeyEvent* event) {
 void NumberEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
-        reason == Qt::OtherFocusReason) {
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason) {
         selectAll();
     }
 }
 
-} // namespace velkor
+}  // namespace velkor

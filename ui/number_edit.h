@@ -30,4 +30,4 @@ private:
     KeyPressHandler onKeyPress_;
 };
 
-} // namespace velkor
+}  // namespace velkor

@@ -75,4 +75,4 @@ void PaneSplitter::CancelDrag() {
     if (handle(1)) handle(1)->releaseKeyboard();
 }
 
-} // namespace velkor
+}  // namespace velkor

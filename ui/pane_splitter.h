@@ -32,4 +32,4 @@ private:
     bool dragging_ = false;
 };
 
-} // namespace velkor
+}  // namespace velkor

@@ -10,7 +10,7 @@
 namespace velkor {
 
 PlainPane::PlainPane(QWidget* parent) : QsciScintilla(parent) {
-    setUtf8(false); // one byte, one character
+    setUtf8(false);  // one byte, one character
     setEolMode(EolWindows);
     setWrapMode(WrapNone);
     setFolding(NoFoldStyle);
@@ -35,7 +35,8 @@ void PlainPane::keyPressEvent(QKeyEvent* event) {
 std::string_view TextPane::WholeText() const {
     const long length = pane_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     if (length <= 0) return {};
-    const auto* data = static_cast<const char*>(pane_.SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    const auto* data =
+        static_cast<const char*>(pane_.SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     return {data, static_cast<std::size_t>(length)};
 }
 
@@ -62,11 +63,14 @@ void TextPane::AppendLine(std::string_view line) {
 void TextPane::AppendBytes(std::string_view bytes) {
     if (bytes.empty()) return;
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) - WholeText().size()) {
-        throw ConversionError("Text \xFC" "berschreitet Memo-Kapazit\xE4t");
+        throw ConversionError(
+            "Text \xFC"
+            "berschreitet Memo-Kapazit\xE4t");
     }
     // No undo record: a run's output can be hundreds of megabytes.
     pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
-    pane_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+    pane_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
+                        bytes.data());
     pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1L);
 }
 
@@ -80,15 +84,18 @@ void TextPane::ReplaceText(std::string bytes) {
         pane_.setUpdatesEnabled(false);
         pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
         pane_.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-        pane_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
+        pane_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()),
+                            text.data());
         pane_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
         pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1L);
         pane_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
         pane_.setUpdatesEnabled(true);
     } catch (const std::bad_alloc&) {
         pane_.setUpdatesEnabled(true);
-        throw ConversionError("Text \xFC" "berschreitet Memo-Kapazit\xE4t");
+        throw ConversionError(
+            "Text \xFC"
+            "berschreitet Memo-Kapazit\xE4t");
     }
 }
 
-} // namespace velkor
+}  // namespace velkor

@@ -41,4 +41,4 @@ private:
     QsciScintilla& pane_;
 };
 
-} // namespace velkor
+}  // namespace velkor

@@ -17,7 +17,8 @@ struct Outcome {
     std::size_t errors = 0;
 };
 
-Outcome RunLines(const std::vector<std::string>& input, std::string_view fileName, const FilterSettings& settings) {
+Outcome RunLines(const std::vector<std::string>& input, std::string_view fileName,
+                 const FilterSettings& settings) {
     std::vector<std::string_view> views(input.begin(), input.end());
     std::vector<std::string> sunk;
     const RunResult result =
@@ -73,7 +74,8 @@ TEST(ConversionRunTest, TheDialectComesFromTheFileName) {
     EXPECT_EQ(RunLines(input, "/home/ann/NC.db", settings).lines.size(), 1u);
 
     // Kind None: nothing is made and nothing counts, whatever the lines hold.
-    const Outcome none = RunLines({"x", "1,2,3", " #1", "30,Beacon,fay,1,1,50.25,7.5,normal,small,N0042"}, "", settings);
+    const Outcome none =
+        RunLines({"x", "1,2,3", " #1", "30,Beacon,fay,1,1,50.25,7.5,normal,small,N0042"}, "", settings);
     EXPECT_TRUE(none.lines.empty());
     EXPECT_EQ(none.errors, 0u);
     EXPECT_EQ(RunLines(input, "C:\\data\\west_nc.db", settings).lines.size(), 0u);
@@ -81,15 +83,15 @@ TEST(ConversionRunTest, TheDialectComesFromTheFileName) {
 
 // One record line with type and coordinates substituted, all else fixed.
 std::string Record(std::string_view lat, std::string_view lon, std::string_view type = "Traditional") {
-    return "1,\"Some Text Here\",o,1,1," + std::string(lat) + "," + std::string(lon) + "," + std::string(type) +
-           ",Small,GC1";
+    return "1,\"Some Text Here\",o,1,1," + std::string(lat) + "," + std::string(lon) + "," +
+           std::string(type) + ",Small,GC1";
 }
 
 TEST(ConversionRunTest, CommentAndEmptyLinesCountNothing) {
     const FilterSettings settings;
     const Outcome outcome = RunLines({"#", "#17,a,b,c,d,1,2,Traditional,s,w", "", " #17"}, "gc.db", settings);
     EXPECT_TRUE(outcome.lines.empty());
-    EXPECT_EQ(outcome.errors, 1u); // " #17" is a record without field 5
+    EXPECT_EQ(outcome.errors, 1u);  // " #17" is a record without field 5
     EXPECT_EQ(RunLines({}, "gc.db", settings).errors, 0u);
 }
 
@@ -98,12 +100,13 @@ TEST(ConversionRunTest, TheBoxIsStrictAndComparesAtFullPrecision) {
         const char *lonMin, *lonMax, *latMin, *latMax, *lat, *lon;
         bool kept;
     } cases[] = {
-        {"8.5", "9", "0", "90", "49", "8.5", false},   {"8", "8.5", "0", "90", "49", "8.5", false},
-        {"0", "9", "49.1", "90", "49.1", "8", true},   // the double 49.1 lies above the extended 49.1
-        {"0", "9", "0", "49.1", "49.1", "8", false},   //
-        {"8.1", "9", "0", "90", "49", "8.1", false},   // the double 8.1 lies below the extended 8.1
-        {"0", "8.1", "0", "90", "49", "8.1", true},    //
-        {"9", "8", "0", "90", "49", "8.5", false},     // an empty box keeps nothing
+        {"8.5", "9", "0", "90", "49", "8.5", false},
+        {"8", "8.5", "0", "90", "49", "8.5", false},
+        {"0", "9", "49.1", "90", "49.1", "8", true},  // the double 49.1 lies above the extended 49.1
+        {"0", "9", "0", "49.1", "49.1", "8", false},  //
+        {"8.1", "9", "0", "90", "49", "8.1", false},  // the double 8.1 lies below the extended 8.1
+        {"0", "8.1", "0", "90", "49", "8.1", true},   //
+        {"9", "8", "0", "90", "49", "8.5", false},    // an empty box keeps nothing
         {"-180.0", "180.0", "-180.0", "180.0", "-89.999", "179.9", true},
     };
     for (const auto& c : cases) {
@@ -133,16 +136,17 @@ TEST(ConversionRunTest, ABadBoundFailsOnlyTheRecordsThatReachIt) {
     settings = {};
     settings.LatMaxText = "1.2.3";
     settings.LatMinText = "49";
-    EXPECT_EQ(RunLines(input, "gc.db", settings).errors, 0u); // stopped at the lower latitude test
+    EXPECT_EQ(RunLines(input, "gc.db", settings).errors, 0u);  // stopped at the lower latitude test
 }
 
 TEST(ConversionRunTest, CoordinatesMustBeDoubles) {
     const FilterSettings settings;
     const Outcome outcome = RunLines({Record("1E400", "8"), Record("49", "-1e400"), Record("49", ""),
-                                 Record("1e-400", "8"), "1,2,3,4,5,49"},
-                                "gc.db", settings);
+                                      Record("1e-400", "8"), "1,2,3,4,5,49"},
+                                     "gc.db", settings);
     EXPECT_EQ(outcome.errors, 4u);
-    EXPECT_EQ(outcome.lines, std::vector<std::string>{"8.0000000,0.0000000,\"GC1;Trad;Smal;Some Text Here\""});
+    EXPECT_EQ(outcome.lines,
+              std::vector<std::string>{"8.0000000,0.0000000,\"GC1;Trad;Smal;Some Text Here\""});
 }
 
 TEST(ConversionRunTest, TypeWordsAreComparedWithCasePerDialect) {
@@ -165,8 +169,9 @@ TEST(ConversionRunTest, TypeWordsAreComparedWithCasePerDialect) {
     FilterSettings onlyMulti;
     onlyMulti.KeepTraditional = onlyMulti.KeepWebcam = onlyMulti.KeepEvent = false;
     onlyMulti.KeepVirtual = onlyMulti.KeepUnknown = false;
-    const Outcome outcome = RunLines({Record("1", "1", "Multi"), Record("1", "1", "Traditional"), Record("1", "1", "Event")},
-                                "gc.db", onlyMulti);
+    const Outcome outcome =
+        RunLines({Record("1", "1", "Multi"), Record("1", "1", "Traditional"), Record("1", "1", "Event")},
+                 "gc.db", onlyMulti);
     EXPECT_EQ(outcome.lines.size(), 1u);
 }
 
@@ -199,7 +204,8 @@ TEST(ConversionRunTest, CommentParts) {
         const Outcome outcome = RunLines({line}, "gc.db", settings);
         EXPECT_EQ(outcome.errors, c.errors) << c.maxChars;
         if (c.comment) {
-            EXPECT_EQ(outcome.lines, std::vector<std::string>{"8.0000000,49.0000000," + std::string(c.comment)});
+            EXPECT_EQ(outcome.lines,
+                      std::vector<std::string>{"8.0000000,49.0000000," + std::string(c.comment)});
         } else {
             EXPECT_TRUE(outcome.lines.empty());
         }
@@ -207,7 +213,7 @@ TEST(ConversionRunTest, CommentParts) {
 }
 
 TEST(ConversionRunTest, MissingFieldsFailOnlyWhenTheirStepIsReached) {
-    const std::string nineFields = "1,Text,o,1,1,49,8,Multi,Large"; // fields 0 to 8
+    const std::string nineFields = "1,Text,o,1,1,49,8,Multi,Large";  // fields 0 to 8
     FilterSettings settings;
     EXPECT_EQ(RunLines({nineFields}, "gc.db", settings).errors, 1u);
     settings.AddWaypointId = false;
@@ -224,7 +230,8 @@ TEST(ConversionRunTest, ASecondRunAppendsTheSameLinesAgain) {
     std::vector<std::string> sink;
     const std::vector<std::string_view> input = {"1,T,o,1,1,49,8,Multi,Large,W"};
     for (int i = 0; i < 2; ++i) {
-        ConversionRun(input, "gc.db", FilterSettings{}, [&](std::string_view line) { sink.emplace_back(line); });
+        ConversionRun(input, "gc.db", FilterSettings{},
+                      [&](std::string_view line) { sink.emplace_back(line); });
     }
     ASSERT_EQ(sink.size(), 2u);
     EXPECT_EQ(sink[0], sink[1]);
@@ -234,7 +241,8 @@ TEST(ConversionRunTest, BadBytesOnlyFailRecords) {
     std::string every;
     for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
     const std::string huge = "1,\"" + std::string(1 << 20, 'x') + "\",o,1,1,49,8,Multi,Large,W";
-    const Outcome outcome = RunLines({every, huge, "\"", std::string(5000, '9') + ",,,,,1,1"}, "gc.db", FilterSettings{});
+    const Outcome outcome =
+        RunLines({every, huge, "\"", std::string(5000, '9') + ",,,,,1,1"}, "gc.db", FilterSettings{});
     EXPECT_EQ(outcome.errors, 3u);
     ASSERT_EQ(outcome.lines.size(), 1u);
     EXPECT_EQ(outcome.lines[0], "8.0000000,49.0000000,\"W;Mult;Larg;" + std::string(40, 'x') + "\"");
@@ -262,5 +270,5 @@ TEST(ConversionRunTest, SampleExportsGiveTheExpectedFiles) {
     }
 }
 
-} // namespace
-} // namespace velkor
+}  // namespace
+}  // namespace velkor

@@ -35,8 +35,8 @@ std::vector<std::string> PaneLines(const std::string& bytes) {
 
 TEST(LineReaderTest, GivesThePanesLinesWhateverTheChunks) {
     using namespace std::string_literals;
-    const std::string fixed[] = {"", "A", "A\r\n", "A\nB\rC\r\nD", "\n\r", "\r\r\n", "A\r", "ab\0cd\r\n"s,
-                                 "A\r\0B"s, "\r\n\r\n", "x\r\n\ry"};
+    const std::string fixed[] = {"",    "A",           "A\r\n",   "A\nB\rC\r\nD", "\n\r",    "\r\r\n",
+                                 "A\r", "ab\0cd\r\n"s, "A\r\0B"s, "\r\n\r\n",     "x\r\n\ry"};
     for (const std::string& bytes : fixed) {
         for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
             EXPECT_EQ(ReadInChunks(bytes, {cut}), PaneLines(bytes)) << "cut at " << cut;
@@ -55,5 +55,5 @@ TEST(LineReaderTest, GivesThePanesLinesWhateverTheChunks) {
     }
 }
 
-} // namespace
-} // namespace velkor
+}  // namespace
+}  // namespace velkor

@@ -53,10 +53,8 @@ TEST(LineTextTest, AppendLineKeepsAMissingFinalBreakMissing) {
     const struct {
         std::string before, line, after;
     } cases[] = {
-        {"", "L1", "L1\r\n"},
-        {"L1\r\n", "L2", "L1\r\nL2\r\n"},
-        {"X", "L1", "X\r\nL1"},
-        {"X\r\nL1", "L2", "X\r\nL1\r\nL2"},
+        {"", "L1", "L1\r\n"},   {"L1\r\n", "L2", "L1\r\nL2\r\n"},
+        {"X", "L1", "X\r\nL1"}, {"X\r\nL1", "L2", "X\r\nL1\r\nL2"},
         {"", "", "\r\n"},
     };
     for (const auto& c : cases) {
@@ -71,5 +69,5 @@ TEST(LineTextTest, UpToNul) {
     EXPECT_EQ(UpToNul("abc"), "abc");
 }
 
-} // namespace
-} // namespace velkor
+}  // namespace
+}  // namespace velkor

@@ -73,7 +73,8 @@ TEST(NumericOracleTest, FormatFixedMatchesPrintfAwayFromHalfway) {
         if (significant >= 17) continue;
         // Skip texts whose dropped digits, as far as 18 significant digits
         // reach, read 4999... or 5000...: there the two roundings may differ.
-        const std::string window = all.substr(point + 1 + decimals, static_cast<std::size_t>(18 - significant));
+        const std::string window =
+            all.substr(point + 1 + decimals, static_cast<std::size_t>(18 - significant));
         if (window.find_first_not_of('9', 1) == std::string::npos && window[0] == '4') continue;
         if (window.find_first_not_of('0', 1) == std::string::npos && window[0] == '5') continue;
 
@@ -124,5 +125,5 @@ TEST(NumericOracleTest, FormatFixedReadsBackToItself) {
     }
 }
 
-} // namespace
-} // namespace velkor
+}  // namespace
+}  // namespace velkor

@@ -35,11 +35,22 @@ TEST(ParseDecimalTest, ReadsValidTexts) {
         const char* text;
         long double value;
     } cases[] = {
-        {" -8.25 ", -8.25L}, {"+.5", 0.5L},       {".", 0.0L},          {"-.", 0.0L},
-        {"5.", 5.0L},        {"1e", 1.0L},        {"2E+", 2.0L},        {"3e-", 3.0L},
-        {"2.5E-3", 0.0025L}, {"49.1", 49.1L},     {"8.1", 8.1L},        {"  180.0", 180.0L},
-        {"007.50", 7.5L},    {"1e0499", 1e499L},  {"1e0000000002", 100.0L},
-        {"18446744073709551615", 18446744073709551615.0L}, // 20 digits: rounded while built
+        {" -8.25 ", -8.25L},
+        {"+.5", 0.5L},
+        {".", 0.0L},
+        {"-.", 0.0L},
+        {"5.", 5.0L},
+        {"1e", 1.0L},
+        {"2E+", 2.0L},
+        {"3e-", 3.0L},
+        {"2.5E-3", 0.0025L},
+        {"49.1", 49.1L},
+        {"8.1", 8.1L},
+        {"  180.0", 180.0L},
+        {"007.50", 7.5L},
+        {"1e0499", 1e499L},
+        {"1e0000000002", 100.0L},
+        {"18446744073709551615", 18446744073709551615.0L},  // 20 digits: rounded while built
         {"123456789.123456789e-5", 1234.56789123456789L},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.value) << c.text;
@@ -58,25 +69,29 @@ TEST(ParseDecimalTest, ReachesBeyondTheDoubleRange) {
     EXPECT_TRUE(std::isinf(static_cast<double>(big)));
     // Far below the smallest subnormal the value is zero, without a failure.
     EXPECT_EQ(ParseDecimal("1e-4999"), 0.0L);
-    EXPECT_EQ(ParseDecimal("1e-4950"), 3 * std::numeric_limits<long double>::denorm_min()); // a subnormal
+    EXPECT_EQ(ParseDecimal("1e-4950"), 3 * std::numeric_limits<long double>::denorm_min());  // a subnormal
     EXPECT_EQ(ParseDecimal("0." + std::string(10000, '0') + "1"), 0.0L);
     EXPECT_EQ(ParseDecimal("1e" + std::string(5000, '0')), 1.0L);
 }
 
 TEST(ParseDecimalTest, RejectsInvalidTextsWithTheWholeTextInTheMessage) {
-    const char* texts[] = {"",   " ",     "-",   "+",   "+-1",     "8,5",     "1 000",   "\t1",    "- 5",
-                           "1 e5", "0x10", "1.2.3", "e5", "1e40000", "1e4933", "1\t",     "inf",    "nan",
-                           "1e5 x", "--1", ". 5",   "5..", "1e+-2", "1ee2", "\n1"};
+    const char* texts[] = {"",      " ",    "-",     "+",   "+-1",     "8,5",    "1 000", "\t1", "- 5",
+                           "1 e5",  "0x10", "1.2.3", "e5",  "1e40000", "1e4933", "1\t",   "inf", "nan",
+                           "1e5 x", "--1",  ". 5",   "5..", "1e+-2",   "1ee2",   "\n1"};
     for (const char* text : texts) {
         EXPECT_EQ(DecimalFailure(text), "'" + std::string(text) + "' ist kein g\xFCltiger Gleitkommawert")
             << text;
     }
     EXPECT_EQ(DecimalFailure("8,5"), "'8,5' ist kein g\xFCltiger Gleitkommawert");
-    EXPECT_NE(DecimalFailure(std::string(10000, '9')), "accepted"); // overflows while the digits are read
+    EXPECT_NE(DecimalFailure(std::string(10000, '9')), "accepted");  // overflows while the digits are read
     EXPECT_NE(DecimalFailure("1e" + std::string(5000, '9')), "accepted");
     // Found by fuzzing: a NUL in the text stays in the message.
-    EXPECT_EQ(DecimalFailure(std::string("\x91\0" "0", 3)),
-              std::string("'\x91\0" "0' ist kein g\xFCltiger Gleitkommawert", 38));
+    EXPECT_EQ(DecimalFailure(std::string("\x91\0"
+                                         "0",
+                                         3)),
+              std::string("'\x91\0"
+                          "0' ist kein g\xFCltiger Gleitkommawert",
+                          38));
 }
 
 TEST(ParseDecimalTest, The49And8ClaimsHold) {
@@ -113,10 +128,12 @@ TEST(ParseIntegerTest, ReadsValidTexts) {
 }
 
 TEST(ParseIntegerTest, RejectsInvalidTexts) {
-    const char* texts[] = {"2147483648", "-2147483649", "17 ", "",    " ",   "-$1F", "$",  "0x",  "$100000000",
-                           "1.5",        "+",           "-",   "\t1", "1e2", "$G",   "x-1", "+x1", "99999999999999999999"};
+    const char* texts[] = {"2147483648", "-2147483649", "17 ",        "",    " ",   "-$1F",
+                           "$",          "0x",          "$100000000", "1.5", "+",   "-",
+                           "\t1",        "1e2",         "$G",         "x-1", "+x1", "99999999999999999999"};
     for (const char* text : texts) {
-        EXPECT_EQ(IntegerFailure(text), "'" + std::string(text) + "' ist kein g\xFCltiger Integerwert") << text;
+        EXPECT_EQ(IntegerFailure(text), "'" + std::string(text) + "' ist kein g\xFCltiger Integerwert")
+            << text;
     }
 }
 
@@ -129,14 +146,14 @@ TEST(FormatFixedTest, WritesTheProgramsDigits) {
         {8.1234567, 6, "8.123457"},
         {-180.0, 6, "-180.000000"},
         {49.1, 5, "49.10000"},
-        {0.0078125, 6, "0.007813"}, // exactly halfway: away from zero
+        {0.0078125, 6, "0.007813"},  // exactly halfway: away from zero
         {0.015625, 5, "0.01563"},
-        {12.3456785, 6, "12.345679"}, // the double lies just below the halfway point
-        {-0.0000004, 6, "0.000000"},  // a negative number rounded to zero loses its sign
+        {12.3456785, 6, "12.345679"},  // the double lies just below the halfway point
+        {-0.0000004, 6, "0.000000"},   // a negative number rounded to zero loses its sign
         {-0.0, 6, "0.000000"},
         {1e18, 6, "1E18"},
         {-1.5e20, 6, "-1.5E20"},
-        {12345678901234.56, 6, "12345678901234.560600"}, // 18 digits by successive roundings
+        {12345678901234.56, 6, "12345678901234.560600"},  // 18 digits by successive roundings
         {-179.9999999, 6, "-180.000000"},
         {0.0000005, 6, "0.000000"},
         {0.000001, 6, "0.000001"},
@@ -156,7 +173,8 @@ TEST(FormatFixedTest, WritesTheProgramsDigits) {
         {std::numeric_limits<double>::denorm_min(), 18, "0.000000000000000000"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << static_cast<double>(c.value) << " " << c.decimals;
+        EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text)
+            << static_cast<double>(c.value) << " " << c.decimals;
     }
 }
 
@@ -183,5 +201,5 @@ TEST(DecimalSeparatorTest, ParseAndFormatUseTheCurrentSeparator) {
     EXPECT_EQ(FormatFixed(-2.25, 3), "-2.250");
 }
 
-} // namespace
-} // namespace velkor
+}  // namespace
+}  // namespace velkor

@@ -13,7 +13,8 @@ namespace {
 std::vector<std::string> Fields(std::string_view line) {
     const RecordFields fields = SplitRecordLine(line);
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < fields.Count(); ++i) out.emplace_back(fields.Field(static_cast<long long>(i)));
+    for (std::size_t i = 0; i < fields.Count(); ++i)
+        out.emplace_back(fields.Field(static_cast<long long>(i)));
     return out;
 }
 
@@ -29,22 +30,42 @@ TEST(SplitRecordLineTest, GivesTheFields) {
         SplitCase{"GCX0001,\"Old Mill Pond\",ann,49.01234,8.40123",
                   {"GCX0001", "Old Mill Pond", "ann", "49.01234", "8.40123"}},
         // An unquoted name of three words moves every later field on.
-        SplitCase{"GCX0001,Old Mill Pond,ann,49.01234", {"GCX0001", "Old", "Mill", "Pond", "ann", "49.01234"}},
+        SplitCase{"GCX0001,Old Mill Pond,ann,49.01234",
+                  {"GCX0001", "Old", "Mill", "Pond", "ann", "49.01234"}},
         SplitCase{"  a , b,,\"say \"\"hi\"\"\",", {"a", "b", "", "say \"hi\""}},
         SplitCase{"\"Lake\"View ,\"x,y\"", {"Lake", "View", "x,y"}},
-        SplitCase{",7,", {"", "7"}}, SplitCase{"7,,", {"7", ""}}, SplitCase{"a,b,", {"a", "b"}},
-        SplitCase{"a,b,,", {"a", "b", ""}}, SplitCase{"a,b,,,", {"a", "b", "", ""}}, SplitCase{",a", {"", "a"}},
-        SplitCase{"  ,a", {"", "a"}}, SplitCase{"a , b", {"a", "b"}}, SplitCase{"a b", {"a", "b"}},
-        SplitCase{"a\tb", {"a", "b"}}, SplitCase{"a\x01\x1f" "b", {"a", "b"}},
-        SplitCase{"\"a,b\",c", {"a,b", "c"}}, SplitCase{"\"say \"\"hi\"\"\"", {"say \"hi\""}},
-        SplitCase{"\"\"\"\"", {"\""}}, SplitCase{"\"\"", {""}}, SplitCase{"\"\",x", {"", "x"}},
-        SplitCase{"\"ab\"cd", {"ab", "cd"}}, SplitCase{"ab\"cd,e", {"ab\"cd", "e"}},
-        SplitCase{"1,\"ab,c", {"1", "ab,c"}}, SplitCase{"\"", {""}}, SplitCase{"\"a\"\"b", {"a\"b"}},
+        SplitCase{",7,", {"", "7"}},
+        SplitCase{"7,,", {"7", ""}},
+        SplitCase{"a,b,", {"a", "b"}},
+        SplitCase{"a,b,,", {"a", "b", ""}},
+        SplitCase{"a,b,,,", {"a", "b", "", ""}},
+        SplitCase{",a", {"", "a"}},
+        SplitCase{"  ,a", {"", "a"}},
+        SplitCase{"a , b", {"a", "b"}},
+        SplitCase{"a b", {"a", "b"}},
+        SplitCase{"a\tb", {"a", "b"}},
+        SplitCase{"a\x01\x1f"
+                  "b",
+                  {"a", "b"}},
+        SplitCase{"\"a,b\",c", {"a,b", "c"}},
+        SplitCase{"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+        SplitCase{"\"\"\"\"", {"\""}},
+        SplitCase{"\"\"", {""}},
+        SplitCase{"\"\",x", {"", "x"}},
+        SplitCase{"\"ab\"cd", {"ab", "cd"}},
+        SplitCase{"ab\"cd,e", {"ab\"cd", "e"}},
+        SplitCase{"1,\"ab,c", {"1", "ab,c"}},
+        SplitCase{"\"", {""}},
+        SplitCase{"\"a\"\"b", {"a\"b"}},
         SplitCase{"\" a , b \" ,c", {" a , b ", "c"}},
-        SplitCase{"M\xFCller,1", {"M\xFCller", "1"}}, SplitCase{"\x7f\x80\xff,\xa0", {"\x7f\x80\xff", "\xa0"}},
-        SplitCase{"", {}}, SplitCase{"   \t ", {}},
+        SplitCase{"M\xFCller,1", {"M\xFCller", "1"}},
+        SplitCase{"\x7f\x80\xff,\xa0", {"\x7f\x80\xff", "\xa0"}},
+        SplitCase{"", {}},
+        SplitCase{"   \t ", {}},
         // A NUL byte ends the line.
-        SplitCase{"a,b\0,c"s, {"a", "b"}}, SplitCase{"\0a,b"s, {}}, SplitCase{"\"x\0y\",z"s, {"x"}},
+        SplitCase{"a,b\0,c"s, {"a", "b"}},
+        SplitCase{"\0a,b"s, {}},
+        SplitCase{"\"x\0y\",z"s, {"x"}},
     };
     for (const SplitCase& c : cases) EXPECT_EQ(Fields(c.line), c.fields) << "line: " << c.line;
 }
@@ -57,7 +78,9 @@ TEST(RecordFieldsTest, ReadingBeyondTheEndFailsWithTheIndex) {
         (void)nine.Field(9);
         FAIL() << "no failure";
     } catch (const ConversionError& error) {
-        EXPECT_STREQ(error.what(), "Der Index der Liste \xFC" "berschreitet das Maximum (9)");
+        EXPECT_STREQ(error.what(),
+                     "Der Index der Liste \xFC"
+                     "berschreitet das Maximum (9)");
     }
     EXPECT_THROW((void)nine.Field(-1), ConversionError);
     EXPECT_THROW((void)SplitRecordLine("").Field(0), ConversionError);
@@ -94,5 +117,5 @@ TEST(RecordFieldsTest, TakesAnyBytesAndLongLines) {
     EXPECT_EQ(SplitRecordLine(quotes).Field(0), std::string(50000, '"'));
 }
 
-} // namespace
-} // namespace velkor
+}  // namespace
+}  // namespace velkor

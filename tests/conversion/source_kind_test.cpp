@@ -21,10 +21,12 @@ TEST(DetectSourceKindTest, ReadsTheFirstTwoLettersOfTheFileName) {
         {"", SourceKind::None},
         {"G", SourceKind::None},
         {"nx.db", SourceKind::None},
-        {"\xC7" "C.db", SourceKind::None}, // only a to z change case
+        {"\xC7"
+         "C.db",
+         SourceKind::None},  // only a to z change case
     };
     for (const auto& c : cases) EXPECT_EQ(DetectSourceKind(c.name), c.kind) << c.name;
 }
 
-} // namespace
-} // namespace velkor
+}  // namespace
+}  // namespace velkor

@@ -1,14 +1,14 @@
 // velkor-convert, run as a user runs it.
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <csignal>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -59,7 +59,8 @@ const std::string kWorkedExample =
     "20,\"Bad Coords\",dan,1,1,49.0x,8.5,\"Traditional Cache\",Small,GCX0004\r\n"
     "21,\"Night Party\",eve,1,1,49.0,8.5,\"Event Cache\",Other,GCX0005\r\n";
 const std::string kWorkedOutput =
-    "8.4012300,49.0123400,\"GCX0001;Trad;Regu;Old Mill\"\r\n8.1234570,49.1000000,\"GCX0003;Mult;Micr;Hill Top\"\r\n";
+    "8.4012300,49.0123400,\"GCX0001;Trad;Regu;Old Mill\"\r\n8.1234570,49.1000000,\"GCX0003;Mult;Micr;Hill "
+    "Top\"\r\n";
 
 class ConvertToolTest : public testing::Test {
 protected:
@@ -69,12 +70,13 @@ protected:
 
 TEST_F(ConvertToolTest, WorkedExampleWithEveryFilterOption) {
     Put(Path("gc-west.db"), kWorkedExample);
-    const ToolRun run = Convert({"--lon-min", "8.0", "--lon-max", "9.0", "--lat-min", "48.5", "--lat-max", "49.2",
-                             "--max-chars", "8", "--types", "traditional,multi,webcam,virtual,unknown", "--errors",
-                             Path("gc-west.db")});
+    const ToolRun run = Convert({"--lon-min", "8.0", "--lon-max", "9.0", "--lat-min", "48.5", "--lat-max",
+                                 "49.2", "--max-chars", "8", "--types",
+                                 "traditional,multi,webcam,virtual,unknown", "--errors", Path("gc-west.db")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kWorkedOutput);
-    EXPECT_EQ(run.err, "5: '49.0x' ist kein g\u00fcltiger Gleitkommawert\nRecords: 2  Size: 102  Errors: 1\n");
+    EXPECT_EQ(run.err,
+              "5: '49.0x' ist kein g\u00fcltiger Gleitkommawert\nRecords: 2  Size: 102  Errors: 1\n");
 }
 
 TEST_F(ConvertToolTest, SampleExportsWithTheWindowsDefaults) {
@@ -97,8 +99,8 @@ TEST_F(ConvertToolTest, CommentAndNameOptions) {
         {{"--name", "nc", "--comment", "size,type"}, "7.5000000,50.2500000,\"norm;smal;\"\r\n"},
         {{"--name", "nc", "--comment", "text", "--max-chars", "3"}, "7.5000000,50.2500000,\"Bea\"\r\n"},
         {{"--name", "nc", "--types", "multi"}, ""},
-        {{"--name", "gc.db"}, ""}, // "norm" is no GC word
-        {{}, ""},                  // the file's own name announces no dialect
+        {{"--name", "gc.db"}, ""},  // "norm" is no GC word
+        {{}, ""},                   // the file's own name announces no dialect
     };
     for (const auto& c : cases) {
         const ToolRun run = Convert(c.arguments + QStringList{"-q", Path("export.txt")});
@@ -111,16 +113,20 @@ TEST_F(ConvertToolTest, CommentAndNameOptions) {
 
 TEST_F(ConvertToolTest, ReadsStandardInputAsTheWindowReadsAFile) {
     // Lone CR and LF are line breaks, and nothing after a NUL counts.
-    static const char bytes[] = "30,B,f,1,1,50,7,normal,small,N1\r30,C,f,1,1,51,7,normal,small,N2\n\0" "30,D";
+    static const char bytes[] =
+        "30,B,f,1,1,50,7,normal,small,N1\r30,C,f,1,1,51,7,normal,small,N2\n\0"
+        "30,D";
     const QByteArray input(bytes, sizeof bytes - 1);
     const ToolRun run = Convert({"--name", "NC.db", "-", "-q"}, input);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "7.0000000,50.0000000,\"N1;norm;smal;B\"\r\n7.0000000,51.0000000,\"N2;norm;smal;C\"\r\n");
+    EXPECT_EQ(run.out,
+              "7.0000000,50.0000000,\"N1;norm;smal;B\"\r\n7.0000000,51.0000000,\"N2;norm;smal;C\"\r\n");
 }
 
 TEST_F(ConvertToolTest, AppendFollowsTheOutputPanesRule) {
     Put(Path("gc.db"), kWorkedExample);
-    const QStringList options = {"--lat-max", "49.2", "--types", "traditional,multi", "--comment", "waypoint", "-o"};
+    const QStringList options = {"--lat-max", "49.2",     "--types", "traditional,multi",
+                                 "--comment", "waypoint", "-o"};
     const struct {
         std::string before, after;
         const char* summary;
@@ -184,8 +190,8 @@ TEST_F(ConvertToolTest, AFailedWriteLeavesTheOldFile) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("Stream-Write-Fehler"), std::string::npos) << run.err;
         EXPECT_EQ(Bytes(Path("out.asc")), "OLD");
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no partial file left
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no partial file left
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -8,8 +10,6 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "line_text.h"
 #include "number_edit.h"
@@ -57,9 +57,10 @@ protected:
             nameBox->setFocus();
             nameBox->setText(path);
             if (confirmOverwrite) {
-                ModalAnswer::Next<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+                ModalAnswer::Next<QMessageBox>(
+                    [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
             }
-            static_cast<QDialog&>(dialog).accept(); // as the OK button does
+            static_cast<QDialog&>(dialog).accept();  // as the OK button does
         });
     }
     std::shared_ptr<ModalAnswer> CancelFileDialog() {
@@ -135,7 +136,7 @@ TEST_F(CommandsTest, ReadFailureNamesTheFullPathAndKeepsThePane) {
     EXPECT_EQ(shown->text, "Datei " + missing + QString::fromUtf8(" kann nicht ge\u00f6ffnet werden."));
     EXPECT_EQ(shown->title, "Velkor");
     EXPECT_EQ(Input(), loaded);
-    EXPECT_EQ(form->OpenDialog1.fileName, missing); // remembered all the same
+    EXPECT_EQ(form->OpenDialog1.fileName, missing);  // remembered all the same
 
     // The old text now runs with the new name's dialect: NC words only.
     form->Button2->click();
@@ -152,8 +153,8 @@ TEST_F(CommandsTest, AppendBeforeAnyReadMakesNothing) {
 
 TEST_F(CommandsTest, AppendFollowsThePanesBreakRuleAndCountsTheWholePane) {
     form->OpenDialog1.fileName = "/data/GC_west.db";
-    TextPane(*form->Memo1).ReplaceText(
-        "1,Thirty,o,1,1,49,8,Multi,Large,W1\r\n2,Thirty,o,1,1,49,8,Multi,Large,W2\r\nbad\r\n");
+    TextPane(*form->Memo1)
+        .ReplaceText("1,Thirty,o,1,1,49,8,Multi,Large,W1\r\n2,Thirty,o,1,1,49,8,Multi,Large,W2\r\nbad\r\n");
     form->Edit5->setText("0");
     form->CheckBox7->setChecked(false);
     form->CheckBox9->setChecked(false);
@@ -181,7 +182,8 @@ TEST_F(CommandsTest, WriteSavesThePaneByteForByte) {
     form->Button3->click();
     ASSERT_TRUE(answer->Finished());
     EXPECT_EQ(seen->filters, QStringList{"POI Warner File (*.asc)"});
-    EXPECT_EQ(QFileInfo(seen->initialFile).fileName(), QString::fromUtf8("D\u00b0Freizeit\u00b0Geocaching.asc"));
+    EXPECT_EQ(QFileInfo(seen->initialFile).fileName(),
+              QString::fromUtf8("D\u00b0Freizeit\u00b0Geocaching.asc"));
     EXPECT_EQ(seen->defaultSuffix, "");
     EXPECT_TRUE(seen->confirmsOverwrite);
     EXPECT_EQ(ReadBytes(path), "a,b,\"\xFC\"\r\nno break");
@@ -244,7 +246,7 @@ TEST_F(CommandsTest, WriteFailuresLeaveTheOldFile) {
     ASSERT_TRUE(box->Finished()) << ReadBytes(path).size();
     EXPECT_EQ(shown->text, "Stream-Write-Fehler.");
     EXPECT_EQ(ReadBytes(path), "OLD");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"full.asc"}); // no partial file
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"full.asc"});  // no partial file
 }
 
 TEST_F(CommandsTest, ReadAppendAppendWriteEndToEnd) {
@@ -264,5 +266,5 @@ TEST_F(CommandsTest, ReadAppendAppendWriteEndToEnd) {
     EXPECT_EQ(Figures(), QString("12 %1 2").arg(2 * once.size()));
 }
 
-} // namespace
-} // namespace velkor::test
+}  // namespace
+}  // namespace velkor::test

@@ -10,7 +10,7 @@ std::vector<std::weak_ptr<ModalAnswer>>& Waiting() {
     static std::vector<std::weak_ptr<ModalAnswer>> waiting;
     return waiting;
 }
-} // namespace
+}  // namespace
 
 void ModalAnswer::CancelAll() {
     for (const auto& weak : Waiting()) {
@@ -39,9 +39,9 @@ void ModalAnswer::Poll(std::shared_ptr<ModalAnswer> self, int triesLeft) {
         if (triesLeft > 0) {
             self->Poll(self, triesLeft - 1);
         } else if (QWidget* stuck = QApplication::activeModalWidget()) {
-            stuck->close(); // never leave a test hanging on a box nobody answers
+            stuck->close();  // never leave a test hanging on a box nobody answers
         }
     });
 }
 
-} // namespace velkor::test
+}  // namespace velkor::test

@@ -35,4 +35,4 @@ private:
     bool cancelled_ = false;
 };
 
-} // namespace velkor::test
+}  // namespace velkor::test

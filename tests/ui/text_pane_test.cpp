@@ -41,11 +41,11 @@ TEST(TextPaneTest, LinesComeOutWholeAndAppendKeepsTheBreakRule) {
     pane.ReplaceText("A\r\n" + longLine + "\r\n\r\nB");
     EXPECT_EQ(pane.LineCount(), 4u);
     EXPECT_EQ(pane.LineAt(0), "A");
-    EXPECT_EQ(pane.LineAt(1), longLine); // not cut to 4096 characters
+    EXPECT_EQ(pane.LineAt(1), longLine);  // not cut to 4096 characters
     EXPECT_EQ(pane.LineAt(2), "");
     EXPECT_EQ(pane.LineAt(3), "B");
 
-    pane.AppendLine("L1"); // no final break: one goes before the line
+    pane.AppendLine("L1");  // no final break: one goes before the line
     EXPECT_EQ(pane.WholeText().substr(pane.WholeText().size() - 5), "B\r\nL1");
 
     pane.ReplaceText("");
@@ -64,7 +64,7 @@ TEST(TextPaneTest, ReplacingWithTheSameTextLeavesCaretAndScrolling) {
     pane.ReplaceText(text);
     widget.setCursorPosition(150, 3);
     widget.setFirstVisibleLine(120);
-    pane.ReplaceText(text); // the same text once normalised
+    pane.ReplaceText(text);  // the same text once normalised
     int line = 0, index = 0;
     widget.getCursorPosition(&line, &index);
     EXPECT_EQ(line, 150);
@@ -86,5 +86,5 @@ TEST(TextPaneTest, TypedEnterMakesCrLf) {
     EXPECT_EQ(TextPane(widget).WholeText(), "ab\r\nc");
 }
 
-} // namespace
-} // namespace velkor
+}  // namespace
+}  // namespace velkor

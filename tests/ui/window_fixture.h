@@ -1,10 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -41,18 +41,20 @@ protected:
         QMessageBox::StandardButtons buttons;
     };
     std::shared_ptr<ModalAnswer> ExpectErrorBox(std::shared_ptr<ShownError> shown) {
-        return ModalAnswer::Next<QMessageBox>([shown](QMessageBox& box) {
-            shown->title = box.windowTitle();
-            shown->text = box.text();
-            shown->icon = box.icon();
-            shown->buttons = box.standardButtons();
-            if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
-                ok->click();
-            } else {
-                ADD_FAILURE() << "unexpected box: " << box.text().toStdString();
-                box.reject(); // fail the checks, not the process
-            }
-        }, "ErrorBox");
+        return ModalAnswer::Next<QMessageBox>(
+            [shown](QMessageBox& box) {
+                shown->title = box.windowTitle();
+                shown->text = box.text();
+                shown->icon = box.icon();
+                shown->buttons = box.standardButtons();
+                if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
+                    ok->click();
+                } else {
+                    ADD_FAILURE() << "unexpected box: " << box.text().toStdString();
+                    box.reject();  // fail the checks, not the process
+                }
+            },
+            "ErrorBox");
     }
 
     // Activation is asynchronous: after a box closes, wait until the window is
@@ -64,4 +66,4 @@ protected:
     std::unique_ptr<TForm1> form;
 };
 
-} // namespace velkor::test
+}  // namespace velkor::test

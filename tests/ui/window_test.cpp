@@ -41,15 +41,18 @@ TEST_F(WindowTest, StartsWithTheDesignedControls) {
     const struct {
         QLineEdit* box;
         const char* text;
-    } boxes[] = {{form->Edit1, "-180.0"}, {form->Edit2, "180.0"}, {form->Edit3, "-180.0"},
-                 {form->Edit4, "180.0"},  {form->Edit5, "40"}};
+    } boxes[] = {{form->Edit1, "-180.0"},
+                 {form->Edit2, "180.0"},
+                 {form->Edit3, "-180.0"},
+                 {form->Edit4, "180.0"},
+                 {form->Edit5, "40"}};
     for (const auto& b : boxes) EXPECT_EQ(b.box->text(), b.text) << b.box->objectName().toStdString();
 
     const QCheckBox* checks[] = {form->CheckBox1, form->CheckBox2, form->CheckBox3, form->CheckBox4,
                                  form->CheckBox5, form->CheckBox6, form->CheckBox7, form->CheckBox8,
                                  form->CheckBox9, form->CheckBox10};
-    const char* captions[] = {"Traditional/Normal", "Multi", "Webcam", "Event", "Virtual", "Unknown",
-                              "Waypoint ID", "Cachetype", "Cachesize", "Text"};
+    const char* captions[] = {"Traditional/Normal", "Multi",     "Webcam",    "Event", "Virtual", "Unknown",
+                              "Waypoint ID",        "Cachetype", "Cachesize", "Text"};
     for (int i = 0; i < 10; ++i) {
         EXPECT_TRUE(checks[i]->isChecked()) << i;
         EXPECT_EQ(checks[i]->text(), captions[i]);
@@ -83,17 +86,17 @@ TEST_F(WindowTest, FirstShowMakesTheFullStopTheSeparatorForGood) {
     EXPECT_EQ(DecimalSeparator(), '.');
     SetDecimalSeparator(',');
     second.hide();
-    second.show(); // only the first show sets it
+    second.show();  // only the first show sets it
     EXPECT_EQ(DecimalSeparator(), ',');
     SetDecimalSeparator('.');
 }
 
 TEST_F(WindowTest, TabOrderRunsThroughEveryControlAndBack) {
     form->Button1->setFocus(Qt::TabFocusReason);
-    const char* expected[] = {"Button2",    "Button3",   "Memo2",     "Memo1",     "CheckBox1", "CheckBox2",
-                              "CheckBox3",  "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7", "CheckBox8",
-                              "CheckBox9",  "CheckBox10", "Edit5",    "Edit1",     "Edit2",     "Edit3",
-                              "Edit4",      "Button1"};
+    const char* expected[] = {"Button2",   "Button3",   "Memo2",     "Memo1",      "CheckBox1",
+                              "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5",  "CheckBox6",
+                              "CheckBox7", "CheckBox8", "CheckBox9", "CheckBox10", "Edit5",
+                              "Edit1",     "Edit2",     "Edit3",     "Edit4",      "Button1"};
     for (const char* name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget()->objectName(), name);
@@ -113,14 +116,14 @@ struct KeyCase {
 
 TEST_F(WindowTest, KeystrokeFiltersLetOnlyTheirCharactersThrough) {
     const KeyCase cases[] = {
-        {Qt::Key_5, Qt::NoModifier, true, true},        {Qt::Key_0, Qt::NoModifier, true, true},
-        {Qt::Key_Minus, Qt::NoModifier, true, false},   {Qt::Key_Period, Qt::NoModifier, true, false},
+        {Qt::Key_5, Qt::NoModifier, true, true},         {Qt::Key_0, Qt::NoModifier, true, true},
+        {Qt::Key_Minus, Qt::NoModifier, true, false},    {Qt::Key_Period, Qt::NoModifier, true, false},
         {Qt::Key_Backspace, Qt::NoModifier, true, true}, {Qt::Key_A, Qt::NoModifier, false, false},
-        {Qt::Key_E, Qt::NoModifier, false, false},      {Qt::Key_Space, Qt::NoModifier, false, false},
-        {Qt::Key_Comma, Qt::NoModifier, false, false},  {Qt::Key_Plus, Qt::NoModifier, false, false},
-        {Qt::Key_Delete, Qt::NoModifier, true, true},   {Qt::Key_V, Qt::ControlModifier, false, false},
-        {Qt::Key_X, Qt::ControlModifier, false, false}, {Qt::Key_Z, Qt::ControlModifier, false, false},
-        {Qt::Key_H, Qt::ControlModifier, true, true},   // Ctrl+H types a backspace
+        {Qt::Key_E, Qt::NoModifier, false, false},       {Qt::Key_Space, Qt::NoModifier, false, false},
+        {Qt::Key_Comma, Qt::NoModifier, false, false},   {Qt::Key_Plus, Qt::NoModifier, false, false},
+        {Qt::Key_Delete, Qt::NoModifier, true, true},    {Qt::Key_V, Qt::ControlModifier, false, false},
+        {Qt::Key_X, Qt::ControlModifier, false, false},  {Qt::Key_Z, Qt::ControlModifier, false, false},
+        {Qt::Key_H, Qt::ControlModifier, true, true},  // Ctrl+H types a backspace
     };
     QApplication::clipboard()->setText("999");
     for (NumberEdit* box : {form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5}) {
@@ -133,7 +136,8 @@ TEST_F(WindowTest, KeystrokeFiltersLetOnlyTheirCharactersThrough) {
             QTest::keyClick(box, c.key, c.modifiers);
             const bool changed = box->text() != "12";
             EXPECT_EQ(changed, integerBox ? c.changesIntegerBox : c.changesDecimalBox)
-                << box->objectName().toStdString() << " key " << c.key << " gave " << box->text().toStdString();
+                << box->objectName().toStdString() << " key " << c.key << " gave "
+                << box->text().toStdString();
         }
         box->setText("40");
     }
@@ -218,7 +222,7 @@ TEST_F(WindowTest, TheWindowClosesEvenWithABadBox) {
     form->Edit3->setFocus(Qt::TabFocusReason);
     form->Edit3->setText("-");
     auto answer = ExpectErrorBox(std::make_shared<ShownError>());
-    EXPECT_TRUE(form->close()); // a box would have been answered inside close()
+    EXPECT_TRUE(form->close());  // a box would have been answered inside close()
     EXPECT_FALSE(answer->Finished());
     EXPECT_FALSE(form->isVisible());
 }
@@ -229,10 +233,10 @@ TEST_F(WindowTest, LeaveChecksAcceptTheInitialTextsAndNumbers) {
         const char* text;
         bool passes;
     } cases[] = {
-        {form->Edit1, "-180.0", true}, {form->Edit1, ".", true},     {form->Edit1, "", false},
-        {form->Edit1, "-", false},     {form->Edit1, "1-2", false},   {form->Edit4, "180.0", true},
-        {form->Edit5, "40", true},     {form->Edit5, "", false},      {form->Edit5, "0040", true},
-        {form->Edit2, "9e", true},     {form->Edit3, "--1", false},   {form->Edit5, "99999999999", false},
+        {form->Edit1, "-180.0", true}, {form->Edit1, ".", true},    {form->Edit1, "", false},
+        {form->Edit1, "-", false},     {form->Edit1, "1-2", false}, {form->Edit4, "180.0", true},
+        {form->Edit5, "40", true},     {form->Edit5, "", false},    {form->Edit5, "0040", true},
+        {form->Edit2, "9e", true},     {form->Edit3, "--1", false}, {form->Edit5, "99999999999", false},
     };
     for (const auto& c : cases) {
         c.box->setFocus(Qt::TabFocusReason);
@@ -242,7 +246,7 @@ TEST_F(WindowTest, LeaveChecksAcceptTheInitialTextsAndNumbers) {
         EXPECT_EQ(answer->Finished(), !c.passes) << c.text;
         Settle();
         EXPECT_EQ(QApplication::focusWidget() != c.box, c.passes) << c.text;
-        ModalAnswer::CancelAll(); // a passing text leaves its answer waiting
+        ModalAnswer::CancelAll();  // a passing text leaves its answer waiting
         c.box->setText("1");
     }
 }
@@ -296,7 +300,7 @@ TEST_F(WindowTest, TheSplitterKeepsItsLimits) {
     const QPoint grip(handle->width() / 2, 5);
     QTest::mousePress(handle, Qt::LeftButton, {}, grip);
     QTest::mouseMove(handle, grip + QPoint(0, 40));
-    EXPECT_EQ(form->GroupBox3->height(), 152); // nothing moves before the release
+    EXPECT_EQ(form->GroupBox3->height(), 152);  // nothing moves before the release
     QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, 40));
     EXPECT_EQ(form->GroupBox3->height(), 192);
 
@@ -313,5 +317,5 @@ TEST_F(WindowTest, TheSplitterKeepsItsLimits) {
     EXPECT_EQ(form->GroupBox3->height(), 0);
 }
 
-} // namespace
-} // namespace velkor::test
+}  // namespace
+}  // namespace velkor::test
