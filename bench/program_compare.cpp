@@ -46,11 +46,9 @@ Measure RunOnce(const std::vector<std::string>& argv) {
     return {seconds, usage.ru_maxrss};
 }
 
-Measure Median(const std::vector<std::string>& argv, int runs) {
-    std::vector<Measure> all;
-    for (int i = 0; i < runs; ++i) all.push_back(RunOnce(argv));
-    std::sort(all.begin(), all.end(),
-              [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
+// The median time and the highest peak memory of some runs.
+Measure Summary(std::vector<Measure> all) {
+    std::sort(all.begin(), all.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
     Measure median = all[all.size() / 2];
     for (const Measure& m : all) median.peakKiB = std::max(median.peakKiB, m.peakKiB);
     return median;
@@ -67,18 +65,32 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/velkor-bench-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     const std::string path = std::string(folder) + "/GC_bench.db";
-    const std::string text = velkor::bench::GenerateExport("GC", records);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    std::size_t exportSize = 0;
+    {
+        // Freed before the runs: a child counts the memory it had from the fork
+        // until its exec into its peak.
+        const std::string text = velkor::bench::GenerateExport("GC", records);
+        exportSize = text.size();
+        FILE* file = std::fopen(path.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
 
-    const int runs = 5;
-    const Measure cat = Median({"cat", path}, runs);
-    const Measure naive = Median({argv[2], path}, runs);
-    const Measure velkor = Median({argv[1], "-q", path}, runs);
-    const double mb = static_cast<double>(text.size()) / 1e6;
+    // The programs take turns, so that a slow spell of this shared machine
+    // falls on all of them alike.
+    const int runs = 7;
+    std::vector<Measure> cats, naives, velkors;
+    for (int i = 0; i < runs; ++i) {
+        cats.push_back(RunOnce({"cat", path}));
+        naives.push_back(RunOnce({argv[2], path}));
+        velkors.push_back(RunOnce({argv[1], "-q", path}));
+    }
+    const Measure cat = Summary(cats);
+    const Measure naive = Summary(naives);
+    const Measure velkor = Summary(velkors);
+    const double mb = static_cast<double>(exportSize) / 1e6;
 
-    std::printf("export: %zu records, %.1f MB (median of %d runs each)\n", records, mb, runs);
+    std::printf("export: %zu records, %.1f MB (median of %d runs each, taking turns)\n", records, mb, runs);
     std::printf("  cat (floor)      %7.3f s\n", cat.seconds);
     std::printf("  naive converter  %7.3f s\n", naive.seconds);
     std::printf("  velkor-convert   %7.3f s   peak memory %.1f MB\n", velkor.seconds,
@@ -88,7 +100,7 @@ int main(int argc, char** argv) {
     std::printf("velkor-convert takes %.2fx the time of cat (for information)\n",
                 velkor.seconds / cat.seconds);
     std::printf("velkor-convert peak memory is %.2fx the export's size (target: below 3x)\n",
-                velkor.peakKiB * 1024.0 / static_cast<double>(text.size()));
+                velkor.peakKiB * 1024.0 / static_cast<double>(exportSize));
     unlink(path.c_str());
     rmdir(folder);
     return 0;
