@@ -48,7 +48,8 @@ Measure RunOnce(const std::vector<std::string>& argv) {
 
 // The median time and the highest peak memory of some runs.
 Measure Summary(std::vector<Measure> all) {
-    std::sort(all.begin(), all.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
+    std::sort(all.begin(), all.end(),
+              [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
     Measure median = all[all.size() / 2];
     for (const Measure& m : all) median.peakKiB = std::max(median.peakKiB, m.peakKiB);
     return median;

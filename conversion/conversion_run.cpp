@@ -44,6 +44,8 @@ ConversionRunner::ConversionRunner(std::string_view sourceFileName, const Filter
                                    LineSink sink, FailureSink onFailure)
     : kind_(DetectSourceKind(sourceFileName)),
       settings_(settings),
+      keep_{settings.KeepTraditional, settings.KeepMulti,   settings.KeepWebcam,
+            settings.KeepEvent,       settings.KeepVirtual, settings.KeepUnknown},
       sink_(std::move(sink)),
       onFailure_(std::move(onFailure)),
       lonMin_(settings.LonMinText),
@@ -80,12 +82,10 @@ void ConversionRunner::ConvertRecord(std::string_view line) {
 
     const std::string_view typeCode = FirstFour(fields_.Field(7));
     const TypeWords& words = kind_ == SourceKind::GC ? kGcTypeWords : kNcTypeWords;
-    const std::array<bool, 6> keep{settings_.KeepTraditional, settings_.KeepMulti,   settings_.KeepWebcam,
-                                   settings_.KeepEvent,       settings_.KeepVirtual, settings_.KeepUnknown};
     bool kept = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (typeCode == words[i]) {
-            kept = keep[i];
+            kept = keep_[i];
             break;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -78,6 +79,7 @@ private:
 
     SourceKind kind_;
     FilterSettings settings_;
+    std::array<bool, 6> keep_;  // the keep switches, in the order of the type words
     LineSink sink_;
     FailureSink onFailure_;
     LazyNumber<Extended> lonMin_, lonMax_, latMin_, latMax_;

@@ -44,17 +44,18 @@ std::string NormalizeLineBreaks(std::string bytes) {
 
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-std::size_t CountLines(std::string_view text) {
+std::size_t CountBreaks(std::string_view text) {
     std::size_t breaks = 0;
     for (std::size_t pos = text.find("\r\n"); pos != std::string_view::npos;
          pos = text.find("\r\n", pos + 2)) {
         ++breaks;
     }
-    const bool lastPieceEmpty = text.empty() || text.ends_with("\r\n");
-    return breaks + 1 - (lastPieceEmpty ? 1 : 0);
+    return breaks;
 }
 
 bool AtLineStart(std::string_view text) { return text.empty() || text.ends_with("\r\n"); }
+
+std::size_t CountLines(std::string_view text) { return CountBreaks(text) + 1 - (AtLineStart(text) ? 1 : 0); }
 
 void AppendLineTo(std::string& out, bool& atLineStart, std::string_view line) {
     if (atLineStart) {

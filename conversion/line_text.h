@@ -9,12 +9,15 @@
 namespace velkor {
 
 // Every lone CR and lone LF becomes CR LF; other bytes, NUL included, stay.
-// Returns the input unchanged (one pass, no copy of the rules' work) when
-// there is nothing to change.
+// When there is nothing to change, the input comes back as it is, after a
+// single scan and without a copy.
 std::string NormalizeLineBreaks(std::string bytes);
 
 // The text up to its first NUL byte.
 std::string_view UpToNul(std::string_view text);
+
+// How many CR LF pairs the text holds.
+std::size_t CountBreaks(std::string_view text);
 
 // Pieces between CR LF, less one when the last piece is empty.
 std::size_t CountLines(std::string_view text);

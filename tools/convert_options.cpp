@@ -1,7 +1,6 @@
 #include "convert_options.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <array>
 
 #include "code_page.h"

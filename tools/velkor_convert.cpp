@@ -92,13 +92,6 @@ private:
         atLineStart_ = AtLineStart(lastTwo);
     }
 
-    static std::size_t CountBreaks(std::string_view bytes) {
-        std::size_t count = 0;
-        for (auto pos = bytes.find("\r\n"); pos != std::string_view::npos; pos = bytes.find("\r\n", pos + 2))
-            ++count;
-        return count;
-    }
-
     void Flush() {
         if (buffer_.empty()) return;
         const auto size = static_cast<qint64>(buffer_.size());

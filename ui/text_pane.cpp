@@ -20,7 +20,6 @@ PlainPane::PlainPane(QWidget* parent) : QsciScintilla(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1L);
-    SendScintilla(SCI_SETEOLMODE, static_cast<long>(SC_EOL_CRLF));
 }
 
 void PlainPane::keyPressEvent(QKeyEvent* event) {
