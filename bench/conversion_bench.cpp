@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion_run.h"
-#include "export_generator.h"
-#include "line_text.h"
-#include "numeric_text.h"
-#include "record_fields.h"
+#include "conversion/conversion_run.h"
+#include "bench/export_generator.h"
+#include "conversion/line_text.h"
+#include "conversion/numeric_text.h"
+#include "conversion/record_fields.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "export_generator.h"
+#include "bench/export_generator.h"
 
 #include <array>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "export_generator.h"
+#include "bench/export_generator.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "export_generator.h"
+#include "bench/export_generator.h"
 
 namespace {
 

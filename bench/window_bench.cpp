@@ -11,13 +11,13 @@
 #include <functional>
 #include <string>
 
-#include "Unit1.h"
-#include "application.h"
-#include "conversion_run.h"
-#include "export_generator.h"
-#include "file_io.h"
-#include "line_text.h"
-#include "text_pane.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
+#include "conversion/conversion_run.h"
+#include "bench/export_generator.h"
+#include "io/safe_save.h"
+#include "conversion/line_text.h"
+#include "ui/text_pane.h"
 
 namespace {
 

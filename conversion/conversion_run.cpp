@@ -1,9 +1,9 @@
-#include "conversion_run.h"
+#include "conversion/conversion_run.h"
 
 #include <array>
 #include <cmath>
 
-#include "conversion_error.h"
+#include "conversion/conversion_error.h"
 
 namespace velkor {
 

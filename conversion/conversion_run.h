@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "numeric_text.h"
-#include "record_fields.h"
-#include "source_kind.h"
+#include "conversion/numeric_text.h"
+#include "conversion/record_fields.h"
+#include "conversion/source_kind.h"
 
 namespace velkor {
 

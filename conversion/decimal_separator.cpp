@@ -1,4 +1,4 @@
-#include "decimal_separator.h"
+#include "conversion/decimal_separator.h"
 
 namespace velkor {
 

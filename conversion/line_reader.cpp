@@ -1,4 +1,4 @@
-#include "line_reader.h"
+#include "conversion/line_reader.h"
 
 #include <cstring>
 

@@ -1,6 +1,4 @@
-#include "line_text.h"
-
-#include <cstring>
+#include "conversion/line_text.h"
 
 #include <cstring>
 
@@ -51,27 +49,6 @@ std::size_t CountBreaks(std::string_view text) {
         ++breaks;
     }
     return breaks;
-}
-
-bool AtLineStart(std::string_view text) { return text.empty() || text.ends_with("\r\n"); }
-
-std::size_t CountLines(std::string_view text) { return CountBreaks(text) + 1 - (AtLineStart(text) ? 1 : 0); }
-
-void AppendLineTo(std::string& out, bool& atLineStart, std::string_view line) {
-    if (atLineStart) {
-        out += line;
-        out += "\r\n";
-    } else {
-        // The text had no final break: it gets one before the line, and
-        // still has none after it.
-        out += "\r\n";
-        out += line;
-    }
-}
-
-void AppendLine(std::string& text, std::string_view line) {
-    bool atLineStart = AtLineStart(text);
-    AppendLineTo(text, atLineStart, line);
 }
 
 }  // namespace velkor

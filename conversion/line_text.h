@@ -19,22 +19,8 @@ std::string_view UpToNul(std::string_view text);
 // How many CR LF pairs the text holds.
 std::size_t CountBreaks(std::string_view text);
 
-// Pieces between CR LF, less one when the last piece is empty.
-std::size_t CountLines(std::string_view text);
-
-// Adds line as the new last line: after the text when it is empty or ends
-// with CR LF (line and CR LF), otherwise after a CR LF (no final break then).
-void AppendLine(std::string& text, std::string_view line);
-
-// The same rule for text kept elsewhere (a pane, a file): out receives what
-// AppendLine would add; atLineStart says whether that text is empty or ends
-// with CR LF, and is kept up to date.
-void AppendLineTo(std::string& out, bool& atLineStart, std::string_view line);
-
-// Whether AppendLine starts the next line without a break of its own.
-bool AtLineStart(std::string_view text);
-
-// Calls visit(line) for each of the CountLines(text) lines, without breaks.
+// Calls visit(line) for each line of the text (as OutputText counts them),
+// without breaks.
 template <typename Visit>
 void ForEachLine(std::string_view text, Visit&& visit) {
     std::size_t start = 0;

@@ -1,18 +1,18 @@
-#include "numeric_text.h"
+#include "conversion/numeric_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "conversion_error.h"
-#include "decimal_separator.h"
+#include "conversion/conversion_error.h"
+#include "conversion/decimal_separator.h"
 
 namespace velkor {
 
 namespace {
 
-#include "powers_of_ten.inc"
+#include "conversion/powers_of_ten.inc"
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -1,6 +1,6 @@
-#include "record_fields.h"
+#include "conversion/record_fields.h"
 
-#include "conversion_error.h"
+#include "conversion/conversion_error.h"
 
 namespace velkor {
 

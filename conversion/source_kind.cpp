@@ -1,4 +1,4 @@
-#include "source_kind.h"
+#include "conversion/source_kind.h"
 
 namespace velkor {
 

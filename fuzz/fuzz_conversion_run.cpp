@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "conversion_run.h"
-#include "fuzz_check.h"
-#include "line_text.h"
+#include "conversion/conversion_run.h"
+#include "fuzz/fuzz_check.h"
+#include "conversion/line_text.h"
 
 // The first bytes choose the dialect, the switches and the bound texts; the
 // rest are the input lines.

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz_check.h"
-#include "numeric_text.h"
+#include "fuzz/fuzz_check.h"
+#include "conversion/numeric_text.h"
 
 // 8 bytes taken as a double, then one byte for the count of decimals.
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {

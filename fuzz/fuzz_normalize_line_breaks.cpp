@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_check.h"
-#include "line_reader.h"
-#include "line_text.h"
+#include "fuzz/fuzz_check.h"
+#include "conversion/line_reader.h"
+#include "conversion/line_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -1,9 +1,9 @@
 #include <string>
 #include <string_view>
 
-#include "conversion_error.h"
-#include "fuzz_check.h"
-#include "record_fields.h"
+#include "conversion/conversion_error.h"
+#include "fuzz/fuzz_check.h"
+#include "conversion/record_fields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::string line(reinterpret_cast<const char*>(data), size);

@@ -1,9 +1,12 @@
-#include "convert_options.h"
+#include "tools/convert_options.h"
 
 #include <QCommandLineParser>
+#include <QStringList>
 #include <array>
+#include <sys/stat.h>
 
-#include "code_page.h"
+#include "io/code_page.h"
+#include "velkor_version.h"
 
 namespace velkor {
 
@@ -14,7 +17,7 @@ constexpr int kUsageError = 2;
 ParsedArguments UsageError(const QString& problem) {
     return {
         std::nullopt,
-        "velkor-convert: " + problem.toStdString() + "\nTry 'velkor-convert --help' for more information.\n",
+        "velkor-convert: " + problem.toLatin1().toStdString() + "\nTry 'velkor-convert --help' for more information.\n",
         kUsageError};
 }
 
@@ -38,7 +41,7 @@ bool SetSwitches(const QString& list, const std::array<std::pair<const char*, bo
 
 }  // namespace
 
-ParsedArguments ParseConvertArguments(const QStringList& arguments) {
+ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Converts a geocache database export into a POI Warner File, as one Append of\n"
@@ -49,7 +52,12 @@ ParsedArguments ParseConvertArguments(const QStringList& arguments) {
                                     "Write the POI file here (default: standard output); an existing file is "
                                     "replaced only when everything was written.",
                                     "FILE");
-    const QCommandLineOption append("append", "Add the lines to the end of FILE, as the output pane would.");
+    const QCommandLineOption append("append",
+                                    "Add the lines to the end of FILE, as the output pane would; runs that "
+                                    "append to one file at once take turns.");
+    const QCommandLineOption lockWait("lock-wait",
+                                      "Wait at most this long for other runs saving FILE (default 60).",
+                                      "SECONDS", "60");
     const QCommandLineOption lonMin("lon-min", "Lower longitude bound (default -180.0).", "TEXT", "-180.0");
     const QCommandLineOption lonMax("lon-max", "Upper longitude bound (default 180.0).", "TEXT", "180.0");
     const QCommandLineOption latMin("lat-min", "Lower latitude bound (default -180.0).", "TEXT", "-180.0");
@@ -72,13 +80,17 @@ ParsedArguments ParseConvertArguments(const QStringList& arguments) {
     const QCommandLineOption errors("errors",
                                     "Print each failed record to standard error as \"LINE: message\".");
     const QCommandLineOption quiet({"q", "quiet"}, "Print no summary.");
-    parser.addOptions({output, append, lonMin, lonMax, latMin, latMax, types, comment, maxChars, name, errors,
+    parser.addOptions({output, append, lockWait, lonMin, lonMax, latMin, latMax, types, comment, maxChars, name, errors,
                        quiet, help, version});
     parser.addPositionalArgument("EXPORT", "The export to convert; - reads standard input.");
 
-    if (!parser.parse(arguments)) return UsageError(parser.errorText());
+    // Latin-1 keeps every byte of a file name as one character, so that a
+    // name that is not UTF-8 reaches the file calls unchanged.
+    QStringList bytewise;
+    for (const std::string& argument : arguments) bytewise << QString::fromLatin1(argument.data(), static_cast<qsizetype>(argument.size()));
+    if (!parser.parse(bytewise)) return UsageError(parser.errorText());
     if (parser.isSet(help)) return {std::nullopt, parser.helpText().toStdString(), 0};
-    if (parser.isSet(version)) return {std::nullopt, "velkor-convert 1.1b\n", 0};
+    if (parser.isSet(version)) return {std::nullopt, "velkor-convert " VELKOR_VERSION "\n", 0};
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1) {
         return UsageError(positional.isEmpty() ? "no EXPORT given" : "more than one EXPORT given");
@@ -86,21 +98,37 @@ ParsedArguments ParseConvertArguments(const QStringList& arguments) {
     if (parser.isSet(append) && !parser.isSet(output)) return UsageError("--append needs --output FILE");
 
     ConvertOptions options;
-    options.exportPath = positional.constFirst();
-    options.outputPath = parser.value(output);
+    options.exportPath = positional.constFirst().toLatin1().toStdString();
+    options.outputPath = parser.value(output).toLatin1().toStdString();
     options.append = parser.isSet(append);
-    options.sourceName = ToCodePage(parser.isSet(name) ? parser.value(name) : options.exportPath);
+    if (options.append) {
+        struct stat info {};
+        if (::stat(options.outputPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            return UsageError("--append needs a regular FILE; '" + parser.value(output) +
+                              "' is a device, pipe, socket or folder");
+        }
+    }
+    bool secondsOk = false;
+    const double seconds = parser.value(lockWait).toDouble(&secondsOk);
+    if (!secondsOk || seconds < 0 || seconds > 86400) return UsageError("--lock-wait needs SECONDS from 0 to 86400");
+    options.lockWait = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    // Texts other than file names come in the terminal's encoding.
+    const auto text = [&](const QCommandLineOption& option) {
+        return ToCodePage(QString::fromLocal8Bit(parser.value(option).toLatin1()));
+    };
+    options.sourceName =
+        parser.isSet(name) ? text(name) : ToCodePage(QString::fromLocal8Bit(options.exportPath.c_str()));
     options.printErrors = parser.isSet(errors);
     options.quiet = parser.isSet(quiet);
 
     FilterSettings& s = options.settings;
     // Bound texts go to the run as they stand, so a bad one fails the same
     // records that it fails in the window.
-    s.LonMinText = ToCodePage(parser.value(lonMin));
-    s.LonMaxText = ToCodePage(parser.value(lonMax));
-    s.LatMinText = ToCodePage(parser.value(latMin));
-    s.LatMaxText = ToCodePage(parser.value(latMax));
-    s.MaxCharsText = ToCodePage(parser.value(maxChars));
+    s.LonMinText = text(lonMin);
+    s.LonMaxText = text(lonMax);
+    s.LatMinText = text(latMin);
+    s.LatMaxText = text(latMax);
+    s.MaxCharsText = text(maxChars);
 
     QString unknown;
     if (parser.isSet(types)) {

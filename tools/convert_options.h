@@ -1,18 +1,22 @@
 #pragma once
 
-#include <QStringList>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "conversion_run.h"
+#include "conversion/conversion_run.h"
+#include "io/export_file.h"
+#include "io/safe_save.h"
 
 namespace velkor {
 
 // What the command line asks for.
 struct ConvertOptions {
-    QString exportPath;  // "-" for standard input
-    QString outputPath;  // empty for standard output
+    NativePath exportPath;  // "-" for standard input
+    NativePath outputPath;  // empty for standard output
     bool append = false;
+    std::chrono::milliseconds lockWait = kDefaultLockWait;
     std::string sourceName;  // whose first two letters choose the dialect
     FilterSettings settings;
     bool printErrors = false;
@@ -27,6 +31,7 @@ struct ParsedArguments {
     int exitStatus = 0;
 };
 
-ParsedArguments ParseConvertArguments(const QStringList& arguments);
+// arguments: the command line as the system gave it (bytes), program name first.
+ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments);
 
 }  // namespace velkor

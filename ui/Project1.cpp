@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Unit1.h"
-#include "application.h"
-#include "code_page.h"
-#include "decimal_separator.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
+#include "io/code_page.h"
+#include "conversion/decimal_separator.h"
 
 namespace {
 

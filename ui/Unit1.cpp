@@ -1,7 +1,8 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -10,17 +11,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "application.h"
-#include "code_page.h"
-#include "conversion_error.h"
-#include "decimal_separator.h"
-#include "error_box.h"
-#include "file_io.h"
-#include "line_text.h"
-#include "number_edit.h"
-#include "numeric_text.h"
-#include "pane_splitter.h"
-#include "text_pane.h"
+#include "ui/application.h"
+#include "io/code_page.h"
+#include "conversion/conversion_error.h"
+#include "conversion/decimal_separator.h"
+#include "ui/error_box.h"
+#include "io/export_file.h"
+#include "io/safe_save.h"
+#include "conversion/line_text.h"
+#include "conversion/output_text.h"
+#include "ui/number_edit.h"
+#include "conversion/numeric_text.h"
+#include "ui/pane_splitter.h"
+#include "ui/text_pane.h"
 
 namespace velkor {
 
@@ -246,30 +249,33 @@ void TForm1::Button1Click() {
 
 void TForm1::LoadInput(const QString& path) {
     const BusyCursor busy;
-    TextPane(*Memo1).ReplaceText(ReadWholeFile(path));
+    TextPane(*Memo1).ReplaceText(ReadWholeFile(QFile::encodeName(path).toStdString()));
 }
 
 void TForm1::Button2Click() {
     const BusyCursor busy;
     TextPane input(*Memo1);
-    TextPane output(*Memo2);
+    TextPane outputPane(*Memo2);
     // Nothing else runs until the run ends, so its lines are gathered and go
     // into the pane in one insertion, exactly as one AppendLine each would.
-    std::string pending;
-    bool atLineStart = AtLineStart(output.WholeText());
+    OutputText output;
+    output.Continue(outputPane.WholeText());
     ConversionRunner run(ToCodePage(OpenDialog1.fileName), CurrentFilterSettings(),
-                         [&](std::string_view line) { AppendLineTo(pending, atLineStart, line); });
+                         [&](std::string_view line) { output.AppendLine(line); });
     try {
         ForEachLine(input.WholeText(), [&](std::string_view line) { run.Feed(line); });
     } catch (...) {
-        output.AppendBytes(pending);
+        outputPane.AppendBytes(output.Pending());
         throw;
     }
-    output.AppendBytes(pending);
+    outputPane.AppendBytes(output.Pending());
+    ShowStatus(ComputeStatusFigures(output, run.ErrorCount()));
+}
 
-    Label8->setText(QString::number(output.LineCount()));
-    Label9->setText(QString::number(output.WholeText().size()));
-    Label10->setText(QString::number(run.ErrorCount()));
+void TForm1::ShowStatus(const StatusFigures& figures) {
+    Label8->setText(QString::number(figures.records));
+    Label9->setText(QString::number(figures.size));
+    Label10->setText(QString::number(figures.errors));
     for (QLabel* figure : {Label8, Label9, Label10}) figure->adjustSize();
 }
 
@@ -279,7 +285,7 @@ void TForm1::Button3Click() {
 
 void TForm1::SaveOutput(const QString& path) {
     const BusyCursor busy;
-    WriteWholeFile(path, TextPane(*Memo2).WholeText());
+    WriteWholeFile(QFile::encodeName(path).toStdString(), TextPane(*Memo2).WholeText());
 }
 
 void TForm1::Edit1KeyPress(NumberEdit&, char& key) {

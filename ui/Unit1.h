@@ -4,8 +4,9 @@
 #include <array>
 #include <functional>
 
-#include "conversion_run.h"
-#include "file_dialogs.h"
+#include "conversion/conversion_run.h"
+#include "conversion/status_figures.h"
+#include "ui/file_dialogs.h"
 
 class QCheckBox;
 class QFrame;
@@ -69,6 +70,7 @@ protected:
 
 private:
     void FormShow();
+    void ShowStatus(const StatusFigures& figures);
     void BuildControls();
     void SetTabOrder();
     // Runs a handler; a failure it raises goes to the error box.

@@ -1,15 +1,26 @@
-#include "application.h"
+#include "ui/application.h"
 
+#include <QSettings>
 #include <exception>
 
-#include "error_box.h"
+#include "io/io_error.h"
+#include "io/messages.h"
+#include "ui/error_box.h"
+#include "velkor_version.h"
 
 namespace velkor {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // No display name: Qt would append it to every window title.
     setApplicationName("velkor");
-    setApplicationDisplayName("Velkor");
-    setApplicationVersion("1.1b");
+    setApplicationVersion(VELKOR_VERSION);
+    // Qt's file dialogs keep their history in a settings file; the program
+    // keeps what it remembers only while it runs, in a folder that goes with it.
+    if (settingsFolder_.isValid()) {
+        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            QSettings::setPath(format, QSettings::UserScope, settingsFolder_.path());
+        }
+    }
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -19,7 +30,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& error) {
         ShowErrorBox(error.what());
     } catch (...) {
-        ShowErrorBox("Unbekannter Fehler");
+        ShowErrorBox(messages::kUnknownError);
     }
     return true;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <functional>
 
 namespace velkor {
+
+// The title under which the program shows its failures.
+inline constexpr const char* kApplicationTitle = "Velkor";
 
 // The application object. A failure that escapes any event handler ends up
 // in the error box here instead of reaching Qt.
@@ -19,6 +23,7 @@ public:
     void SetEventGate(EventGate gate) { gate_ = std::move(gate); }
 
 private:
+    QTemporaryDir settingsFolder_;
     EventGate gate_;
 };
 

@@ -1,12 +1,13 @@
-#include "error_box.h"
+#include "ui/error_box.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
-#include "code_page.h"
-#include "pane_splitter.h"
+#include "io/code_page.h"
+#include "ui/application.h"
+#include "ui/pane_splitter.h"
 
 namespace velkor {
 
@@ -23,7 +24,7 @@ void ShowErrorBox(std::string_view message) {
     }
 
     QPointer<QWidget> focus = QApplication::focusWidget();
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
                     FromCodePage(WithFullStop(message)), QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName("ErrorBox");
     box.setTextFormat(Qt::PlainText);

@@ -1,10 +1,10 @@
-#include "number_edit.h"
+#include "ui/number_edit.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <limits>
 
-#include "code_page.h"
+#include "io/code_page.h"
 
 namespace velkor {
 

@@ -1,4 +1,4 @@
-#include "pane_splitter.h"
+#include "ui/pane_splitter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

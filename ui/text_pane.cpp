@@ -1,11 +1,13 @@
-#include "text_pane.h"
+#include "ui/text_pane.h"
 
 #include <QKeyEvent>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
-#include "conversion_error.h"
-#include "line_text.h"
+#include "conversion/line_text.h"
+#include "conversion/output_text.h"
+#include "io/messages.h"
 
 namespace velkor {
 
@@ -53,18 +55,16 @@ std::string TextPane::LineAt(std::size_t i) const {
 }
 
 void TextPane::AppendLine(std::string_view line) {
-    std::string bytes;
-    bool atLineStart = AtLineStart(WholeText());
-    AppendLineTo(bytes, atLineStart, line);
-    AppendBytes(bytes);
+    OutputText text;
+    text.Continue(WholeText());
+    text.AppendLine(line);
+    AppendBytes(text.Pending());
 }
 
 void TextPane::AppendBytes(std::string_view bytes) {
     if (bytes.empty()) return;
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) - WholeText().size()) {
-        throw ConversionError(
-            "Text \xFC"
-            "berschreitet Memo-Kapazit\xE4t");
+        throw std::length_error(std::string(messages::kMemoCapacity));
     }
     // No undo record: a run's output can be hundreds of megabytes.
     pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
@@ -91,9 +91,7 @@ void TextPane::ReplaceText(std::string bytes) {
         pane_.setUpdatesEnabled(true);
     } catch (const std::bad_alloc&) {
         pane_.setUpdatesEnabled(true);
-        throw ConversionError(
-            "Text \xFC"
-            "berschreitet Memo-Kapazit\xE4t");
+        throw std::length_error(std::string(messages::kMemoCapacity));
     }
 }
 

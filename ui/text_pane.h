@@ -31,7 +31,7 @@ public:
     std::string_view WholeText() const;
     // Normalises the line breaks of bytes and makes the result, up to its
     // first NUL, the pane's text. The same text leaves the pane (its caret
-    // and scroll position too) untouched. Throws ConversionError
+    // and scroll position too) untouched. Throws std::length_error
     // "Text überschreitet Memo-Kapazität" when the pane cannot take it.
     void ReplaceText(std::string bytes);
     // Adds bytes made by AppendLineTo, in one insertion.

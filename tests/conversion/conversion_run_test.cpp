@@ -1,4 +1,4 @@
-#include "conversion_run.h"
+#include "conversion/conversion_run.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "line_text.h"
+#include "conversion/line_text.h"
+#include "conversion/output_text.h"
 
 namespace velkor {
 namespace {
@@ -261,11 +262,11 @@ TEST(ConversionRunTest, SampleExportsGiveTheExpectedFiles) {
         const std::string input = NormalizeLineBreaks(ReadFile(std::string(VELKOR_TEST_DATA) + "/" + name));
         std::vector<std::string_view> lines;
         ForEachLine(input, [&](std::string_view line) { lines.push_back(line); });
-        std::string output;
+        OutputText output;
         const RunResult result = ConversionRun(lines, std::string("/tmp/") + name, FilterSettings{},
-                                               [&](std::string_view line) { AppendLine(output, line); });
+                                               [&](std::string_view line) { output.AppendLine(line); });
         const std::string expected = ReadFile(std::string(VELKOR_TEST_DATA) + "/" + name + ".asc");
-        EXPECT_EQ(output, expected) << name;
+        EXPECT_EQ(output.Pending(), expected) << name;
         EXPECT_EQ(result.ErrorCount, 2u) << name;
     }
 }

@@ -1,4 +1,4 @@
-#include "line_reader.h"
+#include "conversion/line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "line_text.h"
+#include "conversion/line_text.h"
 
 namespace velkor {
 namespace {

@@ -1,4 +1,5 @@
-#include "line_text.h"
+#include "conversion/line_text.h"
+#include "conversion/output_text.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(NormalizeLineBreaksTest, MakesEveryBreakCrLf) {
     for (const auto& c : cases) EXPECT_EQ(NormalizeLineBreaks(c.in), c.out) << c.in;
 }
 
-TEST(LineTextTest, CountsAndVisitsTheLines) {
+TEST(LineTextTest, VisitsTheLinesThatOutputTextCounts) {
     const struct {
         std::string text;
         std::vector<std::string> lines;
@@ -46,21 +47,6 @@ TEST(LineTextTest, CountsAndVisitsTheLines) {
         std::vector<std::string> seen;
         ForEachLine(c.text, [&](std::string_view line) { seen.emplace_back(line); });
         EXPECT_EQ(seen, c.lines) << c.text;
-    }
-}
-
-TEST(LineTextTest, AppendLineKeepsAMissingFinalBreakMissing) {
-    const struct {
-        std::string before, line, after;
-    } cases[] = {
-        {"", "L1", "L1\r\n"},   {"L1\r\n", "L2", "L1\r\nL2\r\n"},
-        {"X", "L1", "X\r\nL1"}, {"X\r\nL1", "L2", "X\r\nL1\r\nL2"},
-        {"", "", "\r\n"},
-    };
-    for (const auto& c : cases) {
-        std::string text = c.before;
-        AppendLine(text, c.line);
-        EXPECT_EQ(text, c.after) << c.before;
     }
 }
 

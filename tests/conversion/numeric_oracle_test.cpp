@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "numeric_text.h"
+#include "conversion/numeric_text.h"
 
 namespace velkor {
 namespace {

@@ -1,4 +1,4 @@
-#include "numeric_text.h"
+#include "conversion/numeric_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "conversion_error.h"
-#include "decimal_separator.h"
+#include "conversion/conversion_error.h"
+#include "conversion/decimal_separator.h"
 
 namespace velkor {
 namespace {

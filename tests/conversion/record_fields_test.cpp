@@ -1,11 +1,11 @@
-#include "record_fields.h"
+#include "conversion/record_fields.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "conversion_error.h"
+#include "conversion/conversion_error.h"
 
 namespace velkor {
 namespace {

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "line_text.h"
-#include "number_edit.h"
-#include "text_pane.h"
-#include "window_fixture.h"
+#include "conversion/line_text.h"
+#include "ui/number_edit.h"
+#include "ui/text_pane.h"
+#include "tests/ui/window_fixture.h"
 
 namespace velkor::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "application.h"
+#include "ui/application.h"
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -1,4 +1,4 @@
-#include "modal_answer.h"
+#include "tests/ui/modal_answer.h"
 
 #include <QApplication>
 #include <QTimer>

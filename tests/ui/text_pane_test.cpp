@@ -1,11 +1,11 @@
-#include "text_pane.h"
+#include "ui/text_pane.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <string>
 
-#include "conversion_error.h"
+#include "conversion/conversion_error.h"
 
 namespace velkor {
 namespace {

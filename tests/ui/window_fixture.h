@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "Unit1.h"
-#include "code_page.h"
-#include "modal_answer.h"
+#include "ui/Unit1.h"
+#include "io/code_page.h"
+#include "tests/ui/modal_answer.h"
 
 #include <ostream>
 

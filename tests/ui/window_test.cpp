@@ -5,12 +5,12 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
-#include "decimal_separator.h"
-#include "error_box.h"
-#include "number_edit.h"
-#include "pane_splitter.h"
-#include "text_pane.h"
-#include "window_fixture.h"
+#include "conversion/decimal_separator.h"
+#include "ui/error_box.h"
+#include "ui/number_edit.h"
+#include "ui/pane_splitter.h"
+#include "ui/text_pane.h"
+#include "tests/ui/window_fixture.h"
 
 namespace velkor::test {
 namespace {
@@ -32,7 +32,9 @@ protected:
 
 TEST_F(WindowTest, StartsWithTheDesignedControls) {
     EXPECT_EQ(form->windowTitle(), "Velkor V1.1b by Tobrin");
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Velkor");
+    // A display name would be appended to the caption by the window system's
+    // title ("... by Tobrin — Velkor"); the error box carries "Velkor" itself.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_EQ(form->geometry().topLeft(), QPoint(215, 30));
     EXPECT_EQ(form->size(), QSize(TForm1::kClientWidth, TForm1::kClientHeight));

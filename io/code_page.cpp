@@ -1,4 +1,4 @@
-#include "code_page.h"
+#include "io/code_page.h"
 
 #include <array>
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velkor {
+
+// The text of a POI file as it grows: lines joined with CR LF by the output
+// pane's rule, with its line count and byte size kept up to date.
+//
+// The rule: a line added to a text that is empty or ends with CR LF is
+// followed by CR LF; added to a text without a final break, it gets a CR LF
+// before it and still none after it.
+class OutputText {
+public:
+    // Takes note of text that is already there, before any new line (a pane's
+    // text, a file's present content); it may come in pieces.
+    void Continue(std::string_view present);
+    // Adds line by the rule. The bytes it adds collect in Pending().
+    void AppendLine(std::string_view line);
+
+    // Bytes added by AppendLine that the owner has not yet taken away.
+    std::string& Pending() { return pending_; }
+
+    // Pieces between CR LF, less one when the last piece is empty.
+    std::size_t LineCount() const { return breaks_ + (atLineStart_ ? 0 : 1); }
+    // Every byte, present and added, each CR LF counting two.
+    std::size_t Size() const { return size_; }
+
+private:
+    std::string pending_;
+    std::size_t breaks_ = 0;
+    std::size_t size_ = 0;
+    bool atLineStart_ = true;
+    bool endsWithCr_ = false;
+};
+
+// The LineCount of a text as a whole.
+std::size_t CountLines(std::string_view text);
+
+}  // namespace velkor

@@ -1,0 +1,76 @@
+#include "io/export_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "io/io_error.h"
+#include "io/messages.h"
+#include "io/posix_file.h"
+
+namespace velkor {
+
+namespace {
+
+// Opens a file for reading; a folder is refused as a file that cannot be opened.
+int OpenForReading(const NativePath& path) {
+    const int fd = posix::Open(path, O_RDONLY);
+    if (fd < 0) throw IoError(messages::CannotOpen(path), posix::ErrorText(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw IoError(messages::CannotOpen(path), posix::ErrorText(EISDIR));
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const NativePath& path) {
+    const int fd = OpenForReading(path);
+    std::string bytes;
+    struct stat info {};
+    // Sized once from the file, without filling first; a file that grows
+    // meanwhile (or a pipe, which reports no size) is read to its end.
+    const std::size_t expected =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+    std::size_t used = 0;
+    bytes.resize(expected > 0 ? expected + 1 : 1 << 16);
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        const long got = posix::Read(fd, bytes.data() + used, bytes.size() - used);
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw IoError(messages::CannotRead(path), posix::ErrorText(error));
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    bytes.resize(used);
+    return bytes;
+}
+
+ExportStream::ExportStream(const NativePath& path) : path_(path) {
+    if (path == "-") {
+        fd_ = STDIN_FILENO;
+    } else {
+        fd_ = OpenForReading(path);
+        ownsFd_ = true;
+    }
+}
+
+ExportStream::~ExportStream() {
+    if (ownsFd_) ::close(fd_);
+}
+
+std::size_t ExportStream::Read(char* buffer, std::size_t size) {
+    const long got = posix::Read(fd_, buffer, size);
+    if (got < 0) throw IoError(messages::CannotRead(path_), posix::ErrorText(errno));
+    return static_cast<std::size_t>(got);
+}
+
+}  // namespace velkor

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace velkor {
+
+// A file name as the system holds it: bytes, not necessarily UTF-8.
+using NativePath = std::string;
+
+// The file's bytes as they are. Throws IoError "Datei <path> kann nicht
+// geöffnet werden" (or "... gelesen werden" when reading breaks off).
+std::string ReadWholeFile(const NativePath& path);
+
+// An export read piece by piece: a file, or standard input for "-".
+class ExportStream {
+public:
+    // Throws IoError "Datei <path> kann nicht geöffnet werden".
+    explicit ExportStream(const NativePath& path);
+    ~ExportStream();
+    ExportStream(const ExportStream&) = delete;
+    ExportStream& operator=(const ExportStream&) = delete;
+
+    // Up to size bytes into buffer; 0 at the end. Throws IoError
+    // "Datei <path> kann nicht gelesen werden".
+    std::size_t Read(char* buffer, std::size_t size);
+
+private:
+    NativePath path_;
+    int fd_ = -1;
+    bool ownsFd_ = false;
+};
+
+}  // namespace velkor

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The program's messages to the user, in one place. Texts are Windows-1252
+// bytes; a file name is the name's bytes as the system holds them.
+namespace velkor::messages {
+
+// "Datei %s kann nicht geöffnet werden"
+std::string CannotOpen(std::string_view fileName);
+// "Datei %s kann nicht erstellt werden"
+std::string CannotCreate(std::string_view fileName);
+// "Datei %s kann nicht gelesen werden"
+std::string CannotRead(std::string_view fileName);
+// A file that other runs keep locked longer than the run waits.
+std::string LockedByAnotherRun(std::string_view fileName);
+// The save replaced a file that had other hard links; they keep the old text.
+std::string HardLinksKeepOldText(std::string_view fileName);
+
+inline constexpr std::string_view kStreamWriteError = "Stream-Write-Fehler";
+inline constexpr std::string_view kMemoCapacity =
+    "Text \xFC"
+    "berschreitet Memo-Kapazit\xE4t";
+inline constexpr std::string_view kUnknownError = "Unbekannter Fehler";
+
+// A file name's bytes as text for a message: UTF-8 is decoded into the code
+// page, and whatever is not readable so (a byte that is no UTF-8, a character
+// the code page lacks) is escaped as \xNN or \u{N}, never lost as "?".
+std::string ReadableFileName(std::string_view fileName);
+
+}  // namespace velkor::messages
