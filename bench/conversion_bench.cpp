@@ -7,6 +7,7 @@
 #include "conversion/conversion_run.h"
 #include "bench/export_generator.h"
 #include "conversion/line_text.h"
+#include "conversion/output_text.h"
 #include "conversion/numeric_text.h"
 #include "conversion/record_fields.h"
 
@@ -100,14 +101,11 @@ BENCHMARK(BM_FormatFixed)->Unit(benchmark::kMillisecond);
 
 void BM_ConversionRun(benchmark::State& state) {
     const Sample& sample = Export();
-    std::string output;
     for (auto _ : state) {
-        output.clear();
-        bool atLineStart = true;
-        ConversionRunner run("GC_bench.db", FilterSettings{},
-                             [&](std::string_view line) { AppendLineTo(output, atLineStart, line); });
+        OutputText output;
+        ConversionRunner run("GC_bench.db", FilterSettings{}, [&](std::string_view line) { output.AppendLine(line); });
         for (auto line : sample.lines) run.Feed(line);
-        benchmark::DoNotOptimize(output.data());
+        benchmark::DoNotOptimize(output.Pending().data());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * sample.lines.size()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample.bytes));

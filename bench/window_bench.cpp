@@ -15,7 +15,10 @@
 #include "ui/application.h"
 #include "conversion/conversion_run.h"
 #include "bench/export_generator.h"
+#include "conversion/output_text.h"
+#include "io/export_file.h"
 #include "io/safe_save.h"
+#include <QFile>
 #include "conversion/line_text.h"
 #include "ui/text_pane.h"
 
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
     const double bareRead =
         BestSeconds([&] { TextPane(bare).ReplaceText(""); },
                     [&] {
-                        const std::string bytes = ReadWholeFile(exportPath);
+                        const std::string bytes = ReadWholeFile(QFile::encodeName(exportPath).toStdString());
                         bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
                                            static_cast<unsigned long>(bytes.size()), bytes.data());
                     });
@@ -83,13 +86,12 @@ int main(int argc, char** argv) {
     const double bareAppend = BestSeconds(
         [&] { TextPane(bare).ReplaceText(""); },
         [&] {
-            std::string output;
-            bool atLineStart = true;
+            OutputText output;
             ConversionRunner run("GC_bench.db", FilterSettings{},
-                                 [&](std::string_view line) { AppendLineTo(output, atLineStart, line); });
+                                 [&](std::string_view line) { output.AppendLine(line); });
             ForEachLine(input, [&](std::string_view line) { run.Feed(line); });
-            bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(output.size()),
-                               output.data());
+            bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                               static_cast<unsigned long>(output.Pending().size()), output.Pending().data());
         });
 
     const std::string output(TextPane(*form.Memo2).WholeText());

@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_check.h"
 #include "conversion/line_reader.h"
 #include "conversion/line_text.h"
+#include "conversion/output_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

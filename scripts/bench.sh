@@ -4,8 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build ui test bench
 
-[[ -f build-bench/CMakeCache.txt ]] ||
-  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_BUILD_BENCH=ON -DVELKOR_BUILD_TESTS=OFF
+# Configuring again is cheap and applies changed options.
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_BUILD_BENCH=ON -DVELKOR_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench
 
 echo "== conversion pieces (Google Benchmark)"

@@ -10,6 +10,7 @@ declare -A groups=(
   [bench]="libbenchmark-dev"
   [fuzz]="clang libclang-rt-dev"
   [desktop]="desktop-file-utils"
+  [xserver]="xvfb x11-utils"
 )
 
 wanted=()

@@ -6,11 +6,10 @@ cd "$(dirname "$0")/.."
 seconds="${1:-30}"
 bash scripts/deps.sh build fuzz
 
-if [[ ! -f build-fuzz/CMakeCache.txt ]]; then
-  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVELKOR_BUILD_UI=OFF -DVELKOR_BUILD_TESTS=OFF -DVELKOR_BUILD_FUZZ=ON \
-    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
-fi
+# Configuring again is cheap and applies changed options.
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELKOR_BUILD_UI=OFF -DVELKOR_BUILD_TOOLS=OFF -DVELKOR_BUILD_TESTS=OFF -DVELKOR_BUILD_FUZZ=ON \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" >/dev/null
 cmake --build build-fuzz
 
 for target in split_record_line parse_decimal parse_integer format_fixed normalize_line_breaks conversion_run; do

@@ -34,6 +34,11 @@ constexpr int kPanelBottomGap = 222;  // client height 535 less the panel's top 
 // The panel keeps 8 pixels to the left edge and 7 to the right.
 constexpr int kPanelSideGaps = 15;
 
+// The design's labels between the bound boxes are 15 pixels high; with the
+// faces Debian has, "< LON <" is then wider than the 56 pixels between its
+// boxes and runs into the box on its right. 14 pixels fit.
+constexpr int kBoundLabelPixels = 14;
+
 QFont WindowFont(int pixelHeight) {
     QFont font;
     // Liberation Sans has the metrics closest to the classic face's.
@@ -74,7 +79,11 @@ QCheckBox* NewCheckBox(const char* caption, QWidget* parent, const char* name, i
 QGroupBox* PaneGroup(const char* caption, const char* name, PlainPane*& pane, const char* paneName) {
     auto* group = new QGroupBox(caption);
     group->setObjectName(name);
-    group->setMinimumSize(0, 0);  // the splitter alone limits its height
+    // The splitter alone limits the heights: a pane's own minimum size hint
+    // must not stop a drag (an ignored vertical policy makes the splitter
+    // look at the minimum height set here only).
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    group->setMinimumSize(0, 0);
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(4, 2, 4, 4);
     pane = new PlainPane(group);
@@ -137,6 +146,7 @@ void TForm1::BuildControls() {
     GroupBox2 = PaneGroup("Output", "GroupBox2", Memo2, "Memo2");
     Splitter1->addWidget(GroupBox3);
     Splitter1->addWidget(GroupBox2);
+    GroupBox2->setMinimumHeight(PaneSplitter::kMinimumPaneHeight);
     Splitter1->setStretchFactor(0, 0);  // only the output pane grows taller
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({152, 313 - 2 - 10 - 152});
@@ -150,7 +160,7 @@ void TForm1::BuildControls() {
     Label2 = NewLabel("< LAT <", GroupBox6, "Label2", 56, 56, 45, 16);
     Edit4 = Place(new NumberEdit("180.0", GroupBox6), "Edit4", 112, 56, 41, 21);
     for (QLabel* label : {Label1, Label2}) {
-        label->setFont(WindowFont(15));
+        label->setFont(WindowFont(kBoundLabelPixels));
         label->adjustSize();
     }
 

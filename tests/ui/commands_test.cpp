@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -247,6 +248,32 @@ TEST_F(CommandsTest, WriteFailuresLeaveTheOldFile) {
     EXPECT_EQ(shown->text, "Stream-Write-Fehler.");
     EXPECT_EQ(ReadBytes(path), "OLD");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"full.asc"});  // no partial file
+
+    // A device is written into, never replaced by a file; its failure shows.
+    answer = ChooseFile("/dev/full", nullptr, {}, true);
+    box = ExpectErrorBox(shown);
+    form->Button3->click();
+    EXPECT_TRUE(answer->Finished());
+    ASSERT_TRUE(box->Finished());
+    EXPECT_EQ(shown->text, "Stream-Write-Fehler.");
+    EXPECT_FALSE(QFileInfo("/dev/full").isFile());
+}
+
+// The window keeps what it remembers only while it runs: the file dialogs'
+// history goes to no settings file in the user's home.
+TEST_F(CommandsTest, ReadAndWriteLeaveNoFileInTheHomeFolder) {
+    const QString home = qEnvironmentVariable("HOME");
+    ASSERT_TRUE(home.startsWith(QDir::tempPath())) << "the tests run with a scratch HOME";
+    auto answer = ChooseFile(Sample("GC_sample.db"));
+    form->Button1->click();
+    ASSERT_TRUE(answer->Finished());
+    answer = ChooseFile(dir.filePath("out.asc"));
+    form->Button3->click();
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_TRUE(QFile::exists(dir.filePath("out.asc")));
+    QApplication::processEvents();
+    const QStringList left = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
 TEST_F(CommandsTest, ReadAppendAppendWriteEndToEnd) {

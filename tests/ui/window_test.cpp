@@ -65,7 +65,7 @@ TEST_F(WindowTest, StartsWithTheDesignedControls) {
     for (QLabel* figure : {form->Label8, form->Label9, form->Label10}) EXPECT_EQ(figure->text(), "0");
     EXPECT_EQ(form->Label5->text(), "Records:");
     EXPECT_EQ(form->Label1->text(), "< LON <");
-    EXPECT_EQ(form->Label1->font().pixelSize(), 15);
+    EXPECT_EQ(form->Label1->font().pixelSize(), 14);  // 15 does not fit its place
     EXPECT_EQ(form->Label3->font().pixelSize(), 11);
     EXPECT_EQ(form->GroupBox1->title(), "Filter");
     EXPECT_EQ(form->GroupBox3->title(), "Input");
@@ -317,6 +317,44 @@ TEST_F(WindowTest, TheSplitterKeepsItsLimits) {
     QTest::mousePress(handle, Qt::LeftButton, {}, grip);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, -170));
     EXPECT_EQ(form->GroupBox3->height(), 0);
+}
+
+// Dragged as a user drags it, the bar stops nowhere but at the design's
+// limits: any height from 31 to the panel's less 40, or collapsed.
+TEST_F(WindowTest, TheSplitterReachesEveryHeightBetweenItsLimits) {
+    PaneSplitter& splitter = *form->Splitter1;
+    QWidget* handle = splitter.handle(1);
+    const int most = splitter.height() - 40;
+    const auto dragTo = [&](int upper) {
+        const QPoint grip(handle->width() / 2, 5);
+        const int from = handle->y();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(0, upper - from));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, upper - from));
+        return form->GroupBox3->height();
+    };
+    for (const int upper : {31, 100, 60, most, 97, 202, 250}) EXPECT_EQ(dragTo(upper), upper) << upper;
+    EXPECT_EQ(dragTo(most + 50), most);
+    EXPECT_GE(form->GroupBox2->height(), PaneSplitter::kMinimumPaneHeight);
+    EXPECT_EQ(dragTo(30), 0);
+    EXPECT_EQ(dragTo(120), 120);  // and it opens again
+}
+
+// No label runs into a control beside it, and each shows its whole text.
+TEST_F(WindowTest, LabelsFitBetweenTheirNeighbours) {
+    for (QLabel* label : form->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(form.get()) || qobject_cast<QGroupBox*>(label->parentWidget()) == nullptr) continue;
+        const QString name = label->objectName();
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name.toStdString();
+        for (QObject* child : label->parentWidget()->children()) {
+            auto* other = qobject_cast<QWidget*>(child);
+            if (!other || other == label || !other->isVisibleTo(form.get())) continue;
+            EXPECT_FALSE(label->geometry().intersects(other->geometry()))
+                << name.toStdString() << " " << label->geometry().x() << "+" << label->width() << " overlaps "
+                << other->objectName().toStdString() << " at " << other->geometry().x();
+        }
+        EXPECT_TRUE(label->parentWidget()->contentsRect().contains(label->geometry())) << name.toStdString();
+    }
 }
 
 }  // namespace
