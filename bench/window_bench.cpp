@@ -20,6 +20,7 @@
 #include "io/safe_save.h"
 #include <QFile>
 #include "conversion/line_text.h"
+#include "ui/pane_widget.h"
 #include "ui/text_pane.h"
 
 namespace {
@@ -62,18 +63,21 @@ int main(int argc, char** argv) {
     // The window's own commands first, so that the peak memory is theirs.
     TForm1 form;
     form.show();
+    // The input and the output pane, by the names of the window's design.
+    auto& inputPane = *form.findChild<PaneWidget*>("Memo1");
+    auto& outputPane = *form.findChild<PaneWidget*>("Memo2");
     QApplication::processEvents();
     const double read =
-        BestSeconds([&] { TextPane(*form.Memo1).ReplaceText(""); }, [&] { form.LoadInput(exportPath); });
-    form.OpenDialog1.fileName = exportPath;
+        BestSeconds([&] { TextPane(inputPane).ReplaceText(""); }, [&] { form.LoadInput(exportPath); });
+    form.OpenDialogState().fileName = exportPath;
     const double append =
-        BestSeconds([&] { TextPane(*form.Memo2).ReplaceText(""); }, [&] { form.Button2Click(); });
+        BestSeconds([&] { TextPane(outputPane).ReplaceText(""); }, [&] { form.Button2Click(); });
     const QString outPath = dir.filePath("out.asc");
     const double write = BestSeconds([] {}, [&] { form.SaveOutput(outPath); });
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
 
-    PlainPane bare;
+    PaneWidget bare;
     const double bareRead =
         BestSeconds([&] { TextPane(bare).ReplaceText(""); },
                     [&] {
@@ -82,7 +86,7 @@ int main(int argc, char** argv) {
                                            static_cast<unsigned long>(bytes.size()), bytes.data());
                     });
 
-    const std::string input(TextPane(*form.Memo1).WholeText());
+    const std::string input(TextPane(inputPane).WholeText());
     const double bareAppend = BestSeconds(
         [&] { TextPane(bare).ReplaceText(""); },
         [&] {
@@ -94,7 +98,7 @@ int main(int argc, char** argv) {
                                static_cast<unsigned long>(output.Pending().size()), output.Pending().data());
         });
 
-    const std::string output(TextPane(*form.Memo2).WholeText());
+    const std::string output(TextPane(outputPane).WholeText());
     const double bareWrite = BestSeconds([] {},
                                          [&] {
                                              std::FILE* file = std::fopen(

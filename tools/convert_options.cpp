@@ -58,10 +58,16 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     const QCommandLineOption lockWait("lock-wait",
                                       "Wait at most this long for other runs saving FILE (default 60).",
                                       "SECONDS", "60");
-    const QCommandLineOption lonMin("lon-min", "Lower longitude bound (default -180.0).", "TEXT", "-180.0");
-    const QCommandLineOption lonMax("lon-max", "Upper longitude bound (default 180.0).", "TEXT", "180.0");
-    const QCommandLineOption latMin("lat-min", "Lower latitude bound (default -180.0).", "TEXT", "-180.0");
-    const QCommandLineOption latMax("lat-max", "Upper latitude bound (default 180.0).", "TEXT", "180.0");
+    // The defaults are the run's, which are the window's initial values.
+    const FilterSettings initial;
+    const auto textOption = [](const char* name, const char* what, const std::string& value) {
+        const QString initialText = QString::fromLatin1(value);
+        return QCommandLineOption(name, QString("%1 (default %2).").arg(what, initialText), "TEXT", initialText);
+    };
+    const QCommandLineOption lonMin = textOption("lon-min", "Lower longitude bound", initial.LonMinText);
+    const QCommandLineOption lonMax = textOption("lon-max", "Upper longitude bound", initial.LonMaxText);
+    const QCommandLineOption latMin = textOption("lat-min", "Lower latitude bound", initial.LatMinText);
+    const QCommandLineOption latMax = textOption("lat-max", "Upper latitude bound", initial.LatMaxText);
     const QCommandLineOption types(
         "types",
         "Cache types to keep: any of traditional,multi,webcam,event,virtual,unknown "
@@ -71,8 +77,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
                                      "What the comment holds: any of waypoint,type,size,text, or none "
                                      "(default: all).",
                                      "LIST");
-    const QCommandLineOption maxChars("max-chars", "Most characters of the record's text (default 40).",
-                                      "TEXT", "40");
+    const QCommandLineOption maxChars =
+        textOption("max-chars", "Most characters of the record's text", initial.MaxCharsText);
     const QCommandLineOption name("name",
                                   "The file name whose first two letters (GC or NC) choose the dialect "
                                   "(default: EXPORT as given).",

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/application.h"
 #include "io/code_page.h"
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
@@ -23,16 +22,28 @@
 #include "ui/number_edit.h"
 #include "conversion/numeric_text.h"
 #include "ui/pane_splitter.h"
+#include "ui/pane_widget.h"
 #include "ui/text_pane.h"
+#include "velkor_version.h"
 
 namespace velkor {
 
 namespace {
 
-// Controls below the panes keep their distance to the bottom edge.
-constexpr int kPanelBottomGap = 222;  // client height 535 less the panel's top 16 and height 313
-// The panel keeps 8 pixels to the left edge and 7 to the right.
-constexpr int kPanelSideGaps = 15;
+struct ControlPlace {
+    const char* name;
+    int left, top, width, height;
+};
+
+// The panel keeps its distance to all four edges of the window.
+constexpr ControlPlace kPanel{"Panel1", 8, 16, 705, 313};
+
+// Controls below the panel keep their size and their distance to the bottom
+// and left edges; these are their places in a window of the design's size.
+constexpr ControlPlace kBottomAnchored[] = {
+    {"Button1", 16, 506, 75, 25},    {"Button2", 112, 506, 75, 25},   {"Button3", 208, 506, 75, 25},
+    {"GroupBox1", 8, 336, 573, 163}, {"GroupBox7", 600, 336, 113, 89},
+};
 
 // The design's labels between the bound boxes are 15 pixels high; with the
 // faces Debian has, "< LON <" is then wider than the 56 pixels between its
@@ -57,11 +68,21 @@ public:
 };
 
 template <typename T>
-T* Place(T* widget, const char* name, int left, int top, int width, int height) {
+T* Named(T* widget, const char* name) {
     widget->setObjectName(name);
-    widget->setGeometry(left, top, width, height);
     return widget;
 }
+
+template <typename T>
+T* Place(T* widget, const char* name, int left, int top, int width, int height) {
+    Named(widget, name)->setGeometry(left, top, width, height);
+    return widget;
+}
+
+// The run's default settings are the controls' initial values.
+const FilterSettings kInitial;
+
+QString InitialText(const std::string& text) { return QString::fromLatin1(text); }
 
 QLabel* NewLabel(const char* caption, QWidget* parent, const char* name, int left, int top, int width,
                  int height) {
@@ -70,13 +91,14 @@ QLabel* NewLabel(const char* caption, QWidget* parent, const char* name, int lef
     return label;
 }
 
-QCheckBox* NewCheckBox(const char* caption, QWidget* parent, const char* name, int left, int top, int width) {
+QCheckBox* NewCheckBox(const char* caption, QWidget* parent, const char* name, int left, int top, int width,
+                       bool checked) {
     auto* box = Place(new QCheckBox(caption, parent), name, left, top, width, 17);
-    box->setChecked(true);
+    box->setChecked(checked);
     return box;
 }
 
-QGroupBox* PaneGroup(const char* caption, const char* name, PlainPane*& pane, const char* paneName) {
+QGroupBox* PaneGroup(const char* caption, const char* name, PaneWidget*& pane, const char* paneName) {
     auto* group = new QGroupBox(caption);
     group->setObjectName(name);
     // The splitter alone limits the heights: a pane's own minimum size hint
@@ -86,7 +108,7 @@ QGroupBox* PaneGroup(const char* caption, const char* name, PlainPane*& pane, co
     group->setMinimumSize(0, 0);
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(4, 2, 4, 4);
-    pane = new PlainPane(group);
+    pane = new PaneWidget(group);
     pane->setObjectName(paneName);
     pane->setMinimumSize(0, 0);
     // The pane's text style neither inherits the window's font nor takes a
@@ -100,9 +122,10 @@ QGroupBox* PaneGroup(const char* caption, const char* name, PlainPane*& pane, co
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), leaveChecks_(*this, [this](QWidget& box) { return LeaveCheckPasses(box); }) {
     setObjectName("Form1");
-    setWindowTitle("Velkor V1.1b by Tobrin");
+    setWindowTitle("Velkor V" VELKOR_VERSION " by Tobrin");
     QIcon icon;
     for (int size : {16, 32, 48, 256}) icon.addFile(QString(":/icons/velkor-%1.png").arg(size));
     setWindowIcon(icon);
@@ -114,26 +137,21 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setMinimumSize(kClientWidth, kClientHeight);
     setGeometry(215, 30, kClientWidth, kClientHeight);
     Button1->setFocus();
-    // The leave checks must see a click before Qt moves the focus for it.
-    if (auto* app = qobject_cast<Application*>(qApp)) {
-        app->SetEventGate([this](QObject* receiver, QEvent* event) { return StopsLeaving(receiver, event); });
-    }
+    for (NumberEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5}) leaveChecks_.Guard(*box);
 }
 
-TForm1::~TForm1() {
-    if (auto* app = qobject_cast<Application*>(qApp)) app->SetEventGate({});
-}
+TForm1::~TForm1() = default;
 
 void TForm1::BuildControls() {
-    Button1 = Place(new QPushButton("Read", this), "Button1", 16, 506, 75, 25);
-    Button2 = Place(new QPushButton("Append", this), "Button2", 112, 506, 75, 25);
-    Button3 = Place(new QPushButton("Write", this), "Button3", 208, 506, 75, 25);
+    Button1 = Named(new QPushButton("Read", this), "Button1");
+    Button2 = Named(new QPushButton("Append", this), "Button2");
+    Button3 = Named(new QPushButton("Write", this), "Button3");
     for (QPushButton* button : {Button1, Button2, Button3}) button->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
     connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
 
-    Panel1 = Place(new QFrame(this), "Panel1", 8, 16, 705, 313);
+    Panel1 = Place(new QFrame(this), "Panel1", kPanel.left, kPanel.top, kPanel.width, kPanel.height);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
     auto* panelLayout = new QVBoxLayout(Panel1);
@@ -149,39 +167,39 @@ void TForm1::BuildControls() {
     GroupBox2->setMinimumHeight(PaneSplitter::kMinimumPaneHeight);
     Splitter1->setStretchFactor(0, 0);  // only the output pane grows taller
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({152, 313 - 2 - 10 - 152});
+    Splitter1->setSizes({152, kPanel.height - 2 - 10 - 152});
 
-    GroupBox1 = Place(new QGroupBox("Filter", this), "GroupBox1", 8, 336, 573, 163);
+    GroupBox1 = Named(new QGroupBox("Filter", this), "GroupBox1");
     GroupBox6 = Place(new QGroupBox("Location", GroupBox1), "GroupBox6", 16, 24, 161, 97);
-    Edit1 = Place(new NumberEdit("-180.0", GroupBox6), "Edit1", 8, 24, 41, 21);
+    Edit1 = Place(new NumberEdit(InitialText(kInitial.LonMinText), GroupBox6), "Edit1", 8, 24, 41, 21);
     Label1 = NewLabel("< LON <", GroupBox6, "Label1", 56, 24, 47, 16);
-    Edit2 = Place(new NumberEdit("180.0", GroupBox6), "Edit2", 112, 24, 41, 21);
-    Edit3 = Place(new NumberEdit("-180.0", GroupBox6), "Edit3", 8, 56, 41, 21);
+    Edit2 = Place(new NumberEdit(InitialText(kInitial.LonMaxText), GroupBox6), "Edit2", 112, 24, 41, 21);
+    Edit3 = Place(new NumberEdit(InitialText(kInitial.LatMinText), GroupBox6), "Edit3", 8, 56, 41, 21);
     Label2 = NewLabel("< LAT <", GroupBox6, "Label2", 56, 56, 45, 16);
-    Edit4 = Place(new NumberEdit("180.0", GroupBox6), "Edit4", 112, 56, 41, 21);
+    Edit4 = Place(new NumberEdit(InitialText(kInitial.LatMaxText), GroupBox6), "Edit4", 112, 56, 41, 21);
     for (QLabel* label : {Label1, Label2}) {
         label->setFont(WindowFont(kBoundLabelPixels));
         label->adjustSize();
     }
 
     GroupBox4 = Place(new QGroupBox("Cache types", GroupBox1), "GroupBox4", 200, 24, 145, 121);
-    CheckBox1 = NewCheckBox("Traditional/Normal", GroupBox4, "CheckBox1", 16, 16, 121);
-    CheckBox2 = NewCheckBox("Multi", GroupBox4, "CheckBox2", 16, 32, 97);
-    CheckBox3 = NewCheckBox("Webcam", GroupBox4, "CheckBox3", 16, 48, 97);
-    CheckBox4 = NewCheckBox("Event", GroupBox4, "CheckBox4", 16, 64, 97);
-    CheckBox5 = NewCheckBox("Virtual", GroupBox4, "CheckBox5", 16, 80, 97);
-    CheckBox6 = NewCheckBox("Unknown", GroupBox4, "CheckBox6", 16, 96, 97);
+    CheckBox1 = NewCheckBox("Traditional/Normal", GroupBox4, "CheckBox1", 16, 16, 121, kInitial.KeepTraditional);
+    CheckBox2 = NewCheckBox("Multi", GroupBox4, "CheckBox2", 16, 32, 97, kInitial.KeepMulti);
+    CheckBox3 = NewCheckBox("Webcam", GroupBox4, "CheckBox3", 16, 48, 97, kInitial.KeepWebcam);
+    CheckBox4 = NewCheckBox("Event", GroupBox4, "CheckBox4", 16, 64, 97, kInitial.KeepEvent);
+    CheckBox5 = NewCheckBox("Virtual", GroupBox4, "CheckBox5", 16, 80, 97, kInitial.KeepVirtual);
+    CheckBox6 = NewCheckBox("Unknown", GroupBox4, "CheckBox6", 16, 96, 97, kInitial.KeepUnknown);
 
     GroupBox5 = Place(new QGroupBox("Comment", GroupBox1), "GroupBox5", 368, 24, 185, 121);
-    CheckBox7 = NewCheckBox("Waypoint ID", GroupBox5, "CheckBox7", 16, 16, 97);
-    CheckBox8 = NewCheckBox("Cachetype", GroupBox5, "CheckBox8", 16, 32, 97);
-    CheckBox9 = NewCheckBox("Cachesize", GroupBox5, "CheckBox9", 16, 48, 97);
-    CheckBox10 = NewCheckBox("Text", GroupBox5, "CheckBox10", 16, 72, 57);
+    CheckBox7 = NewCheckBox("Waypoint ID", GroupBox5, "CheckBox7", 16, 16, 97, kInitial.AddWaypointId);
+    CheckBox8 = NewCheckBox("Cachetype", GroupBox5, "CheckBox8", 16, 32, 97, kInitial.AddCacheType);
+    CheckBox9 = NewCheckBox("Cachesize", GroupBox5, "CheckBox9", 16, 48, 97, kInitial.AddCacheSize);
+    CheckBox10 = NewCheckBox("Text", GroupBox5, "CheckBox10", 16, 72, 57, kInitial.AddText);
     Label3 = NewLabel("max.", GroupBox5, "Label3", 80, 75, 22, 13);
-    Edit5 = Place(new NumberEdit("40", GroupBox5), "Edit5", 104, 72, 33, 21);
+    Edit5 = Place(new NumberEdit(InitialText(kInitial.MaxCharsText), GroupBox5), "Edit5", 104, 72, 33, 21);
     Label4 = NewLabel("Char.", GroupBox5, "Label4", 140, 75, 25, 13);
 
-    GroupBox7 = Place(new QGroupBox("Status", this), "GroupBox7", 600, 336, 113, 89);
+    GroupBox7 = Named(new QGroupBox("Status", this), "GroupBox7");
     Label5 = NewLabel("Records:", GroupBox7, "Label5", 8, 24, 43, 13);
     Label6 = NewLabel("Size:", GroupBox7, "Label6", 26, 40, 23, 13);
     Label7 = NewLabel("Errors:", GroupBox7, "Label7", 20, 56, 30, 13);
@@ -201,6 +219,7 @@ void TForm1::BuildControls() {
     SaveDialog1.filters = {"POI Warner File (*.asc)"};
     SaveDialog1.save = true;
     SaveDialog1.fileName = QString::fromUtf8("D\u00B0Freizeit\u00B0Geocaching.asc");
+    PlaceBottomAnchored(0);
 }
 
 void TForm1::SetTabOrder() {
@@ -212,19 +231,23 @@ void TForm1::SetTabOrder() {
     }
 }
 
+void TForm1::PlaceBottomAnchored(int shift) {
+    for (const ControlPlace& place : kBottomAnchored) {
+        auto* control = findChild<QWidget*>(place.name, Qt::FindDirectChildrenOnly);
+        control->setGeometry(place.left, place.top + shift, place.width, place.height);
+    }
+}
+
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    Panel1->setGeometry(8, 16, width() - kPanelSideGaps, height() - kPanelBottomGap);
-    const int shift = height() - kClientHeight;
-    Button1->move(16, 506 + shift);
-    Button2->move(112, 506 + shift);
-    Button3->move(208, 506 + shift);
-    GroupBox1->move(8, 336 + shift);
-    GroupBox7->move(600, 336 + shift);
+    Panel1->setGeometry(kPanel.left, kPanel.top, width() - (kClientWidth - kPanel.width),
+                        height() - (kClientHeight - kPanel.height));
+    PlaceBottomAnchored(height() - kClientHeight);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    leaveChecks_.WatchClicks();
     if (!shown_) {
         shown_ = true;
         Guarded([this] { FormShow(); });
@@ -335,56 +358,21 @@ void TForm1::Guarded(const std::function<void()>& handler) {
     }
 }
 
-bool TForm1::LeaveCheckPasses(QWidget* box) {
+bool TForm1::LeaveCheckPasses(QWidget& box) {
     bool passed = true;
     const auto check = [&](void (TForm1::*exit)(NumberEdit&)) {
         Guarded([&] {
             passed = false;
-            (this->*exit)(*static_cast<NumberEdit*>(box));
+            (this->*exit)(static_cast<NumberEdit&>(box));
             passed = true;
         });
     };
-    if (box == Edit1 || box == Edit2 || box == Edit3 || box == Edit4) {
-        check(&TForm1::Edit1Exit);
-    } else if (box == Edit5) {
+    if (&box == Edit5) {
         check(&TForm1::Edit5Exit);
+    } else {
+        check(&TForm1::Edit1Exit);
     }
     return passed;
-}
-
-bool TForm1::PressMovesFocus(QWidget* target, QWidget* focused) {
-    // The way Qt picks the widget that a click focuses: the first one up the
-    // parent chain that takes focus by click.
-    for (QWidget* w = target; w; w = w->parentWidget()) {
-        if (w == focused) return false;
-        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) return true;
-        if (w->isWindow()) return false;
-    }
-    return false;
-}
-
-bool TForm1::StopsLeaving(QObject* watched, QEvent* event) {
-    // A box whose text does not convert cannot be left for another control
-    // of this window: the move is stopped before the other control sees it.
-    const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) {
-        return false;
-    }
-    QWidget* focused = QApplication::focusWidget();
-    auto* target = qobject_cast<QWidget*>(watched);
-    if (!focused || !target || focused->window() != this || target->window() != this ||
-        !qobject_cast<NumberEdit*>(focused)) {
-        return false;
-    }
-    bool leaving = false;
-    if (type == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        leaving = target == focused && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
-                  !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    } else {
-        leaving = PressMovesFocus(target, focused);
-    }
-    return leaving && !LeaveCheckPasses(focused);
 }
 
 }  // namespace velkor

@@ -1,12 +1,13 @@
 #pragma once
+// ui/: the window over the conversion core and io/: it turns control values
+// into the core's settings and the core's results into control values.
 
 #include <QWidget>
-#include <array>
-#include <functional>
 
 #include "conversion/conversion_run.h"
 #include "conversion/status_figures.h"
 #include "ui/file_dialogs.h"
+#include "ui/leave_check_gate.h"
 
 class QCheckBox;
 class QFrame;
@@ -18,11 +19,12 @@ namespace velkor {
 
 class NumberEdit;
 class PaneSplitter;
-class PlainPane;
+class PaneWidget;
 
 // The main window: two panes, the filter controls, the status figures and
 // the Read, Append and Write commands. Every handler runs guarded: a failure
-// that escapes it is shown in the error box.
+// that escapes it is shown in the error box. Its controls carry the names of
+// the window's design as object names (Memo1, Edit1, CheckBox7 ...).
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -33,23 +35,15 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The controls, under the names of the window's design.
-    QPushButton *Button1, *Button2, *Button3;
-    QFrame* Panel1;
-    QGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6, *GroupBox7;
-    PaneSplitter* Splitter1;
-    PlainPane *Memo1, *Memo2;
-    NumberEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5;
-    QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox8,
-        *CheckBox9, *CheckBox10;
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
-    FileDialogState OpenDialog1;
-    FileDialogState SaveDialog1;
-
-    // The filter controls as they stand.
+    // The filter controls as they stand, as a run's settings.
     FilterSettings CurrentFilterSettings() const;
 
-    // Commands.
+    // What the file dialogs remember: the export's name (whose first letters
+    // choose the dialect) and the POI file's name.
+    FileDialogState& OpenDialogState() { return OpenDialog1; }
+    FileDialogState& SaveDialogState() { return SaveDialog1; }
+
+    // Commands, as their buttons run them.
     void Button1Click();
     void Button2Click();
     void Button3Click();
@@ -58,32 +52,42 @@ public:
     void LoadInput(const QString& path);
     void SaveOutput(const QString& path);
 
-    // Keystroke filters and leave checks of the number boxes.
-    void Edit1KeyPress(NumberEdit& box, char& key);
-    void Edit5KeyPress(NumberEdit& box, char& key);
-    void Edit1Exit(NumberEdit& box);
-    void Edit5Exit(NumberEdit& box);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void FormShow();
-    void ShowStatus(const StatusFigures& figures);
     void BuildControls();
     void SetTabOrder();
+    void PlaceBottomAnchored(int shift);
+    void FormShow();
+    void ShowStatus(const StatusFigures& figures);
+
+    // Keystroke filters and leave checks of the number boxes.
+    void Edit1KeyPress(NumberEdit& box, char& key);
+    void Edit5KeyPress(NumberEdit& box, char& key);
+    void Edit1Exit(NumberEdit& box);
+    void Edit5Exit(NumberEdit& box);
+    // The leave check of box, shown in the error box when it fails.
+    bool LeaveCheckPasses(QWidget& box);
+
     // Runs a handler; a failure it raises goes to the error box.
     void Guarded(const std::function<void()>& handler);
-    // The leave check of box, when it has one; false when it failed.
-    bool LeaveCheckPasses(QWidget* box);
-    // True when event would move the focus out of a number box whose text
-    // fails its leave check: the check has shown its failure, and the event
-    // must go no further.
-    bool StopsLeaving(QObject* receiver, QEvent* event);
-    // Whether a press on target would move the focus away from focused.
-    static bool PressMovesFocus(QWidget* target, QWidget* focused);
 
+    // The controls, under the names of the window's design.
+    QPushButton *Button1, *Button2, *Button3;
+    QFrame* Panel1;
+    QGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6, *GroupBox7;
+    PaneSplitter* Splitter1;
+    PaneWidget *Memo1, *Memo2;
+    NumberEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5;
+    QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox8,
+        *CheckBox9, *CheckBox10;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
+    FileDialogState OpenDialog1;
+    FileDialogState SaveDialog1;
+
+    LeaveCheckGate leaveChecks_;
     bool shown_ = false;
 };
 

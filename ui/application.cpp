@@ -3,7 +3,6 @@
 #include <QSettings>
 #include <exception>
 
-#include "io/io_error.h"
 #include "io/messages.h"
 #include "ui/error_box.h"
 #include "velkor_version.h"
@@ -25,7 +24,6 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
-        if (gate_ && gate_(receiver, event)) return true;
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         ShowErrorBox(error.what());

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include <functional>
 
 namespace velkor {
 
@@ -17,14 +16,8 @@ public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Sees every event before Qt handles any of it (before a click moves the
-    // focus, say); returning true swallows the event.
-    using EventGate = std::function<bool(QObject* receiver, QEvent* event)>;
-    void SetEventGate(EventGate gate) { gate_ = std::move(gate); }
-
 private:
     QTemporaryDir settingsFolder_;
-    EventGate gate_;
 };
 
 }  // namespace velkor

@@ -7,7 +7,6 @@
 
 #include "io/code_page.h"
 #include "ui/application.h"
-#include "ui/pane_splitter.h"
 
 namespace velkor {
 
@@ -18,10 +17,9 @@ std::string WithFullStop(std::string_view message) {
 }
 
 void ShowErrorBox(std::string_view message) {
+    // What holds the mouse lets go; a splitter drag under way cancels itself
+    // when the box blocks its window.
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (auto* splitter = qobject_cast<PaneSplitter*>(widget)) splitter->CancelDrag();
-    }
 
     QPointer<QWidget> focus = QApplication::focusWidget();
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),

@@ -57,7 +57,14 @@ int PaneSplitter::UpperHeightFor(int pos) const {
 
 void PaneSplitter::StartDrag(int pos) {
     dragging_ = true;
+    // A modal box blocks the window: the drag must not outlive that.
+    window()->installEventFilter(this);
     MoveDrag(pos);
+}
+
+bool PaneSplitter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowBlocked) CancelDrag();
+    return QSplitter::eventFilter(watched, event);
 }
 
 void PaneSplitter::MoveDrag(int pos) { setRubberBand(UpperHeightFor(pos)); }
@@ -71,6 +78,7 @@ void PaneSplitter::FinishDrag(int pos) {
 void PaneSplitter::CancelDrag() {
     if (!dragging_) return;
     dragging_ = false;
+    window()->removeEventFilter(this);
     setRubberBand(-1);
     if (handle(1)) handle(1)->releaseKeyboard();
 }

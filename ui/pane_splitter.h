@@ -7,6 +7,7 @@ namespace velkor {
 // The bar between the input and the output pane. A drag shows where the bar
 // will go and moves it on release; Escape cancels. The upper pane keeps at
 // least 30 pixels below it, and collapses when dragged to 30 pixels or less.
+// A modal box that opens during a drag cancels it.
 class PaneSplitter : public QSplitter {
     Q_OBJECT
 public:
@@ -22,6 +23,7 @@ public:
 
 protected:
     QSplitterHandle* createHandle() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class PaneSplitterHandle;

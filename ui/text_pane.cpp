@@ -1,6 +1,5 @@
 #include "ui/text_pane.h"
 
-#include <QKeyEvent>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -10,28 +9,6 @@
 #include "io/messages.h"
 
 namespace velkor {
-
-PlainPane::PlainPane(QWidget* parent) : QsciScintilla(parent) {
-    setUtf8(false);  // one byte, one character
-    setEolMode(EolWindows);
-    setWrapMode(WrapNone);
-    setFolding(NoFoldStyle);
-    setMarginLineNumbers(0, false);
-    for (int margin = 0; margin < 5; ++margin) setMarginWidth(margin, 0);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
-    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1L);
-}
-
-void PlainPane::keyPressEvent(QKeyEvent* event) {
-    const bool ctrlOrAlt = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-    if (!ctrlOrAlt && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
-        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
-        return;
-    }
-    QsciScintilla::keyPressEvent(event);
-}
 
 std::string_view TextPane::WholeText() const {
     const long length = pane_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);

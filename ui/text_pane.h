@@ -7,18 +7,8 @@
 
 namespace velkor {
 
-// A multi-line pane for plain single-byte text: no margins, folding, styling
-// or wrapping, both scroll bars, CR LF line ends; Tab moves the focus on.
-class PlainPane : public QsciScintilla {
-    Q_OBJECT
-public:
-    explicit PlainPane(QWidget* parent = nullptr);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-};
-
-// A pane's text as the commands see it: bytes, lines split at CR LF.
+// A pane's text as the commands see it: bytes, lines split at CR LF. An
+// adapter over the pane widget; it holds no text of its own.
 class TextPane {
 public:
     explicit TextPane(QsciScintilla& pane) : pane_(pane) {}

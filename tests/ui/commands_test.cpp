@@ -67,10 +67,10 @@ protected:
     std::shared_ptr<ModalAnswer> CancelFileDialog() {
         return ModalAnswer::Next<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
     }
-    std::string Input() { return std::string(TextPane(*form->Memo1).WholeText()); }
-    std::string Output() { return std::string(TextPane(*form->Memo2).WholeText()); }
+    std::string Input() { return std::string(TextPane(*InputPane()).WholeText()); }
+    std::string Output() { return std::string(TextPane(*OutputPane()).WholeText()); }
     QString Figures() {
-        return form->Label8->text() + " " + form->Label9->text() + " " + form->Label10->text();
+        return RecordsFigure()->text() + " " + SizeFigure()->text() + " " + ErrorsFigure()->text();
     }
     QString Sample(const char* name) {
         const QString path = dir.filePath(name);
@@ -86,15 +86,15 @@ TEST_F(CommandsTest, ReadLoadsTheFileAndTheDialogRemembersItsChoice) {
     WriteBytes(path, "A\nB\rC\r\nD");
     auto seen = std::make_shared<SeenDialog>();
     auto answer = ChooseFile(path, seen, "GeoCache Database (GC*.db)");
-    form->Button1->click();
+    ReadButton()->click();
     ASSERT_TRUE(answer->Finished());
     EXPECT_EQ(seen->filters, QStringList({"GeoCache Database (GC*.db)", "NaviCache Databease (NC*.db)",
                                           "All Cache Databases (*.db)"}));
     EXPECT_EQ(seen->selectedFilter, "All Cache Databases (*.db)");
     EXPECT_EQ(seen->defaultSuffix, "db");
     EXPECT_EQ(Input(), "A\r\nB\r\nC\r\nD");
-    EXPECT_EQ(form->OpenDialog1.fileName, path);
-    EXPECT_EQ(form->OpenDialog1.filterIndex, 1);
+    EXPECT_EQ(form->OpenDialogState().fileName, path);
+    EXPECT_EQ(form->OpenDialogState().filterIndex, 1);
     EXPECT_EQ(Output(), "");
     EXPECT_EQ(Figures(), "0 0 0");
 
@@ -104,26 +104,26 @@ TEST_F(CommandsTest, ReadLoadsTheFileAndTheDialogRemembersItsChoice) {
         seen->selectedFilter = dialog.selectedNameFilter();
         dialog.reject();
     });
-    form->Button1->click();
+    ReadButton()->click();
     ASSERT_TRUE(answer->Finished());
     EXPECT_EQ(seen->initialFile, path);
     EXPECT_EQ(seen->selectedFilter, "GeoCache Database (GC*.db)");
-    EXPECT_EQ(form->OpenDialog1.fileName, path);
+    EXPECT_EQ(form->OpenDialogState().fileName, path);
     EXPECT_EQ(Input(), "A\r\nB\r\nC\r\nD");
 
     // A name typed without an extension gets ".db".
     WriteBytes(dir.filePath("NC_plain.db"), "x");
     answer = ChooseFile(dir.filePath("NC_plain"));
-    form->Button1->click();
+    ReadButton()->click();
     ASSERT_TRUE(answer->Finished());
-    EXPECT_EQ(form->OpenDialog1.fileName, dir.filePath("NC_plain.db"));
+    EXPECT_EQ(form->OpenDialogState().fileName, dir.filePath("NC_plain.db"));
     EXPECT_EQ(Input(), "x");
 }
 
 TEST_F(CommandsTest, ReadFailureNamesTheFullPathAndKeepsThePane) {
     const QString good = Sample("GC_sample.db");
     auto answer = ChooseFile(good);
-    form->Button1->click();
+    ReadButton()->click();
     ASSERT_TRUE(answer->Finished());
     const std::string loaded = Input();
 
@@ -131,56 +131,56 @@ TEST_F(CommandsTest, ReadFailureNamesTheFullPathAndKeepsThePane) {
     auto shown = std::make_shared<ShownError>();
     answer = ChooseFile(missing);
     auto box = ExpectErrorBox(shown);
-    form->Button1->click();
+    ReadButton()->click();
     ASSERT_TRUE(answer->Finished());
     ASSERT_TRUE(box->Finished());
     EXPECT_EQ(shown->text, "Datei " + missing + QString::fromUtf8(" kann nicht ge\u00f6ffnet werden."));
     EXPECT_EQ(shown->title, "Velkor");
     EXPECT_EQ(Input(), loaded);
-    EXPECT_EQ(form->OpenDialog1.fileName, missing);  // remembered all the same
+    EXPECT_EQ(form->OpenDialogState().fileName, missing);  // remembered all the same
 
     // The old text now runs with the new name's dialect: NC words only.
-    form->Button2->click();
+    AppendButton()->click();
     EXPECT_EQ(Output(), "");
     EXPECT_EQ(Figures(), "0 0 2");
 }
 
 TEST_F(CommandsTest, AppendBeforeAnyReadMakesNothing) {
-    TextPane(*form->Memo1).ReplaceText("1,T,o,1,1,49,8,Multi,Large,W\r\n");
-    form->Button2->click();
+    TextPane(*InputPane()).ReplaceText("1,T,o,1,1,49,8,Multi,Large,W\r\n");
+    AppendButton()->click();
     EXPECT_EQ(Output(), "");
     EXPECT_EQ(Figures(), "0 0 0");
 }
 
 TEST_F(CommandsTest, AppendFollowsThePanesBreakRuleAndCountsTheWholePane) {
-    form->OpenDialog1.fileName = "/data/GC_west.db";
-    TextPane(*form->Memo1)
+    form->OpenDialogState().fileName = "/data/GC_west.db";
+    TextPane(*InputPane())
         .ReplaceText("1,Thirty,o,1,1,49,8,Multi,Large,W1\r\n2,Thirty,o,1,1,49,8,Multi,Large,W2\r\nbad\r\n");
-    form->Edit5->setText("0");
-    form->CheckBox7->setChecked(false);
-    form->CheckBox9->setChecked(false);
-    form->Button2->click();
+    MaxCharsBox()->setText("0");
+    AddWaypointIdBox()->setChecked(false);
+    AddCacheSizeBox()->setChecked(false);
+    AppendButton()->click();
     EXPECT_EQ(Output(), "8.0000000,49.0000000,\"Mult;\"\r\n8.0000000,49.0000000,\"Mult;\"\r\n");
     EXPECT_EQ(Figures(), "2 60 1");
 
     // Text typed without a final break: lines go after a break, and none follows.
-    TextPane(*form->Memo2).ReplaceText("X");
-    form->Button2->click();
+    TextPane(*OutputPane()).ReplaceText("X");
+    AppendButton()->click();
     EXPECT_EQ(Output(), "X\r\n8.0000000,49.0000000,\"Mult;\"\r\n8.0000000,49.0000000,\"Mult;\"");
     EXPECT_EQ(Figures(), "3 61 1");
 
     // An empty input pane changes nothing but the figures.
-    TextPane(*form->Memo1).ReplaceText("");
-    form->Button2->click();
+    TextPane(*InputPane()).ReplaceText("");
+    AppendButton()->click();
     EXPECT_EQ(Figures(), "3 61 0");
 }
 
 TEST_F(CommandsTest, WriteSavesThePaneByteForByte) {
     auto seen = std::make_shared<SeenDialog>();
     const QString path = dir.filePath("out.asc");
-    TextPane(*form->Memo2).ReplaceText("a,b,\"\xFC\"\r\nno break");
+    TextPane(*OutputPane()).ReplaceText("a,b,\"\xFC\"\r\nno break");
     auto answer = ChooseFile(path, seen);
-    form->Button3->click();
+    WriteButton()->click();
     ASSERT_TRUE(answer->Finished());
     EXPECT_EQ(seen->filters, QStringList{"POI Warner File (*.asc)"});
     EXPECT_EQ(QFileInfo(seen->initialFile).fileName(),
@@ -188,23 +188,23 @@ TEST_F(CommandsTest, WriteSavesThePaneByteForByte) {
     EXPECT_EQ(seen->defaultSuffix, "");
     EXPECT_TRUE(seen->confirmsOverwrite);
     EXPECT_EQ(ReadBytes(path), "a,b,\"\xFC\"\r\nno break");
-    EXPECT_EQ(form->SaveDialog1.fileName, path);
+    EXPECT_EQ(form->SaveDialogState().fileName, path);
 
     // Over the existing file, after the confirmation; an empty pane gives 0 bytes.
-    TextPane(*form->Memo2).ReplaceText("");
+    TextPane(*OutputPane()).ReplaceText("");
     answer = ChooseFile(path, nullptr, {}, true);
-    form->Button3->click();
+    WriteButton()->click();
     ASSERT_TRUE(answer->Finished());
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(ReadBytes(path), "");
 
     // A name without extension is used as typed; Cancel writes nothing.
     answer = ChooseFile(dir.filePath("plain"));
-    form->Button3->click();
+    WriteButton()->click();
     ASSERT_TRUE(answer->Finished());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("plain")));
     answer = CancelFileDialog();
-    form->Button3->click();
+    WriteButton()->click();
     ASSERT_TRUE(answer->Finished());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
@@ -221,7 +221,7 @@ TEST_F(CommandsTest, WriteFailuresLeaveTheOldFile) {
     if (root) {
         ASSERT_EQ(seteuid(65534), 0);
     }
-    form->Button3->click();
+    WriteButton()->click();
     if (root) {
         ASSERT_EQ(seteuid(0), 0);
     }
@@ -231,7 +231,7 @@ TEST_F(CommandsTest, WriteFailuresLeaveTheOldFile) {
     // A full disk, made by a file size limit that the write runs into.
     const QString path = dir.filePath("full.asc");
     WriteBytes(path, "OLD");
-    for (int i = 0; i < 200; ++i) TextPane(*form->Memo2).AppendLine("8.0000000,49.0000000,\"some comment\"");
+    for (int i = 0; i < 200; ++i) TextPane(*OutputPane()).AppendLine("8.0000000,49.0000000,\"some comment\"");
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -240,7 +240,7 @@ TEST_F(CommandsTest, WriteFailuresLeaveTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &small);
     answer = ChooseFile(path, nullptr, {}, true);
     box = ExpectErrorBox(shown);
-    form->Button3->click();
+    WriteButton()->click();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_TRUE(answer->Finished());
@@ -252,7 +252,7 @@ TEST_F(CommandsTest, WriteFailuresLeaveTheOldFile) {
     // A device is written into, never replaced by a file; its failure shows.
     answer = ChooseFile("/dev/full", nullptr, {}, true);
     box = ExpectErrorBox(shown);
-    form->Button3->click();
+    WriteButton()->click();
     EXPECT_TRUE(answer->Finished());
     ASSERT_TRUE(box->Finished());
     EXPECT_EQ(shown->text, "Stream-Write-Fehler.");
@@ -265,10 +265,10 @@ TEST_F(CommandsTest, ReadAndWriteLeaveNoFileInTheHomeFolder) {
     const QString home = qEnvironmentVariable("HOME");
     ASSERT_TRUE(home.startsWith(QDir::tempPath())) << "the tests run with a scratch HOME";
     auto answer = ChooseFile(Sample("GC_sample.db"));
-    form->Button1->click();
+    ReadButton()->click();
     ASSERT_TRUE(answer->Finished());
     answer = ChooseFile(dir.filePath("out.asc"));
-    form->Button3->click();
+    WriteButton()->click();
     ASSERT_TRUE(answer->Finished());
     EXPECT_TRUE(QFile::exists(dir.filePath("out.asc")));
     QApplication::processEvents();
@@ -279,13 +279,13 @@ TEST_F(CommandsTest, ReadAndWriteLeaveNoFileInTheHomeFolder) {
 TEST_F(CommandsTest, ReadAppendAppendWriteEndToEnd) {
     const QString input = Sample("GC_sample.db");
     auto answer = ChooseFile(input);
-    form->Button1->click();
+    ReadButton()->click();
     ASSERT_TRUE(answer->Finished());
-    form->Button2->click();
-    form->Button2->click();
+    AppendButton()->click();
+    AppendButton()->click();
     const QString output = dir.filePath("GC_sample.asc");
     answer = ChooseFile(output);
-    form->Button3->click();
+    WriteButton()->click();
     ASSERT_TRUE(answer->Finished());
 
     const std::string once = ReadBytes(QString(VELKOR_TEST_DATA) + "/GC_sample.db.asc");

@@ -1,3 +1,4 @@
+#include "ui/pane_widget.h"
 #include "ui/text_pane.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TEST(TextPaneTest, ReplaceTextNormalisesAndStopsAtNul) {
         {"ab\0cd\r\nef"s, "ab", 1},
         {"\xFC\x80\xFF\r\n", "\xFC\x80\xFF\r\n", 1},
     };
-    PlainPane widget;
+    PaneWidget widget;
     TextPane pane(widget);
     for (const auto& c : cases) {
         pane.ReplaceText(c.bytes);
@@ -35,7 +36,7 @@ TEST(TextPaneTest, ReplaceTextNormalisesAndStopsAtNul) {
 }
 
 TEST(TextPaneTest, LinesComeOutWholeAndAppendKeepsTheBreakRule) {
-    PlainPane widget;
+    PaneWidget widget;
     TextPane pane(widget);
     const std::string longLine(5000, 'x');
     pane.ReplaceText("A\r\n" + longLine + "\r\n\r\nB");
@@ -56,7 +57,7 @@ TEST(TextPaneTest, LinesComeOutWholeAndAppendKeepsTheBreakRule) {
 }
 
 TEST(TextPaneTest, ReplacingWithTheSameTextLeavesCaretAndScrolling) {
-    PlainPane widget;
+    PaneWidget widget;
     widget.resize(300, 100);
     TextPane pane(widget);
     std::string text;
@@ -77,7 +78,7 @@ TEST(TextPaneTest, ReplacingWithTheSameTextLeavesCaretAndScrolling) {
 }
 
 TEST(TextPaneTest, TypedEnterMakesCrLf) {
-    PlainPane widget;
+    PaneWidget widget;
     widget.show();
     widget.setFocus();
     QTest::keyClicks(&widget, "ab");

@@ -43,40 +43,40 @@ TEST_F(WindowTest, StartsWithTheDesignedControls) {
     const struct {
         QLineEdit* box;
         const char* text;
-    } boxes[] = {{form->Edit1, "-180.0"},
-                 {form->Edit2, "180.0"},
-                 {form->Edit3, "-180.0"},
-                 {form->Edit4, "180.0"},
-                 {form->Edit5, "40"}};
+    } boxes[] = {{LonMinBox(), "-180.0"},
+                 {LonMaxBox(), "180.0"},
+                 {LatMinBox(), "-180.0"},
+                 {LatMaxBox(), "180.0"},
+                 {MaxCharsBox(), "40"}};
     for (const auto& b : boxes) EXPECT_EQ(b.box->text(), b.text) << b.box->objectName().toStdString();
 
-    const QCheckBox* checks[] = {form->CheckBox1, form->CheckBox2, form->CheckBox3, form->CheckBox4,
-                                 form->CheckBox5, form->CheckBox6, form->CheckBox7, form->CheckBox8,
-                                 form->CheckBox9, form->CheckBox10};
+    const QCheckBox* checks[] = {KeepTypeBox(1), KeepTypeBox(2), KeepTypeBox(3), KeepTypeBox(4),
+                                 KeepTypeBox(5), KeepTypeBox(6), AddWaypointIdBox(), AddCacheTypeBox(),
+                                 AddCacheSizeBox(), AddTextBox()};
     const char* captions[] = {"Traditional/Normal", "Multi",     "Webcam",    "Event", "Virtual", "Unknown",
                               "Waypoint ID",        "Cachetype", "Cachesize", "Text"};
     for (int i = 0; i < 10; ++i) {
         EXPECT_TRUE(checks[i]->isChecked()) << i;
         EXPECT_EQ(checks[i]->text(), captions[i]);
     }
-    EXPECT_EQ(form->Button1->text(), "Read");
-    EXPECT_EQ(form->Button2->text(), "Append");
-    EXPECT_EQ(form->Button3->text(), "Write");
-    for (QLabel* figure : {form->Label8, form->Label9, form->Label10}) EXPECT_EQ(figure->text(), "0");
-    EXPECT_EQ(form->Label5->text(), "Records:");
-    EXPECT_EQ(form->Label1->text(), "< LON <");
-    EXPECT_EQ(form->Label1->font().pixelSize(), 14);  // 15 does not fit its place
-    EXPECT_EQ(form->Label3->font().pixelSize(), 11);
-    EXPECT_EQ(form->GroupBox1->title(), "Filter");
-    EXPECT_EQ(form->GroupBox3->title(), "Input");
-    EXPECT_EQ(form->GroupBox2->title(), "Output");
-    EXPECT_EQ(TextPane(*form->Memo1).WholeText(), "");
-    EXPECT_EQ(TextPane(*form->Memo2).WholeText(), "");
-    EXPECT_EQ(form->Button1->geometry(), QRect(16, 506, 75, 25));
-    EXPECT_EQ(form->GroupBox1->geometry(), QRect(8, 336, 573, 163));
-    EXPECT_EQ(form->Panel1->geometry(), QRect(8, 16, 705, 313));
-    EXPECT_EQ(form->GroupBox3->height(), 152);
-    EXPECT_EQ(QApplication::focusWidget(), form->Button1);
+    EXPECT_EQ(ReadButton()->text(), "Read");
+    EXPECT_EQ(AppendButton()->text(), "Append");
+    EXPECT_EQ(WriteButton()->text(), "Write");
+    for (QLabel* figure : {RecordsFigure(), SizeFigure(), ErrorsFigure()}) EXPECT_EQ(figure->text(), "0");
+    EXPECT_EQ(Control<QLabel>("Label5")->text(), "Records:");
+    EXPECT_EQ(Control<QLabel>("Label1")->text(), "< LON <");
+    EXPECT_EQ(Control<QLabel>("Label1")->font().pixelSize(), 14);  // 15 does not fit its place
+    EXPECT_EQ(Control<QLabel>("Label3")->font().pixelSize(), 11);
+    EXPECT_EQ(Control<QGroupBox>("GroupBox1")->title(), "Filter");
+    EXPECT_EQ(InputGroup()->title(), "Input");
+    EXPECT_EQ(OutputGroup()->title(), "Output");
+    EXPECT_EQ(TextPane(*InputPane()).WholeText(), "");
+    EXPECT_EQ(TextPane(*OutputPane()).WholeText(), "");
+    EXPECT_EQ(ReadButton()->geometry(), QRect(16, 506, 75, 25));
+    EXPECT_EQ(Control<QGroupBox>("GroupBox1")->geometry(), QRect(8, 336, 573, 163));
+    EXPECT_EQ(Control<QFrame>("Panel1")->geometry(), QRect(8, 16, 705, 313));
+    EXPECT_EQ(InputGroup()->height(), 152);
+    EXPECT_EQ(QApplication::focusWidget(), ReadButton());
 }
 
 TEST_F(WindowTest, FirstShowMakesTheFullStopTheSeparatorForGood) {
@@ -94,7 +94,7 @@ TEST_F(WindowTest, FirstShowMakesTheFullStopTheSeparatorForGood) {
 }
 
 TEST_F(WindowTest, TabOrderRunsThroughEveryControlAndBack) {
-    form->Button1->setFocus(Qt::TabFocusReason);
+    ReadButton()->setFocus(Qt::TabFocusReason);
     const char* expected[] = {"Button2",   "Button3",   "Memo2",     "Memo1",      "CheckBox1",
                               "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5",  "CheckBox6",
                               "CheckBox7", "CheckBox8", "CheckBox9", "CheckBox10", "Edit5",
@@ -106,7 +106,7 @@ TEST_F(WindowTest, TabOrderRunsThroughEveryControlAndBack) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "Edit4");
     // A box reached from the keyboard has its whole text selected.
-    EXPECT_EQ(form->Edit4->selectedText(), "180.0");
+    EXPECT_EQ(LatMaxBox()->selectedText(), "180.0");
 }
 
 struct KeyCase {
@@ -128,8 +128,8 @@ TEST_F(WindowTest, KeystrokeFiltersLetOnlyTheirCharactersThrough) {
         {Qt::Key_H, Qt::ControlModifier, true, true},  // Ctrl+H types a backspace
     };
     QApplication::clipboard()->setText("999");
-    for (NumberEdit* box : {form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5}) {
-        const bool integerBox = box == form->Edit5;
+    for (NumberEdit* box : {LonMinBox(), LonMaxBox(), LatMinBox(), LatMaxBox(), MaxCharsBox()}) {
+        const bool integerBox = box == MaxCharsBox();
         for (const KeyCase& c : cases) {
             box->setFocus();
             box->setText("12");
@@ -144,85 +144,85 @@ TEST_F(WindowTest, KeystrokeFiltersLetOnlyTheirCharactersThrough) {
         box->setText("40");
     }
     // Keys that type nothing move the caret as usual.
-    form->Edit1->setFocus();
-    form->Edit1->setText("123");
-    form->Edit1->setCursorPosition(3);
-    QTest::keyClick(form->Edit1, Qt::Key_Home);
-    EXPECT_EQ(form->Edit1->cursorPosition(), 0);
-    QTest::keyClick(form->Edit1, Qt::Key_Right);
-    EXPECT_EQ(form->Edit1->cursorPosition(), 1);
+    LonMinBox()->setFocus();
+    LonMinBox()->setText("123");
+    LonMinBox()->setCursorPosition(3);
+    QTest::keyClick(LonMinBox(), Qt::Key_Home);
+    EXPECT_EQ(LonMinBox()->cursorPosition(), 0);
+    QTest::keyClick(LonMinBox(), Qt::Key_Right);
+    EXPECT_EQ(LonMinBox()->cursorPosition(), 1);
     // Enter and Escape are discarded too: nothing else reacts to them.
-    QTest::keyClick(form->Edit1, Qt::Key_Return);
-    QTest::keyClick(form->Edit1, Qt::Key_Escape);
-    EXPECT_EQ(form->Edit1->text(), "123");
-    form->Edit1->setText("-180.0");
+    QTest::keyClick(LonMinBox(), Qt::Key_Return);
+    QTest::keyClick(LonMinBox(), Qt::Key_Escape);
+    EXPECT_EQ(LonMinBox()->text(), "123");
+    LonMinBox()->setText("-180.0");
 }
 
 TEST_F(WindowTest, ABadBoxCannotBeLeftWithTab) {
-    Witness edit2(form->Edit2);
-    form->Edit1->setFocus(Qt::TabFocusReason);
-    form->Edit1->setText("1.2.3");
+    Witness edit2(LonMaxBox());
+    LonMinBox()->setFocus(Qt::TabFocusReason);
+    LonMinBox()->setText("1.2.3");
     auto shown = std::make_shared<ShownError>();
     auto answer = ExpectErrorBox(shown);
-    QTest::keyClick(form->Edit1, Qt::Key_Tab);
+    QTest::keyClick(LonMinBox(), Qt::Key_Tab);
     ASSERT_TRUE(answer->Finished());
     Settle();
     EXPECT_EQ(shown->title, "Velkor");
     EXPECT_EQ(shown->text, Text("'1.2.3' ist kein g\xFCltiger Gleitkommawert."));
     EXPECT_EQ(shown->icon, QMessageBox::Critical);
     EXPECT_EQ(shown->buttons, QMessageBox::Ok);
-    EXPECT_EQ(QApplication::focusWidget(), form->Edit1);
-    EXPECT_EQ(form->Edit1->text(), "1.2.3");
-    EXPECT_EQ(form->Edit1->selectedText(), "1.2.3");
+    EXPECT_EQ(QApplication::focusWidget(), LonMinBox());
+    EXPECT_EQ(LonMinBox()->text(), "1.2.3");
+    EXPECT_EQ(LonMinBox()->selectedText(), "1.2.3");
     EXPECT_EQ(edit2.focusIns, 0);
 
     // Again, backwards: the box shows again while the text stays wrong.
     answer = ExpectErrorBox(shown);
-    QTest::keyClick(form->Edit1, Qt::Key_Backtab);
+    QTest::keyClick(LonMinBox(), Qt::Key_Backtab);
     EXPECT_TRUE(answer->Finished());
     Settle();
-    EXPECT_EQ(QApplication::focusWidget(), form->Edit1);
+    EXPECT_EQ(QApplication::focusWidget(), LonMinBox());
 
-    form->Edit1->setText(".");
-    QTest::keyClick(form->Edit1, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form->Edit2);
+    LonMinBox()->setText(".");
+    QTest::keyClick(LonMinBox(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), LonMaxBox());
 }
 
 TEST_F(WindowTest, ABadBoxCannotBeLeftWithAClick) {
-    Witness check(form->CheckBox1);
-    Witness button(form->Button2);
-    form->Edit5->setFocus(Qt::TabFocusReason);
-    form->Edit5->setText("");
+    Witness check(KeepTypeBox(1));
+    Witness button(AppendButton());
+    MaxCharsBox()->setFocus(Qt::TabFocusReason);
+    MaxCharsBox()->setText("");
     auto shown = std::make_shared<ShownError>();
     auto answer = ExpectErrorBox(shown);
-    QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+    UserClick(KeepTypeBox(1));
     ASSERT_TRUE(answer->Finished());
     Settle();
     EXPECT_EQ(shown->text, Text("'' ist kein g\xFCltiger Integerwert."));
-    EXPECT_EQ(QApplication::focusWidget(), form->Edit5);
-    EXPECT_TRUE(form->CheckBox1->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), MaxCharsBox());
+    EXPECT_TRUE(KeepTypeBox(1)->isChecked());
     EXPECT_EQ(check.focusIns + check.presses, 0);
 
-    QSignalSpy clicked(form->Button2, &QPushButton::clicked);
+    QSignalSpy clicked(AppendButton(), &QPushButton::clicked);
     answer = ExpectErrorBox(shown);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    UserClick(AppendButton());
     EXPECT_TRUE(answer->Finished());
     Settle();
     EXPECT_EQ(clicked.count(), 0);
     EXPECT_EQ(button.presses, 0);
 
     // A click on a label moves no focus and checks nothing.
-    QTest::mouseClick(form->Label5, Qt::LeftButton);
-    EXPECT_EQ(QApplication::focusWidget(), form->Edit5);
+    UserClick(Control<QLabel>("Label5"));
+    EXPECT_EQ(QApplication::focusWidget(), MaxCharsBox());
 
-    form->Edit5->setText("7");
-    QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
-    EXPECT_FALSE(form->CheckBox1->isChecked());
+    MaxCharsBox()->setText("7");
+    UserClick(KeepTypeBox(1));
+    EXPECT_FALSE(KeepTypeBox(1)->isChecked());
 }
 
 TEST_F(WindowTest, TheWindowClosesEvenWithABadBox) {
-    form->Edit3->setFocus(Qt::TabFocusReason);
-    form->Edit3->setText("-");
+    LatMinBox()->setFocus(Qt::TabFocusReason);
+    LatMinBox()->setText("-");
     auto answer = ExpectErrorBox(std::make_shared<ShownError>());
     EXPECT_TRUE(form->close());  // a box would have been answered inside close()
     EXPECT_FALSE(answer->Finished());
@@ -235,10 +235,10 @@ TEST_F(WindowTest, LeaveChecksAcceptTheInitialTextsAndNumbers) {
         const char* text;
         bool passes;
     } cases[] = {
-        {form->Edit1, "-180.0", true}, {form->Edit1, ".", true},    {form->Edit1, "", false},
-        {form->Edit1, "-", false},     {form->Edit1, "1-2", false}, {form->Edit4, "180.0", true},
-        {form->Edit5, "40", true},     {form->Edit5, "", false},    {form->Edit5, "0040", true},
-        {form->Edit2, "9e", true},     {form->Edit3, "--1", false}, {form->Edit5, "99999999999", false},
+        {LonMinBox(), "-180.0", true}, {LonMinBox(), ".", true},    {LonMinBox(), "", false},
+        {LonMinBox(), "-", false},     {LonMinBox(), "1-2", false}, {LatMaxBox(), "180.0", true},
+        {MaxCharsBox(), "40", true},     {MaxCharsBox(), "", false},    {MaxCharsBox(), "0040", true},
+        {LonMaxBox(), "9e", true},     {LatMinBox(), "--1", false}, {MaxCharsBox(), "99999999999", false},
     };
     for (const auto& c : cases) {
         c.box->setFocus(Qt::TabFocusReason);
@@ -273,16 +273,16 @@ TEST(ErrorBoxTest, AddsAFullStopOnlyAfterALetterOrDigitOrHigher) {
 }
 
 TEST_F(WindowTest, GrowingTheWindowWidensBothPanesAndHeightensOnlyTheOutput) {
-    const QSize input = form->Memo1->size();
-    const QSize output = form->Memo2->size();
+    const QSize input = InputPane()->size();
+    const QSize output = OutputPane()->size();
     form->resize(TForm1::kClientWidth + 200, TForm1::kClientHeight + 150);
     QApplication::processEvents();
-    EXPECT_EQ(form->Memo1->width(), input.width() + 200);
-    EXPECT_EQ(form->Memo2->width(), output.width() + 200);
-    EXPECT_EQ(form->Memo1->height(), input.height());
-    EXPECT_EQ(form->Memo2->height(), output.height() + 150);
-    EXPECT_EQ(form->Button1->geometry(), QRect(16, 506 + 150, 75, 25));
-    EXPECT_EQ(form->GroupBox7->geometry(), QRect(600, 336 + 150, 113, 89));
+    EXPECT_EQ(InputPane()->width(), input.width() + 200);
+    EXPECT_EQ(OutputPane()->width(), output.width() + 200);
+    EXPECT_EQ(InputPane()->height(), input.height());
+    EXPECT_EQ(OutputPane()->height(), output.height() + 150);
+    EXPECT_EQ(ReadButton()->geometry(), QRect(16, 506 + 150, 75, 25));
+    EXPECT_EQ(Control<QGroupBox>("GroupBox7")->geometry(), QRect(600, 336 + 150, 113, 89));
 
     form->resize(100, 100);
     QApplication::processEvents();
@@ -290,7 +290,7 @@ TEST_F(WindowTest, GrowingTheWindowWidensBothPanesAndHeightensOnlyTheOutput) {
 }
 
 TEST_F(WindowTest, TheSplitterKeepsItsLimits) {
-    PaneSplitter& splitter = *form->Splitter1;
+    PaneSplitter& splitter = *Splitter();
     const int most = splitter.height() - 40;
     EXPECT_EQ(splitter.UpperHeightFor(100), 100);
     EXPECT_EQ(splitter.UpperHeightFor(31), 31);
@@ -302,27 +302,27 @@ TEST_F(WindowTest, TheSplitterKeepsItsLimits) {
     const QPoint grip(handle->width() / 2, 5);
     QTest::mousePress(handle, Qt::LeftButton, {}, grip);
     QTest::mouseMove(handle, grip + QPoint(0, 40));
-    EXPECT_EQ(form->GroupBox3->height(), 152);  // nothing moves before the release
+    EXPECT_EQ(InputGroup()->height(), 152);  // nothing moves before the release
     QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, 40));
-    EXPECT_EQ(form->GroupBox3->height(), 192);
+    EXPECT_EQ(InputGroup()->height(), 192);
 
     // Escape cancels a drag.
     QTest::mousePress(handle, Qt::LeftButton, {}, grip);
     QTest::mouseMove(handle, grip + QPoint(0, -100));
     QTest::keyClick(handle, Qt::Key_Escape);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, -100));
-    EXPECT_EQ(form->GroupBox3->height(), 192);
+    EXPECT_EQ(InputGroup()->height(), 192);
 
     // Dragged up to 30 pixels or less, the input pane collapses.
     QTest::mousePress(handle, Qt::LeftButton, {}, grip);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, -170));
-    EXPECT_EQ(form->GroupBox3->height(), 0);
+    EXPECT_EQ(InputGroup()->height(), 0);
 }
 
 // Dragged as a user drags it, the bar stops nowhere but at the design's
 // limits: any height from 31 to the panel's less 40, or collapsed.
 TEST_F(WindowTest, TheSplitterReachesEveryHeightBetweenItsLimits) {
-    PaneSplitter& splitter = *form->Splitter1;
+    PaneSplitter& splitter = *Splitter();
     QWidget* handle = splitter.handle(1);
     const int most = splitter.height() - 40;
     const auto dragTo = [&](int upper) {
@@ -331,11 +331,11 @@ TEST_F(WindowTest, TheSplitterReachesEveryHeightBetweenItsLimits) {
         QTest::mousePress(handle, Qt::LeftButton, {}, grip);
         QTest::mouseMove(handle, grip + QPoint(0, upper - from));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, upper - from));
-        return form->GroupBox3->height();
+        return InputGroup()->height();
     };
     for (const int upper : {31, 100, 60, most, 97, 202, 250}) EXPECT_EQ(dragTo(upper), upper) << upper;
     EXPECT_EQ(dragTo(most + 50), most);
-    EXPECT_GE(form->GroupBox2->height(), PaneSplitter::kMinimumPaneHeight);
+    EXPECT_GE(OutputGroup()->height(), PaneSplitter::kMinimumPaneHeight);
     EXPECT_EQ(dragTo(30), 0);
     EXPECT_EQ(dragTo(120), 120);  // and it opens again
 }
@@ -355,6 +355,29 @@ TEST_F(WindowTest, LabelsFitBetweenTheirNeighbours) {
         }
         EXPECT_TRUE(label->parentWidget()->contentsRect().contains(label->geometry())) << name.toStdString();
     }
+}
+
+}  // namespace
+}  // namespace velkor::test
+
+namespace velkor::test {
+namespace {
+
+// A failure shown while the splitter is dragged ends the drag: the box
+// blocks the window, and the splitter cancels its own drag.
+TEST_F(WindowTest, AnErrorBoxCancelsASplitterDrag) {
+    QWidget* handle = Splitter()->handle(1);
+    const QPoint grip(handle->width() / 2, 5);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(0, 60));
+    ASSERT_TRUE(Splitter()->Dragging());
+    auto shown = std::make_shared<ShownError>();
+    auto answer = ExpectErrorBox(shown);
+    ShowErrorBox("Stream-Write-Fehler");
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_FALSE(Splitter()->Dragging());
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, 60));
+    EXPECT_EQ(InputGroup()->height(), 152);
 }
 
 }  // namespace
