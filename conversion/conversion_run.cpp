@@ -17,7 +17,7 @@ constexpr TypeWords kNcTypeWords{"norm", "mult", "webc", "even", "virt", "unkn"}
 std::string_view FirstFour(std::string_view field) { return field.substr(0, 4); }
 
 double ToCoordinate(Extended value) {
-    const double coordinate = static_cast<double>(value);
+    const double coordinate = value.ToDouble();
     if (std::isinf(coordinate))
         throw ConversionError(
             "Gleitkomma\xFC"

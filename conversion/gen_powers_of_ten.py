@@ -6,8 +6,9 @@ Run from this folder: python3 gen_powers_of_ten.py > powers_of_ten.inc
 """
 
 
-def rounded_literal(n):
-    """n (a positive integer) as a hex float literal with a 64-bit significand."""
+def rounded_fields(n):
+    """n (a positive integer) rounded to a 64-bit significand: the Extended
+    fields (biased exponent, significand)."""
     shift = n.bit_length() - 64
     if shift <= 0:
         sig = n << -shift
@@ -21,13 +22,15 @@ def rounded_literal(n):
             sig >>= 1
             shift += 1
     assert 1 << 63 <= sig < 1 << 64
-    return "0x%016XP%+dL" % (sig, shift)
+    # value = sig * 2^shift, and the integer bit stands for 2^(exponent).
+    return 16383 + 63 + shift, sig
 
 
 def table(name, exponents):
-    lines = ["inline constexpr long double %s[%d] = {" % (name, len(exponents))]
+    lines = ["inline constexpr Extended %s[%d] = {" % (name, len(exponents))]
     for e in exponents:
-        lines.append("    %s,  // 1e%d" % (rounded_literal(10**e), e))
+        biased, sig = rounded_fields(10**e)
+        lines.append("    Extended::FromBits(false, 0x%04X, 0x%016XULL),  // 1e%d" % (biased, sig, e))
     lines.append("};")
     return "\n".join(lines)
 

@@ -1,9 +1,6 @@
 #include "conversion/numeric_text.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
@@ -25,13 +22,13 @@ Extended ScaleByPowerOfTen(Extended m, long long scale) {
     const long long thirty2s = (a / 32) % 16;
     const long long fiveTwelves = a / 512;
     if (scale >= 0) {
-        m *= units;
-        if (thirty2s != 0) m *= kPow10Thirty2s[thirty2s];
-        if (fiveTwelves != 0) m *= kPow10FiveTwelves[fiveTwelves];
+        m = m * units;
+        if (thirty2s != 0) m = m * kPow10Thirty2s[thirty2s];
+        if (fiveTwelves != 0) m = m * kPow10FiveTwelves[fiveTwelves];
     } else {
-        m /= units;
-        if (thirty2s != 0) m /= kPow10Thirty2s[thirty2s];
-        if (fiveTwelves != 0) m /= kPow10FiveTwelves[fiveTwelves];
+        m = m / units;
+        if (thirty2s != 0) m = m / kPow10Thirty2s[thirty2s];
+        if (fiveTwelves != 0) m = m / kPow10FiveTwelves[fiveTwelves];
     }
     return m;
 }
@@ -71,31 +68,8 @@ constexpr std::uint64_t kPow10Int[19] = {1ULL,
                                          100000000000000000ULL,
                                          1000000000000000000ULL};
 
-// x (0 <= x < 2^64) rounded to a whole number, ties to even: below 2^63,
-// adding 2^63 leaves no bits below the units, and the sum rounds as the
-// arithmetic does (to nearest, ties to even); the subtraction is exact. This
-// is what nearbyintl gives, without its cost of saving the FPU state.
-Extended RoundToWhole(Extended x) {
-    constexpr Extended k2To63 = 0x1p63L;
-    return x < k2To63 ? (x + k2To63) - k2To63 : x;
-}
-
-// The b with 2^b <= magnitude < 2^(b+1), read off the exponent field of a
-// normal extended number.
-int BinaryExponent(Extended magnitude) {
-    std::uint16_t signAndExponent = 0;
-    std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&magnitude) + 8, 2);
-    const int biased = signAndExponent & 0x7FFF;
-    return biased != 0 ? biased - 16383 : std::ilogb(magnitude);  // subnormals are rare
-}
-
-// A whole extended number 1 <= x < 2^64 as an integer, read off its bits: a
-// plain conversion would switch the FPU's rounding mode there and back.
-std::uint64_t WholeBits(Extended x) {
-    std::uint64_t significand = 0;
-    std::memcpy(&significand, &x, 8);
-    return significand >> (63 - BinaryExponent(x));
-}
+const Extended kTen = Extended::FromUint64(10);
+const Extended kTenTo18 = Extended::FromUint64(1000000000000000000ULL);
 
 // |value| rounded to 18 significant digits d1..d18 (as one whole number) and
 // a decimal exponent, |value| ~ 0.d1..d18 x 10^exponent, by the program's own
@@ -106,15 +80,16 @@ struct Digits18 {
 };
 
 Digits18 EighteenDigits(Extended magnitude) {
-    const int b = BinaryExponent(magnitude);
-    // floor(b * 19728 / 65536) + 1; the shift is an arithmetic floor division.
-    int exponent = ((b * 19728) >> 16) + 1;
-    Extended scaled = RoundToWhole(ScaleByPowerOfTen(magnitude, 18 - exponent));
-    if (scaled >= 1e18L) {
-        scaled /= 10.0L;
+    const int b = magnitude.BinaryExponent();
+    // floor(b * 19728 / 65536) + 1, the division rounded towards minus infinity.
+    const int product = b * 19728;
+    int exponent = (product >= 0 ? product / 65536 : -((-product + 65535) / 65536)) + 1;
+    Extended scaled = ScaleByPowerOfTen(magnitude, 18 - exponent).RoundToWhole();
+    if (scaled >= kTenTo18) {
+        scaled = scaled / kTen;
         ++exponent;
     }
-    return {WholeBits(RoundToWhole(scaled)), exponent};
+    return {scaled.RoundToWhole().WholeValue(), exponent};
 }
 
 }  // namespace
@@ -134,13 +109,13 @@ Extended ParseDecimal(std::string_view text) {
     // numbers, while M has at most 19 digits.
     std::uint64_t exact = 0;
     int exactDigits = 0;
-    Extended m = 0.0L;
+    Extended m;
     const auto addDigit = [&](char digit) {
         if (exactDigits < 19) {
             exact = exact * 10 + static_cast<std::uint64_t>(digit - '0');
-            if (++exactDigits == 19) m = static_cast<Extended>(exact);
+            if (++exactDigits == 19) m = Extended::FromUint64(exact);
         } else {
-            m = m * 10.0L + static_cast<Extended>(digit - '0');
+            m = m * kTen + Extended::FromUint64(static_cast<std::uint64_t>(digit - '0'));
         }
     };
     bool sawMantissa = false;
@@ -160,7 +135,7 @@ Extended ParseDecimal(std::string_view text) {
         }
     }
     if (!sawMantissa) FailDecimal(text);
-    if (exactDigits < 19) m = static_cast<Extended>(exact);
+    if (exactDigits < 19) m = Extended::FromUint64(exact);
 
     long long exponent = 0;
     if (pos < end && (text[pos] == 'e' || text[pos] == 'E')) {
@@ -180,14 +155,14 @@ Extended ParseDecimal(std::string_view text) {
     }
 
     while (pos < end && text[pos] == ' ') ++pos;
-    if (pos != end || std::isinf(m)) FailDecimal(text);
+    if (pos != end || m.IsInfinity()) FailDecimal(text);
 
     const long long scale = exponent - fractionDigits;
     if (scale <= -5120) {
-        m = 0.0L;
+        m = Extended();
     } else {
         m = ScaleByPowerOfTen(m, scale);
-        if (std::isinf(m)) FailDecimal(text);
+        if (m.IsInfinity()) FailDecimal(text);
     }
     return negative ? -m : m;
 }
@@ -234,20 +209,20 @@ std::int32_t ParseInteger(std::string_view text) {
 void AppendFixed(std::string& out, Extended value, int decimals) {
     if (decimals < 0) decimals = 0;
     if (decimals > 18) decimals = 18;
-    if (std::isnan(value)) {
+    if (value.IsNaN()) {
         out += "NAN";
         return;
     }
-    if (std::isinf(value)) {
-        out += value < 0 ? "-INF" : "INF";
+    if (value.IsInfinity()) {
+        out += value.Negative() ? "-INF" : "INF";
         return;
     }
 
     std::uint64_t kept = 0;  // the kept significant digits, as a whole number
     int count = 0;           // how many there are
     int exponent = 0;        // value = 0.kept x 10^exponent
-    if (value != 0.0L) {
-        const Digits18 d = EighteenDigits(std::fabs(value));
+    if (!value.IsZero()) {
+        const Digits18 d = EighteenDigits(value.Magnitude());
         exponent = d.exponent;
         const int keep = exponent + decimals;
         if (keep >= 18) {
@@ -277,7 +252,7 @@ void AppendFixed(std::string& out, Extended value, int decimals) {
     char text[64];
     char* p = text;
     const char separator = DecimalSeparator();
-    if (value < 0 && count > 0) *p++ = '-';
+    if (value.Negative() && count > 0) *p++ = '-';
     if (exponent > 18) {
         *p++ = digits[0];
         if (count > 1) {
@@ -312,10 +287,16 @@ void AppendFixed(std::string& out, Extended value, int decimals) {
     out.append(text, p);
 }
 
+void AppendFixed(std::string& out, double value, int decimals) {
+    AppendFixed(out, Extended::FromDouble(value), decimals);
+}
+
 std::string FormatFixed(Extended value, int decimals) {
     std::string out;
     AppendFixed(out, value, decimals);
     return out;
 }
+
+std::string FormatFixed(double value, int decimals) { return FormatFixed(Extended::FromDouble(value), decimals); }
 
 }  // namespace velkor

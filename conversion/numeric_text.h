@@ -1,19 +1,15 @@
 #pragma once
 
-#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// Number text is read into, and written from, the x87 80-bit extended format
-// (64-bit significand). That is long double with GCC and Clang on x86.
-static_assert(LDBL_MANT_DIG == 64,
-              "Velkor needs long double to be the x87 80-bit extended format "
-              "(64-bit significand); build for x86 or x86-64 with GCC or Clang.");
+#include "conversion/extended.h"
 
+// Number text is read into, and written from, the 80-bit extended format
+// (64-bit significand), computed in software so that every platform gives
+// the same bits.
 namespace velkor {
-
-using Extended = long double;
 
 // Decimal text to an extended number. Accepts leading and trailing spaces,
 // one sign, digits with the decimal separator (a lone separator reads as 0)
@@ -31,7 +27,10 @@ std::int32_t ParseInteger(std::string_view text);
 // sign, 1e18 and more use the exponent form ("1E18"). Never fails.
 std::string FormatFixed(Extended value, int decimals);
 
+std::string FormatFixed(double value, int decimals);  // the double widened exactly
+
 // Appends FormatFixed(value, decimals) to out, for callers that reuse a buffer.
 void AppendFixed(std::string& out, Extended value, int decimals);
+void AppendFixed(std::string& out, double value, int decimals);
 
 }  // namespace velkor

@@ -1,20 +1,49 @@
-#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "conversion/conversion_error.h"
-#include "fuzz/fuzz_check.h"
 #include "conversion/numeric_text.h"
+#include "fuzz/fuzz_check.h"
+#include "tests/conversion/oracle/x87_reference.h"
+
+namespace {
+
+// The x87 unit's answer for the same text, where there is one: the same
+// bits, or the same refusal.
+void CompareWithX87(const std::string& text, const velkor::Extended* value) {
+    if constexpr (velkor::x87::kAvailable) {
+        try {
+            const long double expected = velkor::x87::ParseDecimal(text);
+            FUZZ_CHECK(value != nullptr);
+            unsigned char bits[16] = {};
+            std::memcpy(bits, &expected, 10);
+            std::uint64_t significand;
+            std::uint16_t signExponent;
+            std::memcpy(&significand, bits, 8);
+            std::memcpy(&signExponent, bits + 8, 2);
+            FUZZ_CHECK(value->Significand() == significand);
+            FUZZ_CHECK(value->BiasedExponent() == (signExponent & 0x7FFF));
+            FUZZ_CHECK(value->Negative() == ((signExponent >> 15) != 0));
+        } catch (const velkor::ConversionError&) {
+            FUZZ_CHECK(value == nullptr);
+        }
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        const long double value = velkor::ParseDecimal(text);
-        FUZZ_CHECK(!std::isnan(value) && !std::isinf(value));
+        const velkor::Extended value = velkor::ParseDecimal(text);
+        FUZZ_CHECK(value.IsFinite());
+        CompareWithX87(text, &value);
         // What it accepts, it can write and read back.
         const std::string written = velkor::FormatFixed(value, 6);
         (void)velkor::ParseDecimal(written);
     } catch (const velkor::ConversionError& error) {
         FUZZ_CHECK(error.Message() == "'" + text + "' ist kein g\xFCltiger Gleitkommawert");
+        CompareWithX87(text, nullptr);
     }
     return 0;
 }

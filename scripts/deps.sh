@@ -6,7 +6,7 @@ set -euo pipefail
 declare -A groups=(
   [build]="cmake ninja-build g++ pkg-config"
   [ui]="qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev fonts-liberation2"
-  [test]="libgtest-dev googletest"
+  [test]="libgtest-dev googletest libmpfr-dev"
   [bench]="libbenchmark-dev"
   [fuzz]="clang libclang-rt-dev"
   [desktop]="desktop-file-utils"

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <ostream>
 #include <limits>
 #include <string>
 
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
+#include "tests/conversion/oracle/extended_operands.h"
 
 namespace velkor {
 namespace {
+
+Extended X(double value) { return Extended::FromDouble(value); }
 
 std::string DecimalFailure(std::string_view text) {
     try {
@@ -30,48 +35,58 @@ std::string IntegerFailure(std::string_view text) {
     return "accepted";
 }
 
+Extended Bits(bool negative, std::uint16_t exponent, std::uint64_t significand) {
+    return Extended::FromBits(negative, exponent, significand);
+}
+
+bool SameBits(const Extended& a, const Extended& b) {
+    return a.Negative() == b.Negative() && a.BiasedExponent() == b.BiasedExponent() &&
+           a.Significand() == b.Significand();
+}
+
+// The bits as the x87 unit gives them for the same texts.
 TEST(ParseDecimalTest, ReadsValidTexts) {
     const struct {
         const char* text;
-        long double value;
+        Extended value;
     } cases[] = {
-        {" -8.25 ", -8.25L},
-        {"+.5", 0.5L},
-        {".", 0.0L},
-        {"-.", 0.0L},
-        {"5.", 5.0L},
-        {"1e", 1.0L},
-        {"2E+", 2.0L},
-        {"3e-", 3.0L},
-        {"2.5E-3", 0.0025L},
-        {"49.1", 49.1L},
-        {"8.1", 8.1L},
-        {"  180.0", 180.0L},
-        {"007.50", 7.5L},
-        {"1e0499", 1e499L},
-        {"1e0000000002", 100.0L},
-        {"18446744073709551615", 18446744073709551615.0L},  // 20 digits: rounded while built
-        {"123456789.123456789e-5", 1234.56789123456789L},
+        {" -8.25 ", Bits(true, 0x4002, 0x8400000000000000ULL)},
+        {"+.5", Bits(false, 0x3FFE, 0x8000000000000000ULL)},
+        {".", Bits(false, 0x0000, 0)},
+        {"-.", Bits(true, 0x0000, 0)},
+        {"5.", Bits(false, 0x4001, 0xA000000000000000ULL)},
+        {"1e", Bits(false, 0x3FFF, 0x8000000000000000ULL)},
+        {"2E+", Bits(false, 0x4000, 0x8000000000000000ULL)},
+        {"3e-", Bits(false, 0x4000, 0xC000000000000000ULL)},
+        {"2.5E-3", Bits(false, 0x3FF6, 0xA3D70A3D70A3D70AULL)},
+        {"49.1", Bits(false, 0x4004, 0xC466666666666666ULL)},
+        {"8.1", Bits(false, 0x4002, 0x819999999999999AULL)},
+        {"  180.0", Bits(false, 0x4006, 0xB400000000000000ULL)},
+        {"007.50", Bits(false, 0x4001, 0xF000000000000000ULL)},
+        {"1e0499", Bits(false, 0x4678, 0xC7C265EA160544ACULL)},
+        {"1e0000000002", Bits(false, 0x4005, 0xC800000000000000ULL)},
+        {"18446744073709551615", Bits(false, 0x403E, 0xFFFFFFFFFFFFFFFFULL)},  // 20 digits: rounded while built
+        {"123456789.123456789e-5", Bits(false, 0x4009, 0x9A522C2A3D04EED1ULL)},
+        {"1e4000", Bits(false, 0x73E6, 0xD1BA8323FE558C62ULL)},
+        {"1e-4950", Bits(false, 0x0000, 3)},  // a subnormal
+        {"1e-4999", Bits(false, 0x0000, 0)},  // far below the smallest subnormal: zero, no failure
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.value) << c.text;
+    for (const auto& c : cases) EXPECT_PRED2(SameBits, ParseDecimal(c.text), c.value) << c.text;
 }
 
 TEST(ParseDecimalTest, NegativeZeroKeepsItsSign) {
-    EXPECT_TRUE(std::signbit(ParseDecimal("-0")));
-    EXPECT_FALSE(std::signbit(ParseDecimal("0")));
+    EXPECT_TRUE(ParseDecimal("-0").Negative());
+    EXPECT_FALSE(ParseDecimal("0").Negative());
+    EXPECT_TRUE(ParseDecimal("-0") == Extended());
     EXPECT_EQ(FormatFixed(ParseDecimal("-0"), 6), "0.000000");
 }
 
 TEST(ParseDecimalTest, ReachesBeyondTheDoubleRange) {
-    const long double big = ParseDecimal("1e4000");
-    EXPECT_TRUE(std::isfinite(big));
-    EXPECT_NEAR(static_cast<double>(std::log10(big)), 4000.0, 1e-12);
-    EXPECT_TRUE(std::isinf(static_cast<double>(big)));
-    // Far below the smallest subnormal the value is zero, without a failure.
-    EXPECT_EQ(ParseDecimal("1e-4999"), 0.0L);
-    EXPECT_EQ(ParseDecimal("1e-4950"), 3 * std::numeric_limits<long double>::denorm_min());  // a subnormal
-    EXPECT_EQ(ParseDecimal("0." + std::string(10000, '0') + "1"), 0.0L);
-    EXPECT_EQ(ParseDecimal("1e" + std::string(5000, '0')), 1.0L);
+    const Extended big = ParseDecimal("1e4000");
+    EXPECT_TRUE(big.IsFinite());
+    EXPECT_TRUE(std::isinf(big.ToDouble()));
+    EXPECT_TRUE(ParseDecimal("0." + std::string(10000, '0') + "1").IsZero());
+    EXPECT_PRED2(SameBits, ParseDecimal("1e" + std::string(5000, '0')), Extended::FromUint64(1));
 }
 
 TEST(ParseDecimalTest, RejectsInvalidTextsWithTheWholeTextInTheMessage) {
@@ -96,8 +111,8 @@ TEST(ParseDecimalTest, RejectsInvalidTextsWithTheWholeTextInTheMessage) {
 
 TEST(ParseDecimalTest, The49And8ClaimsHold) {
     // The extended 49.1 lies below the double 49.1, the extended 8.1 above the double 8.1.
-    EXPECT_LT(ParseDecimal("49.1"), static_cast<long double>(49.1));
-    EXPECT_GT(ParseDecimal("8.1"), static_cast<long double>(8.1));
+    EXPECT_TRUE(ParseDecimal("49.1") < 49.1);
+    EXPECT_TRUE(ParseDecimal("8.1") > 8.1);
 }
 
 TEST(ParseIntegerTest, ReadsValidTexts) {
@@ -139,65 +154,64 @@ TEST(ParseIntegerTest, RejectsInvalidTexts) {
 
 TEST(FormatFixedTest, WritesTheProgramsDigits) {
     const struct {
-        long double value;
+        Extended value;
         int decimals;
         const char* text;
     } cases[] = {
-        {8.1234567, 6, "8.123457"},
-        {-180.0, 6, "-180.000000"},
-        {49.1, 5, "49.10000"},
-        {0.0078125, 6, "0.007813"},  // exactly halfway: away from zero
-        {0.015625, 5, "0.01563"},
-        {12.3456785, 6, "12.345679"},  // the double lies just below the halfway point
-        {-0.0000004, 6, "0.000000"},   // a negative number rounded to zero loses its sign
-        {-0.0, 6, "0.000000"},
-        {1e18, 6, "1E18"},
-        {-1.5e20, 6, "-1.5E20"},
-        {12345678901234.56, 6, "12345678901234.560600"},  // 18 digits by successive roundings
-        {-179.9999999, 6, "-180.000000"},
-        {0.0000005, 6, "0.000000"},
-        {0.000001, 6, "0.000001"},
-        {999999.9999995, 6, "999999.999999"},
-        {0.0, 0, "0"},
-        {0.5, 0, "1"},
-        {0.4, 0, "0"},
-        {9.5, 0, "10"},
-        {99.96, 1, "100.0"},
-        {123.0, 0, "123"},
-        {1e17, 2, "100000000000000000.00"},
-        {999999999999999999.0L, 0, "999999999999999999"},
-        {999999999999999999.5L, 0, "1E18"},
-        {1e-300, 18, "0.000000000000000000"},
-        {0.000123, 18, "0.000123000000000000"},
-        {std::numeric_limits<double>::max(), 6, "1.79769313486231571E308"},
-        {std::numeric_limits<double>::denorm_min(), 18, "0.000000000000000000"},
+        {X(8.1234567), 6, "8.123457"},
+        {X(-180.0), 6, "-180.000000"},
+        {X(49.1), 5, "49.10000"},
+        {X(0.0078125), 6, "0.007813"},  // exactly halfway: away from zero
+        {X(0.015625), 5, "0.01563"},
+        {X(12.3456785), 6, "12.345679"},  // the double lies just below the halfway point
+        {X(-0.0000004), 6, "0.000000"},   // a negative number rounded to zero loses its sign
+        {X(-0.0), 6, "0.000000"},
+        {X(1e18), 6, "1E18"},
+        {X(-1.5e20), 6, "-1.5E20"},
+        {X(12345678901234.56), 6, "12345678901234.560600"},  // 18 digits by successive roundings
+        {X(-179.9999999), 6, "-180.000000"},
+        {X(0.0000005), 6, "0.000000"},
+        {X(0.000001), 6, "0.000001"},
+        {X(999999.9999995), 6, "999999.999999"},
+        {X(0.0), 0, "0"},
+        {X(0.5), 0, "1"},
+        {X(0.4), 0, "0"},
+        {X(9.5), 0, "10"},
+        {X(99.96), 1, "100.0"},
+        {X(123.0), 0, "123"},
+        {X(1e17), 2, "100000000000000000.00"},
+        {Bits(false, 0x403A, 0xDE0B6B3A763FFFF0ULL), 0, "999999999999999999"},
+        {Bits(false, 0x403A, 0xDE0B6B3A763FFFF8ULL), 0, "1E18"},  // 999999999999999999.5
+        {X(1e-300), 18, "0.000000000000000000"},
+        {X(0.000123), 18, "0.000123000000000000"},
+        {X(std::numeric_limits<double>::max()), 6, "1.79769313486231571E308"},
+        {X(std::numeric_limits<double>::denorm_min()), 18, "0.000000000000000000"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text)
-            << static_cast<double>(c.value) << " " << c.decimals;
+        EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.text;
     }
 }
 
 TEST(FormatFixedTest, NonFiniteValuesGiveAHarmlessWord) {
-    EXPECT_EQ(FormatFixed(std::numeric_limits<long double>::infinity(), 6), "INF");
-    EXPECT_EQ(FormatFixed(-std::numeric_limits<long double>::infinity(), 5), "-INF");
-    EXPECT_EQ(FormatFixed(std::numeric_limits<long double>::quiet_NaN(), 6), "NAN");
+    EXPECT_EQ(FormatFixed(Extended::Infinity(), 6), "INF");
+    EXPECT_EQ(FormatFixed(Extended::Infinity(true), 5), "-INF");
+    EXPECT_EQ(FormatFixed(std::numeric_limits<double>::quiet_NaN(), 6), "NAN");
 }
 
 TEST(FormatFixedTest, ExtremeExtendedValuesDoNotBreakIt) {
-    EXPECT_EQ(FormatFixed(std::numeric_limits<long double>::max(), 6), "1.18973149535723176E4932");
-    EXPECT_EQ(FormatFixed(std::numeric_limits<long double>::denorm_min(), 18), "0.000000000000000000");
+    EXPECT_EQ(FormatFixed(Bits(false, 0x7FFE, ~0ULL), 6), "1.18973149535723176E4932");  // the largest
+    EXPECT_EQ(FormatFixed(Bits(false, 0, 1), 18), "0.000000000000000000");             // the smallest
     EXPECT_EQ(FormatFixed(ParseDecimal("1e4000"), 0), "1E4000");
 }
 
 TEST(DecimalSeparatorTest, ParseAndFormatUseTheCurrentSeparator) {
     SetDecimalSeparator(',');
-    EXPECT_EQ(ParseDecimal("8,5"), 8.5L);
+    EXPECT_TRUE(ParseDecimal("8,5") == X(8.5));
     EXPECT_THROW(ParseDecimal("8.5"), ConversionError);
     EXPECT_EQ(FormatFixed(-2.25, 3), "-2,250");
     EXPECT_EQ(FormatFixed(1.5e20, 1), "1,5E20");
     SetDecimalSeparator('.');
-    EXPECT_EQ(ParseDecimal("8.5"), 8.5L);
+    EXPECT_TRUE(ParseDecimal("8.5") == X(8.5));
     EXPECT_EQ(FormatFixed(-2.25, 3), "-2.250");
 }
 

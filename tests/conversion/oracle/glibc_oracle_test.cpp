@@ -1,6 +1,6 @@
-// Fixed-seed random cross-checks against glibc, which converts exactly:
-// strtold is correctly rounded for the 80-bit format, and printf rounds the
-// exact binary value.
+// Fixed-seed random cross-checks against glibc on the x87 unit, which
+// converts exactly: strtold is correctly rounded for the 80-bit format, and
+// printf rounds the exact binary value. Skipped elsewhere.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,15 +11,28 @@
 #include <string>
 
 #include "conversion/numeric_text.h"
+#include "tests/conversion/oracle/x87_bits.h"
+#include "tests/conversion/oracle/x87_reference.h"
 
 namespace velkor {
 namespace {
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using x87::FromX87;
+using x87::SameBits;
+
+class GlibcOracleTest : public testing::Test {
+protected:
+    void SetUp() override {
+#if !defined(__GLIBC__)
+        GTEST_SKIP() << "glibc's strtold and printf are the oracle here";
+#endif
+        if (!x87::kAvailable || !x87::RoundsToSixtyFourBits()) GTEST_SKIP() << "long double is no x87 extended here";
+    }
+};
 
 // Up to 19 digits with a decimal scale of at most 27 in magnitude: one exact
 // power of ten and one rounding, so the result must be the correctly rounded one.
-TEST(NumericOracleTest, ParseDecimalMatchesStrtoldWhereItMustBeExact) {
+TEST_F(GlibcOracleTest, ParseDecimalMatchesStrtoldWhereItMustBeExact) {
     std::mt19937_64 random(20261215);
     for (int i = 0; i < 200000; ++i) {
         const int digits = 1 + static_cast<int>(random() % 19);
@@ -33,26 +46,31 @@ TEST(NumericOracleTest, ParseDecimalMatchesStrtoldWhereItMustBeExact) {
         text += mantissa.substr(0, digits - fraction) + "." + mantissa.substr(digits - fraction);
         if (exponent != 0 || random() % 2) text += "e" + std::to_string(exponent);
 
-        const long double expected = std::strtold(text.c_str(), nullptr);
-        const long double actual = ParseDecimal(text);
-        ASSERT_TRUE(SameBits(actual, expected) || (actual == 0 && expected == 0)) << text;
+        const Extended expected = FromX87(std::strtold(text.c_str(), nullptr));
+        const Extended actual = ParseDecimal(text);
+        ASSERT_TRUE(SameBits(actual, expected) || (actual.IsZero() && expected.IsZero())) << text;
     }
 }
 
-TEST(NumericOracleTest, ParseDecimalStaysCloseBeyondTheExactRange) {
+// Beyond 19 digits or a scale of 27 the program's successive roundings are
+// its own: the result must be the x87 unit's to the last bit, and stay
+// within a few units in the last place of the correctly rounded value.
+TEST_F(GlibcOracleTest, ParseDecimalBeyondTheExactRangeIsTheX87Units) {
     std::mt19937_64 random(7);
-    for (int i = 0; i < 20000; ++i) {
-        const std::string text = std::to_string(1 + random() % 999999999) + "e" +
-                                 std::to_string(static_cast<int>(random() % 9000) - 4500);
-        const long double expected = std::strtold(text.c_str(), nullptr);
-        const long double actual = ParseDecimal(text);
-        ASSERT_LE(std::fabs(actual - expected), std::fabs(expected) * 1e-17L) << text;
+    for (int i = 0; i < 100000; ++i) {
+        std::string digits = std::to_string(1 + random() % 999999999);
+        if (random() % 2) digits += std::to_string(random() % 1000000000000ULL);  // up to 21 digits
+        const std::string text = digits + "e" + std::to_string(static_cast<int>(random() % 9000) - 4500);
+        const Extended actual = ParseDecimal(text);
+        ASSERT_TRUE(SameBits(actual, FromX87(x87::ParseDecimal(text)))) << text;
+        const long double exact = std::strtold(text.c_str(), nullptr);
+        ASSERT_LE(std::fabs(x87::ToX87(actual) - exact), std::fabs(exact) * 1e-17L) << text;
     }
 }
 
 // Away from halfway cases and with fewer than 18 significant digits the
 // program's rounding must agree with printf's.
-TEST(NumericOracleTest, FormatFixedMatchesPrintfAwayFromHalfway) {
+TEST_F(GlibcOracleTest, FormatFixedMatchesPrintfAwayFromHalfway) {
     std::mt19937_64 random(42);
     int compared = 0;
     for (int i = 0; i < 200000; ++i) {
@@ -88,7 +106,7 @@ TEST(NumericOracleTest, FormatFixedMatchesPrintfAwayFromHalfway) {
     EXPECT_GT(compared, 100000);
 }
 
-TEST(NumericOracleTest, FormatFixedRoundsHalfwayAwayFromZeroAndDropsTheSignOfZero) {
+TEST_F(GlibcOracleTest, FormatFixedRoundsHalfwayAwayFromZeroAndDropsTheSignOfZero) {
     const struct {
         double value;
         int decimals;
@@ -114,7 +132,7 @@ TEST(NumericOracleTest, FormatFixedRoundsHalfwayAwayFromZeroAndDropsTheSignOfZer
     }
 }
 
-TEST(NumericOracleTest, FormatFixedReadsBackToItself) {
+TEST_F(GlibcOracleTest, FormatFixedReadsBackToItself) {
     std::mt19937_64 random(3);
     for (int i = 0; i < 50000; ++i) {
         const double value = (static_cast<double>(random() % 360000000000ULL) / 1e9 - 180.0);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+// 128-bit unsigned arithmetic for the extended number code: the compiler's
+// unsigned __int128 where it has one, plain 64-bit code elsewhere (MSVC, or
+// when VELKOR_PORTABLE_WIDE_INTEGER is defined, so that the fallback is
+// tested on every platform too).
+namespace velkor::wide {
+
+struct U128 {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+};
+
+#if defined(__SIZEOF_INT128__) && !defined(VELKOR_PORTABLE_WIDE_INTEGER)
+
+inline U128 Multiply(std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+}
+
+// n / d and n % d for n.high < d, so that the quotient fits 64 bits.
+inline std::uint64_t Divide(U128 n, std::uint64_t d, std::uint64_t& remainder) {
+    const unsigned __int128 wide = (static_cast<unsigned __int128>(n.high) << 64) | n.low;
+    remainder = static_cast<std::uint64_t>(wide % d);
+    return static_cast<std::uint64_t>(wide / d);
+}
+
+#else
+
+inline U128 Multiply(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32;
+    const std::uint64_t bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
+    const std::uint64_t lowLow = aLow * bLow;
+    const std::uint64_t lowHigh = aLow * bHigh;
+    const std::uint64_t highLow = aHigh * bLow;
+    const std::uint64_t highHigh = aHigh * bHigh;
+    const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFFu) + (highLow & 0xFFFFFFFFu);
+    return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32), (middle << 32) | (lowLow & 0xFFFFFFFFu)};
+}
+
+// n / d and n % d for n.high < d, one quotient bit at a time.
+inline std::uint64_t Divide(U128 n, std::uint64_t d, std::uint64_t& remainder) {
+    std::uint64_t r = n.high;
+    std::uint64_t q = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        const bool carry = (r >> 63) != 0;
+        r = (r << 1) | ((n.low >> bit) & 1);
+        if (carry || r >= d) {
+            r -= d;
+            q |= std::uint64_t{1} << bit;
+        }
+    }
+    remainder = r;
+    return q;
+}
+
+#endif
+
+}  // namespace velkor::wide
