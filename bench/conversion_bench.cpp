@@ -80,7 +80,7 @@ void BM_FormatFixed(benchmark::State& state) {
     std::vector<double> values;
     for (const auto& text : Coordinates()) {
         try {
-            values.push_back(static_cast<double>(ParseDecimal(text)));
+            values.push_back(ParseDecimal(text).ToDouble());
         } catch (const std::exception&) {
         }
     }

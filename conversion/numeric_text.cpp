@@ -68,8 +68,8 @@ constexpr std::uint64_t kPow10Int[19] = {1ULL,
                                          100000000000000000ULL,
                                          1000000000000000000ULL};
 
-const Extended kTen = Extended::FromUint64(10);
-const Extended kTenTo18 = Extended::FromUint64(1000000000000000000ULL);
+constexpr Extended kTen = kPow10Units[1];
+constexpr Extended kTenTo18 = kPow10Units[18];
 
 // |value| rounded to 18 significant digits d1..d18 (as one whole number) and
 // a decimal exponent, |value| ~ 0.d1..d18 x 10^exponent, by the program's own
@@ -86,10 +86,11 @@ Digits18 EighteenDigits(Extended magnitude) {
     int exponent = (product >= 0 ? product / 65536 : -((-product + 65535) / 65536)) + 1;
     Extended scaled = ScaleByPowerOfTen(magnitude, 18 - exponent).RoundToWhole();
     if (scaled >= kTenTo18) {
-        scaled = scaled / kTen;
+        // Only here can the second rounding to a whole number change anything.
+        scaled = (scaled / kTen).RoundToWhole();
         ++exponent;
     }
-    return {scaled.RoundToWhole().WholeValue(), exponent};
+    return {scaled.WholeValue(), exponent};
 }
 
 }  // namespace

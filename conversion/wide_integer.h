@@ -22,9 +22,17 @@ inline U128 Multiply(std::uint64_t a, std::uint64_t b) {
 
 // n / d and n % d for n.high < d, so that the quotient fits 64 bits.
 inline std::uint64_t Divide(U128 n, std::uint64_t d, std::uint64_t& remainder) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // One divq: the compiler's 128-bit division is a library call that
+    // cannot know the quotient fits 64 bits.
+    std::uint64_t quotient;
+    __asm__("divq %[d]" : "=a"(quotient), "=d"(remainder) : [d] "rm"(d), "a"(n.low), "d"(n.high));
+    return quotient;
+#else
     const unsigned __int128 wide = (static_cast<unsigned __int128>(n.high) << 64) | n.low;
     remainder = static_cast<std::uint64_t>(wide % d);
     return static_cast<std::uint64_t>(wide / d);
+#endif
 }
 
 #else

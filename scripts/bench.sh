@@ -10,6 +10,8 @@ cmake --build build-bench
 
 echo "== conversion pieces (Google Benchmark)"
 build-bench/bench/conversion_bench --benchmark_min_time=0.5
+echo "== software extended type against the x87 unit"
+build-bench/bench/extended_vs_x87
 echo "== whole program"
 build-bench/bench/velkor-program-compare build-bench/tools/velkor-convert build-bench/bench/naive-convert
 echo "== window commands"

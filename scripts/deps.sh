@@ -11,6 +11,7 @@ declare -A groups=(
   [fuzz]="clang libclang-rt-dev"
   [desktop]="desktop-file-utils"
   [xserver]="xvfb x11-utils"
+  [cross]="g++-aarch64-linux-gnu qemu-user-static g++-mingw-w64-x86-64-posix wine64 g++-12-multilib"
 )
 
 wanted=()
