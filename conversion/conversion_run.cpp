@@ -16,28 +16,21 @@ constexpr TypeWords kNcTypeWords{"norm", "mult", "webc", "even", "virt", "unkn"}
 
 std::string_view FirstFour(std::string_view field) { return field.substr(0, 4); }
 
-double ToCoordinate(Extended value) {
-    const double coordinate = value.ToDouble();
-    if (std::isinf(coordinate))
-        throw ConversionError(
-            "Gleitkomma\xFC"
-            "berlauf");
-    return coordinate;
-}
-
 }  // namespace
 
 template <typename Value>
-Value ConversionRunner::LazyNumber<Value>::Get(Value (*parse)(std::string_view)) {
-    if (value_) return *value_;
-    if (failure_) throw ConversionError(*failure_);
-    try {
-        value_ = parse(text_);
-        return *value_;
-    } catch (const ConversionError& error) {
-        failure_ = error.what();
-        throw;
+const Value* ConversionRunner::LazyNumber<Value>::Get(bool (*parse)(std::string_view, Value&),
+                                                       std::string (*message)(std::string_view)) {
+    if (!tried_) {
+        tried_ = true;
+        Value value{};
+        if (parse(text_, value)) {
+            value_ = value;
+        } else {
+            failure_ = message(text_);
+        }
     }
+    return value_ ? &*value_ : nullptr;
 }
 
 ConversionRunner::ConversionRunner(std::string_view sourceFileName, const FilterSettings& settings,
@@ -52,35 +45,81 @@ ConversionRunner::ConversionRunner(std::string_view sourceFileName, const Filter
       lonMax_(settings.LonMaxText),
       latMin_(settings.LatMinText),
       latMax_(settings.LatMaxText),
-      maxChars_(settings.MaxCharsText) {}
+      maxChars_(settings.MaxCharsText),
+      fieldLimit_(settings.AddWaypointId ? 10 : settings.AddCacheSize ? 9 : 8) {}
 
 void ConversionRunner::Feed(std::string_view line) {
     ++lineNumber_;
     // Comment lines, and empty lines (common at the end of an export), are no records.
     if (line.empty() || line.front() == '#') return;
-    try {
-        ConvertRecord(line);
-    } catch (const ConversionError& error) {
-        // Only a record's own failures count; running out of memory ends the run.
-        ++errorCount_;
-        if (onFailure_) onFailure_(lineNumber_, error.what());
-    }
+    const Failure failure = ConvertRecord(line);
+    if (failure.kind == Failure::Kind::None) return;
+    ++errorCount_;
+    if (onFailure_) onFailure_(lineNumber_, MessageOf(failure));
 }
 
-void ConversionRunner::ConvertRecord(std::string_view line) {
-    SplitRecordLine(line, fields_);
-    if (kind_ == SourceKind::None) return;
+std::string ConversionRunner::MessageOf(const Failure& failure) {
+    switch (failure.kind) {
+        case Failure::Kind::MissingField:
+            return RecordFields::IndexFailureMessage(failure.index);
+        case Failure::Kind::NotADecimal:
+            return DecimalFailureMessage(failure.text);
+        case Failure::Kind::NotAnInteger:
+            return IntegerFailureMessage(failure.text);
+        case Failure::Kind::Overflow:
+            return "Gleitkomma\xFC"
+                   "berlauf";
+        case Failure::Kind::Setting:
+            return *failure.setting;
+        case Failure::Kind::None:
+            break;
+    }
+    return {};
+}
 
-    const double latitude = ToCoordinate(ParseDecimal(fields_.Field(5)));
-    const double longitude = ToCoordinate(ParseDecimal(fields_.Field(6)));
+ConversionRunner::Failure ConversionRunner::ConvertRecord(std::string_view line) {
+    using Kind = Failure::Kind;
+    const auto Missing = [](auto index) { return Failure{Kind::MissingField, static_cast<long long>(index), {}, nullptr}; };
+    const auto NotA = [](Kind kind, std::string_view text) { return Failure{kind, 0, text, nullptr}; };
+    const auto SettingFailed = [](const auto& number) { return Failure{Kind::Setting, 0, {}, &number.Failure()}; };
+    SplitRecordLine(line, fields_, fieldLimit_);
+    if (kind_ == SourceKind::None) return {};
+
+    const auto field = [&](std::size_t index, std::string_view& text) {
+        if (index >= fields_.Count()) return false;
+        text = fields_.At(index);
+        return true;
+    };
+    // A coordinate: its text read as a decimal, then narrowed to a double.
+    double coordinates[2];  // latitude (field 5), longitude (field 6)
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::string_view text;
+        if (!field(5 + i, text)) return Missing(static_cast<long long>(5 + i));
+        Extended value;
+        if (!TryParseDecimal(text, value)) return NotA(Kind::NotADecimal, text);
+        coordinates[i] = value.ToDouble();
+        if (std::isinf(coordinates[i])) return Failure{Kind::Overflow, 0, {}, nullptr};
+    }
+    const double latitude = coordinates[0], longitude = coordinates[1];
 
     // Strict tests against the bounds' full extended precision.
-    if (!(lonMin_.Get(ParseDecimal) < longitude)) return;
-    if (!(lonMax_.Get(ParseDecimal) > longitude)) return;
-    if (!(latMin_.Get(ParseDecimal) < latitude)) return;
-    if (!(latMax_.Get(ParseDecimal) > latitude)) return;
+    const auto bound = [&](LazyNumber<Extended>& number) { return number.Get(TryParseDecimal, DecimalFailureMessage); };
+    const Extended* lonMin = bound(lonMin_);
+    if (!lonMin) return SettingFailed(lonMin_);
+    if (!(*lonMin < longitude)) return {};
+    const Extended* lonMax = bound(lonMax_);
+    if (!lonMax) return SettingFailed(lonMax_);
+    if (!(*lonMax > longitude)) return {};
+    const Extended* latMin = bound(latMin_);
+    if (!latMin) return SettingFailed(latMin_);
+    if (!(*latMin < latitude)) return {};
+    const Extended* latMax = bound(latMax_);
+    if (!latMax) return SettingFailed(latMax_);
+    if (!(*latMax > latitude)) return {};
 
-    const std::string_view typeCode = FirstFour(fields_.Field(7));
+    std::string_view typeField;
+    if (!field(7, typeField)) return Missing(7);
+    const std::string_view typeCode = FirstFour(typeField);
     const TypeWords& words = kind_ == SourceKind::GC ? kGcTypeWords : kNcTypeWords;
     bool kept = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -89,7 +128,7 @@ void ConversionRunner::ConvertRecord(std::string_view line) {
             break;
         }
     }
-    if (!kept) return;
+    if (!kept) return {};
 
     line_.clear();
     AppendFixed(line_, longitude, 6);
@@ -97,7 +136,9 @@ void ConversionRunner::ConvertRecord(std::string_view line) {
     AppendFixed(line_, latitude, 5);
     line_ += "00,\"";
     if (settings_.AddWaypointId) {
-        line_ += fields_.Field(9);
+        std::string_view waypoint;
+        if (!field(9, waypoint)) return Missing(9);
+        line_ += waypoint;
         line_ += ';';
     }
     if (settings_.AddCacheType) {
@@ -105,16 +146,21 @@ void ConversionRunner::ConvertRecord(std::string_view line) {
         line_ += ';';
     }
     if (settings_.AddCacheSize) {
-        line_ += FirstFour(fields_.Field(8));
+        std::string_view size;
+        if (!field(8, size)) return Missing(8);
+        line_ += FirstFour(size);
         line_ += ';';
     }
     if (settings_.AddText) {
-        const std::string_view text = fields_.Field(1);
-        const std::int32_t maxChars = maxChars_.Get(ParseInteger);
-        if (maxChars > 0) line_ += text.substr(0, static_cast<std::size_t>(maxChars));
+        std::string_view text;
+        if (!field(1, text)) return Missing(1);
+        const std::int32_t* maxChars = maxChars_.Get(TryParseInteger, IntegerFailureMessage);
+        if (!maxChars) return SettingFailed(maxChars_);
+        if (*maxChars > 0) line_ += text.substr(0, static_cast<std::size_t>(*maxChars));
     }
     line_ += '"';
     if (sink_) sink_(line_);
+    return {};
 }
 
 RunResult ConversionRun(std::span<const std::string_view> InputLines, std::string_view SourceFileName,

@@ -61,21 +61,35 @@ public:
 
 private:
     // A bound or length text, converted once on first need. A failure is kept
-    // and raised again at each later need, so it still strikes only the
-    // records that reach its step.
+    // and met again at each later need, so it still strikes only the records
+    // that reach its step.
     template <typename Value>
     class LazyNumber {
     public:
         explicit LazyNumber(std::string text) : text_(std::move(text)) {}
-        Value Get(Value (*parse)(std::string_view));
+        // The value, or null when the text does not convert (see Failure()).
+        const Value* Get(bool (*parse)(std::string_view, Value&), std::string (*message)(std::string_view));
+        const std::string& Failure() const { return failure_; }
 
     private:
         std::string text_;
         std::optional<Value> value_;
-        std::optional<std::string> failure_;
+        std::string failure_;
+        bool tried_ = false;
     };
 
-    void ConvertRecord(std::string_view line);
+    // Why a record failed; its message is made only for the failure sink.
+    struct Failure {
+        enum class Kind { None, MissingField, NotADecimal, NotAnInteger, Overflow, Setting } kind = Kind::None;
+        long long index = 0;             // MissingField
+        std::string_view text;           // NotADecimal, NotAnInteger
+        const std::string* setting = nullptr;  // Setting: a bound's or the length's own failure
+    };
+    static std::string MessageOf(const Failure& failure);
+
+    // Converts one record without throwing: bad records are common enough
+    // that unwinding for each would cost more than converting it.
+    Failure ConvertRecord(std::string_view line);
 
     SourceKind kind_;
     FilterSettings settings_;
@@ -84,6 +98,7 @@ private:
     FailureSink onFailure_;
     LazyNumber<Extended> lonMin_, lonMax_, latMin_, latMax_;
     LazyNumber<std::int32_t> maxChars_;
+    std::size_t fieldLimit_;  // the run reads no field beyond these
     RecordFields fields_;
     std::string line_;
     std::size_t lineNumber_ = 0;

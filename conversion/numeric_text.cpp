@@ -1,6 +1,9 @@
 #include "conversion/numeric_text.h"
 
 #include <algorithm>
+#include <bit>
+
+#include "conversion/wide_integer.h"
 
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
@@ -31,14 +34,6 @@ Extended ScaleByPowerOfTen(Extended m, long long scale) {
         if (fiveTwelves != 0) m = m / kPow10FiveTwelves[fiveTwelves];
     }
     return m;
-}
-
-[[noreturn]] void FailDecimal(std::string_view text) {
-    throw ConversionError("'" + std::string(text) + "' ist kein g\xFCltiger Gleitkommawert");
-}
-
-[[noreturn]] void FailInteger(std::string_view text) {
-    throw ConversionError("'" + std::string(text) + "' ist kein g\xFCltiger Integerwert");
 }
 
 int HexDigitValue(char c) {
@@ -95,7 +90,7 @@ Digits18 EighteenDigits(Extended magnitude) {
 
 }  // namespace
 
-Extended ParseDecimal(std::string_view text) {
+bool TryParseDecimal(std::string_view text, Extended& result) {
     const std::size_t end = text.size();
     std::size_t pos = 0;
     while (pos < end && text[pos] == ' ') ++pos;
@@ -135,7 +130,7 @@ Extended ParseDecimal(std::string_view text) {
             ++pos;
         }
     }
-    if (!sawMantissa) FailDecimal(text);
+    if (!sawMantissa) return false;
     if (exactDigits < 19) m = Extended::FromUint64(exact);
 
     long long exponent = 0;
@@ -156,19 +151,20 @@ Extended ParseDecimal(std::string_view text) {
     }
 
     while (pos < end && text[pos] == ' ') ++pos;
-    if (pos != end || m.IsInfinity()) FailDecimal(text);
+    if (pos != end || m.IsInfinity()) return false;
 
     const long long scale = exponent - fractionDigits;
     if (scale <= -5120) {
         m = Extended();
     } else {
         m = ScaleByPowerOfTen(m, scale);
-        if (m.IsInfinity()) FailDecimal(text);
+        if (m.IsInfinity()) return false;
     }
-    return negative ? -m : m;
+    result = negative ? -m : m;
+    return true;
 }
 
-std::int32_t ParseInteger(std::string_view text) {
+bool TryParseInteger(std::string_view text, std::int32_t& result) {
     const std::size_t end = text.size();
     std::size_t pos = 0;
     while (pos < end && text[pos] == ' ') ++pos;
@@ -178,17 +174,18 @@ std::int32_t ParseInteger(std::string_view text) {
                      rest.starts_with("0x") || rest.starts_with("0X");
     if (hex) {
         pos += rest.starts_with('0') ? 2 : 1;
-        if (pos == end) FailInteger(text);
+        if (pos == end) return false;
         std::uint32_t value = 0;
         int significant = 0;
         for (; pos < end; ++pos) {
             const int digit = HexDigitValue(text[pos]);
-            if (digit < 0) FailInteger(text);
+            if (digit < 0) return false;
             if (significant > 0 || digit != 0) ++significant;
-            if (significant > 8) FailInteger(text);
+            if (significant > 8) return false;
             value = (value << 4) | static_cast<std::uint32_t>(digit);
         }
-        return static_cast<std::int32_t>(value);
+        result = static_cast<std::int32_t>(value);
+        return true;
     }
 
     bool negative = false;
@@ -196,15 +193,36 @@ std::int32_t ParseInteger(std::string_view text) {
         negative = text[pos] == '-';
         ++pos;
     }
-    if (pos == end) FailInteger(text);
+    if (pos == end) return false;
     const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
     std::int64_t value = 0;
     for (; pos < end; ++pos) {
-        if (!IsDigit(text[pos])) FailInteger(text);
+        if (!IsDigit(text[pos])) return false;
         value = value * 10 + (text[pos] - '0');
-        if (value > limit) FailInteger(text);
+        if (value > limit) return false;
     }
-    return static_cast<std::int32_t>(negative ? -value : value);
+    result = static_cast<std::int32_t>(negative ? -value : value);
+    return true;
+}
+
+Extended ParseDecimal(std::string_view text) {
+    Extended value;
+    if (!TryParseDecimal(text, value)) throw ConversionError(DecimalFailureMessage(text));
+    return value;
+}
+
+std::int32_t ParseInteger(std::string_view text) {
+    std::int32_t value = 0;
+    if (!TryParseInteger(text, value)) throw ConversionError(IntegerFailureMessage(text));
+    return value;
+}
+
+std::string DecimalFailureMessage(std::string_view text) {
+    return "'" + std::string(text) + "' ist kein g\xFCltiger Gleitkommawert";
+}
+
+std::string IntegerFailureMessage(std::string_view text) {
+    return "'" + std::string(text) + "' ist kein g\xFCltiger Integerwert";
 }
 
 void AppendFixed(std::string& out, Extended value, int decimals) {
@@ -288,8 +306,70 @@ void AppendFixed(std::string& out, Extended value, int decimals) {
     out.append(text, p);
 }
 
+namespace {
+
+constexpr double kPow10Double[17] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
+                                     1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+
+// FormatFixed of a double straight from its bits, where that is sure to give
+// the program's text: round(|value| * 10^decimals) is exact integer work, and
+// it agrees with the program's 18-digit rounding unless the dropped part lies
+// within that rounding's error (under a unit of the 18th digit) of one half.
+// False leaves out untouched and sends the caller to the general path.
+bool AppendFixedFast(std::string& out, double value, int decimals) {
+    if (decimals < 0 || decimals > 9) return false;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int exponentField = static_cast<int>((bits >> 52) & 0x7FF);
+    if (exponentField == 0 || exponentField == 0x7FF) return false;  // zeros, subnormals, infinities, NaN
+    const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int shift = 1075 - exponentField;  // |value| = significand / 2^shift
+    if (shift <= 0 || shift >= 110) return false;
+    const wide::U128 scaled = wide::Multiply(significand, kPow10Int[decimals]);  // below 2^83
+    // whole = scaled >> shift; the rest, as a fraction of one, only for the margin test.
+    std::uint64_t whole;
+    double rest;
+    if (shift < 64) {
+        whole = (scaled.low >> shift) | (scaled.high << (64 - shift));
+        const std::uint64_t low = scaled.low & ((std::uint64_t{1} << shift) - 1);
+        rest = static_cast<double>(low) / static_cast<double>(std::uint64_t{1} << shift);
+    } else if (shift == 64) {
+        whole = scaled.high;
+        rest = static_cast<double>(scaled.low) * 0x1p-64;
+    } else {
+        whole = scaled.high >> (shift - 64);
+        const std::uint64_t high = scaled.high & ((std::uint64_t{1} << (shift - 64)) - 1);
+        rest = (static_cast<double>(high) + static_cast<double>(scaled.low) * 0x1p-64) /
+               static_cast<double>(std::uint64_t{1} << (shift - 64));
+    }
+    if (whole >= 100000000000000ULL) return false;  // 15 digits or more kept
+    int digits = 1;
+    for (std::uint64_t w = whole; w >= 10; w /= 10) ++digits;
+    // The program's error, in units of the last kept place, is below
+    // 10^(digits + 1 - 18); four times that keeps clear of it.
+    const double margin = 4e-18 * kPow10Double[digits + 1];
+    const double fromHalf = rest - 0.5;
+    if (fromHalf <= margin && fromHalf >= -margin) return false;
+    if (fromHalf > 0) ++whole;
+
+    char text[48];
+    char* end = text + sizeof text;
+    char* p = end;
+    std::uint64_t rounded = whole;
+    for (int i = 0; i < decimals; ++i, rounded /= 10) *--p = static_cast<char>('0' + rounded % 10);
+    if (decimals > 0) *--p = DecimalSeparator();
+    do {
+        *--p = static_cast<char>('0' + rounded % 10);
+        rounded /= 10;
+    } while (rounded != 0);
+    if (value < 0 && whole != 0) *--p = '-';
+    out.append(p, end);
+    return true;
+}
+
+}  // namespace
+
 void AppendFixed(std::string& out, double value, int decimals) {
-    AppendFixed(out, Extended::FromDouble(value), decimals);
+    if (!AppendFixedFast(out, value, decimals)) AppendFixed(out, Extended::FromDouble(value), decimals);
 }
 
 std::string FormatFixed(Extended value, int decimals) {
@@ -298,6 +378,10 @@ std::string FormatFixed(Extended value, int decimals) {
     return out;
 }
 
-std::string FormatFixed(double value, int decimals) { return FormatFixed(Extended::FromDouble(value), decimals); }
+std::string FormatFixed(double value, int decimals) {
+    std::string out;
+    AppendFixed(out, value, decimals);
+    return out;
+}
 
 }  // namespace velkor

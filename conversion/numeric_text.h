@@ -17,10 +17,19 @@ namespace velkor {
 // "'text' ist kein gültiger Gleitkommawert" for anything else or on overflow.
 Extended ParseDecimal(std::string_view text);
 
+// The same without the exception, for the per-record path: false where
+// ParseDecimal would fail (result is then left alone).
+bool TryParseDecimal(std::string_view text, Extended& result);
+// ParseDecimal's message for text: "'text' ist kein gültiger Gleitkommawert".
+std::string DecimalFailureMessage(std::string_view text);
+
 // Decimal (-2147483648 .. 2147483647) or hexadecimal ($, x, X, 0x, 0X; up to
 // eight significant digits, taken as a 32-bit pattern) integer text. Throws
 // ConversionError "'text' ist kein gültiger Integerwert".
 std::int32_t ParseInteger(std::string_view text);
+bool TryParseInteger(std::string_view text, std::int32_t& result);
+// "'text' ist kein gültiger Integerwert"
+std::string IntegerFailureMessage(std::string_view text);
 
 // value with `decimals` (0..18) places after the separator, from at most 18
 // significant digits; halfway rounds away from zero, a result of zero has no

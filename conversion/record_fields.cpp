@@ -2,6 +2,8 @@
 
 #include "conversion/conversion_error.h"
 
+#include <cstdint>
+
 namespace velkor {
 
 namespace {
@@ -10,17 +12,22 @@ bool IsBlank(unsigned char c) { return c >= 0x01 && c <= 0x20; }
 
 }  // namespace
 
+std::string RecordFields::IndexFailureMessage(long long index) {
+    return "Der Index der Liste \xFC"
+           "berschreitet das Maximum (" +
+           std::to_string(index) + ")";
+}
+
 std::string_view RecordFields::Field(long long index) const {
     if (index < 0 || static_cast<unsigned long long>(index) >= spans_.size()) {
-        throw ConversionError(
-            "Der Index der Liste \xFC"
-            "berschreitet das Maximum (" +
-            std::to_string(index) + ")");
+        throw ConversionError(IndexFailureMessage(index));
     }
     return spans_[static_cast<std::size_t>(index)];
 }
 
-void SplitRecordLine(std::string_view line, RecordFields& fields) {
+void SplitRecordLine(std::string_view line, RecordFields& fields) { SplitRecordLine(line, fields, SIZE_MAX); }
+
+void SplitRecordLine(std::string_view line, RecordFields& fields, std::size_t limit) {
     if (const auto nul = line.find('\0'); nul != std::string_view::npos) {
         line = line.substr(0, nul);
     }
@@ -38,7 +45,7 @@ void SplitRecordLine(std::string_view line, RecordFields& fields) {
     };
 
     skipBlanks();
-    while (pos < end) {
+    while (pos < end && fields.spans_.size() < limit) {
         if (line[pos] == '"') {
             ++pos;
             const std::size_t quote = line.find('"', pos);

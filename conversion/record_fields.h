@@ -19,9 +19,13 @@ public:
     // Throws ConversionError "Der Index der Liste überschreitet das Maximum (i)"
     // for an index outside 0 .. Count()-1.
     std::string_view Field(long long index) const;
+    // Field(index) for 0 <= index < Count(), unchecked.
+    std::string_view At(std::size_t index) const { return spans_[index]; }
+    // Field's message for an index beyond the fields.
+    static std::string IndexFailureMessage(long long index);
 
 private:
-    friend void SplitRecordLine(std::string_view line, RecordFields& fields);
+    friend void SplitRecordLine(std::string_view line, RecordFields& fields, std::size_t limit);
     std::string unquoted_;  // fields with doubled quotes, undone
     std::vector<std::string_view> spans_;
 };
@@ -29,6 +33,9 @@ private:
 // Splits a line at commas and blanks (bytes 0x01..0x20) outside double quotes.
 // Never fails. A NUL byte ends the line. The fields view line.
 void SplitRecordLine(std::string_view line, RecordFields& fields);
+// The same, but stops after the first limit fields: for a caller that reads
+// no field beyond them, the fields it reads are the same.
+void SplitRecordLine(std::string_view line, RecordFields& fields, std::size_t limit);
 RecordFields SplitRecordLine(std::string_view line);
 
 }  // namespace velkor

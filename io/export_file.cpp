@@ -1,6 +1,7 @@
 #include "io/export_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +65,21 @@ ExportStream::ExportStream(const NativePath& path) : path_(path) {
 }
 
 ExportStream::~ExportStream() {
+    if (map_) ::munmap(map_, mapSize_);
     if (ownsFd_) ::close(fd_);
+}
+
+std::string_view ExportStream::Mapped() {
+    if (map_) return {static_cast<const char*>(map_), mapSize_};
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return {};
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (map == MAP_FAILED) return {};
+    ::madvise(map, size, MADV_SEQUENTIAL);
+    map_ = map;
+    mapSize_ = size;
+    return {static_cast<const char*>(map_), mapSize_};
 }
 
 std::size_t ExportStream::Read(char* buffer, std::size_t size) {

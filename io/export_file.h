@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace velkor {
 
@@ -21,6 +22,10 @@ public:
     ExportStream(const ExportStream&) = delete;
     ExportStream& operator=(const ExportStream&) = delete;
 
+    // The whole file mapped into memory, where it is a regular file that can
+    // be mapped; empty otherwise (read it with Read then).
+    std::string_view Mapped();
+
     // Up to size bytes into buffer; 0 at the end. Throws IoError
     // "Datei <path> kann nicht gelesen werden".
     std::size_t Read(char* buffer, std::size_t size);
@@ -29,6 +34,8 @@ private:
     NativePath path_;
     int fd_ = -1;
     bool ownsFd_ = false;
+    void* map_ = nullptr;
+    std::size_t mapSize_ = 0;
 };
 
 }  // namespace velkor

@@ -61,11 +61,15 @@ int Convert(const ConvertOptions& options) {
 
     LineReader reader;
     const LineReader::Visit feed = [&](std::string_view line) { run.Feed(line); };
-    std::vector<char> chunk(kChunk);
-    while (!reader.Ended()) {
-        const std::size_t got = input.Read(chunk.data(), chunk.size());
-        if (got == 0) break;
-        reader.Feed(std::string_view(chunk.data(), got), feed);
+    if (const std::string_view whole = input.Mapped(); !whole.empty()) {
+        reader.Feed(whole, feed);
+    } else {
+        std::vector<char> chunk(kChunk);
+        while (!reader.Ended()) {
+            const std::size_t got = input.Read(chunk.data(), chunk.size());
+            if (got == 0) break;
+            reader.Feed(std::string_view(chunk.data(), got), feed);
+        }
     }
     reader.Finish(feed);
     save->Write(output.Pending());

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
 #include <cstdio>
 #include <ostream>
 #include <limits>
@@ -189,6 +191,35 @@ TEST(FormatFixedTest, WritesTheProgramsDigits) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.text;
+    }
+}
+
+// Doubles take a shortcut through integer arithmetic where it is sure to
+// give the program's text; near a tie, or with many digits, they take the
+// general path. Either way the text is the general path's.
+TEST(FormatFixedTest, TheShortcutForDoublesWritesWhatTheGeneralPathWrites) {
+    std::mt19937_64 random(99);
+    for (int i = 0; i < 1000000; ++i) {
+        double value;
+        switch (i % 4) {
+            case 0:  // coordinates
+                value = static_cast<double>(static_cast<std::int64_t>(random() % 360000000000ULL) - 180000000000LL) / 1e9;
+                break;
+            case 1:  // halfway and nearly halfway at 5 to 7 decimals
+                value = (static_cast<double>(random() % 36000000) + 0.5) / 1e6 +
+                        static_cast<double>(static_cast<int>(random() % 5) - 2) * 1e-17;
+                break;
+            case 2:  // binary fractions, exact ties included
+                value = std::ldexp(static_cast<double>(random() % (1ULL << 40)), -static_cast<int>(random() % 60));
+                break;
+            default:  // any bits at all
+                value = std::bit_cast<double>(random());
+                break;
+        }
+        const int decimals = static_cast<int>(random() % 10);
+        std::string general;
+        AppendFixed(general, Extended::FromDouble(value), decimals);
+        ASSERT_EQ(FormatFixed(value, decimals), general) << std::bit_cast<std::uint64_t>(value) << " " << decimals;
     }
 }
 
