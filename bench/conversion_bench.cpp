@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
 #include "bench/export_generator.h"
+#include "conversion/conversion_run.h"
 #include "conversion/line_text.h"
-#include "conversion/output_text.h"
 #include "conversion/numeric_text.h"
+#include "conversion/output_text.h"
 #include "conversion/record_fields.h"
 
 namespace {
@@ -103,7 +103,8 @@ void BM_ConversionRun(benchmark::State& state) {
     const Sample& sample = Export();
     for (auto _ : state) {
         OutputText output;
-        ConversionRunner run("GC_bench.db", FilterSettings{}, [&](std::string_view line) { output.AppendLine(line); });
+        ConversionRunner run("GC_bench.db", FilterSettings{},
+                             [&](std::string_view line) { output.AppendLine(line); });
         for (auto line : sample.lines) run.Feed(line);
         benchmark::DoNotOptimize(output.Pending().data());
     }

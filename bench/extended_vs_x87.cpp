@@ -3,8 +3,8 @@
 // extended type against the same work on the x87 unit, rounds taking turns.
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,8 +46,8 @@ std::size_t RunWork(const Texts& texts, Parse parse, Narrow narrow, Widen widen,
         try {
             const double latitude = narrow(parse(texts.latitudes[i]));
             const double longitude = narrow(parse(texts.longitudes[i]));
-            if (!(bounds[0] < widen(longitude) && bounds[1] > widen(longitude) && bounds[2] < widen(latitude) &&
-                  bounds[3] > widen(latitude))) {
+            if (!(bounds[0] < widen(longitude) && bounds[1] > widen(longitude) &&
+                  bounds[2] < widen(latitude) && bounds[3] > widen(latitude))) {
                 continue;
             }
             out.clear();
@@ -77,13 +77,15 @@ int main() {
     const Texts texts = Coordinates(400000);
     const auto software = [&] {
         return RunWork<Extended>(
-            texts, [](std::string_view t) { return ParseDecimal(t); }, [](Extended x) { return x.ToDouble(); },
-            [](double d) { return d; }, [](std::string& out, double d, int n) { AppendFixed(out, d, n); });
+            texts, [](std::string_view t) { return ParseDecimal(t); },
+            [](Extended x) { return x.ToDouble(); }, [](double d) { return d; },
+            [](std::string& out, double d, int n) { AppendFixed(out, d, n); });
     };
     const auto unit = [&] {
         return RunWork<long double>(
             texts, [](std::string_view t) { return x87::ParseDecimal(t); },
-            [](long double x) { return static_cast<double>(x); }, [](double d) { return static_cast<long double>(d); },
+            [](long double x) { return static_cast<double>(x); },
+            [](double d) { return static_cast<long double>(d); },
             [](std::string& out, double d, int n) { x87::AppendFixed(out, d, n); });
     };
     std::vector<double> ratios;
@@ -103,7 +105,8 @@ int main() {
     std::sort(ratios.begin(), ratios.end());
     std::printf("number work of a run, %zu records: software extended %.3f s, x87 unit %.3f s (best of 9)\n",
                 texts.latitudes.size(), bestSoftware, bestUnit);
-    std::printf("software / x87 time: median %.2fx (range %.2f-%.2f; below 1 means the software type is faster)\n",
-                ratios[ratios.size() / 2], ratios.front(), ratios.back());
+    std::printf(
+        "software / x87 time: median %.2fx (range %.2f-%.2f; below 1 means the software type is faster)\n",
+        ratios[ratios.size() / 2], ratios.front(), ratios.back());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/export_generator.h"
@@ -19,6 +20,7 @@ namespace {
 
 struct Measure {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the child
     long peakKiB = 0;
 };
 
@@ -43,7 +45,14 @@ Measure RunOnce(const std::vector<std::string>& argv) {
         std::fprintf(stderr, "%s failed\n", argv[0].c_str());
         std::exit(1);
     }
-    return {seconds, usage.ru_maxrss};
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {seconds, cpu, usage.ru_maxrss};
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // The median time and the highest peak memory of some runs.
@@ -78,30 +87,42 @@ int main(int argc, char** argv) {
     }
 
     // The programs take turns, so that a slow spell of this shared machine
-    // falls on all of them alike.
+    // falls on all of them alike; the ratios are those of each round.
     const int runs = 7;
-    std::vector<Measure> cats, naives, velkors;
+    const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<Measure> cats, naives, ones, alls;
+    std::vector<double> oneRatios, allRatios;
     for (int i = 0; i < runs; ++i) {
         cats.push_back(RunOnce({"cat", path}));
         naives.push_back(RunOnce({argv[2], path}));
-        velkors.push_back(RunOnce({argv[1], "-q", path}));
+        ones.push_back(RunOnce({argv[1], "-q", "--jobs", "1", path}));
+        alls.push_back(RunOnce({argv[1], "-q", "--jobs", cores, path}));
+        oneRatios.push_back(naives.back().seconds / ones.back().seconds);
+        allRatios.push_back(naives.back().seconds / alls.back().seconds);
     }
     const Measure cat = Summary(cats);
     const Measure naive = Summary(naives);
-    const Measure velkor = Summary(velkors);
+    const Measure one = Summary(ones);
+    const Measure all = Summary(alls);
     const double mb = static_cast<double>(exportSize) / 1e6;
 
     std::printf("export: %zu records, %.1f MB (median of %d runs each, taking turns)\n", records, mb, runs);
-    std::printf("  cat (floor)      %7.3f s\n", cat.seconds);
-    std::printf("  naive converter  %7.3f s\n", naive.seconds);
-    std::printf("  velkor-convert   %7.3f s   peak memory %.1f MB\n", velkor.seconds,
-                velkor.peakKiB / 1024.0);
-    std::printf("velkor-convert is %.2fx as fast as the naive converter (target: at least 3x)\n",
-                naive.seconds / velkor.seconds);
-    std::printf("velkor-convert takes %.2fx the time of cat (for information)\n",
-                velkor.seconds / cat.seconds);
+    std::printf("  cat (floor)                 %7.3f s\n", cat.seconds);
+    std::printf("  naive converter             %7.3f s\n", naive.seconds);
+    std::printf("  velkor-convert, 1 thread    %7.3f s   cpu %.3f s   peak memory %.1f MB\n", one.seconds,
+                one.cpuSeconds, one.peakKiB / 1024.0);
+    std::printf("  velkor-convert, %s threads  %7.3f s   cpu %.3f s   peak memory %.1f MB\n", cores.c_str(),
+                all.seconds, all.cpuSeconds, all.peakKiB / 1024.0);
+    std::printf(
+        "velkor-convert, 1 thread, is %.2fx as fast as the naive converter (median of per-round ratios; "
+        "target: at least 5x)\n",
+        Median(oneRatios));
+    std::printf("velkor-convert, %s threads, is %.2fx as fast as the naive converter\n", cores.c_str(),
+                Median(allRatios));
+    std::printf("velkor-convert, 1 thread, takes %.2fx the time of cat (for information)\n",
+                one.seconds / cat.seconds);
     std::printf("velkor-convert peak memory is %.2fx the export's size (target: below 3x)\n",
-                velkor.peakKiB * 1024.0 / static_cast<double>(exportSize));
+                std::max(one.peakKiB, all.peakKiB) * 1024.0 / static_cast<double>(exportSize));
     unlink(path.c_str());
     rmdir(folder);
     return 0;

@@ -11,15 +11,15 @@
 #include <functional>
 #include <string>
 
-#include "ui/Unit1.h"
-#include "ui/application.h"
-#include "conversion/conversion_run.h"
+#include <QFile>
 #include "bench/export_generator.h"
+#include "conversion/conversion_run.h"
+#include "conversion/line_text.h"
 #include "conversion/output_text.h"
 #include "io/export_file.h"
 #include "io/safe_save.h"
-#include <QFile>
-#include "conversion/line_text.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
 #include "ui/pane_widget.h"
 #include "ui/text_pane.h"
 

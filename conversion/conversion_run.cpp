@@ -20,7 +20,7 @@ std::string_view FirstFour(std::string_view field) { return field.substr(0, 4); 
 
 template <typename Value>
 const Value* ConversionRunner::LazyNumber<Value>::Get(bool (*parse)(std::string_view, Value&),
-                                                       std::string (*message)(std::string_view)) {
+                                                      std::string (*message)(std::string_view)) {
     if (!tried_) {
         tried_ = true;
         Value value{};
@@ -46,7 +46,9 @@ ConversionRunner::ConversionRunner(std::string_view sourceFileName, const Filter
       latMin_(settings.LatMinText),
       latMax_(settings.LatMaxText),
       maxChars_(settings.MaxCharsText),
-      fieldLimit_(settings.AddWaypointId ? 10 : settings.AddCacheSize ? 9 : 8) {}
+      fieldLimit_(settings.AddWaypointId  ? 10
+                  : settings.AddCacheSize ? 9
+                                          : 8) {}
 
 void ConversionRunner::Feed(std::string_view line) {
     ++lineNumber_;
@@ -79,9 +81,13 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
 
 ConversionRunner::Failure ConversionRunner::ConvertRecord(std::string_view line) {
     using Kind = Failure::Kind;
-    const auto Missing = [](auto index) { return Failure{Kind::MissingField, static_cast<long long>(index), {}, nullptr}; };
+    const auto Missing = [](auto index) {
+        return Failure{Kind::MissingField, static_cast<long long>(index), {}, nullptr};
+    };
     const auto NotA = [](Kind kind, std::string_view text) { return Failure{kind, 0, text, nullptr}; };
-    const auto SettingFailed = [](const auto& number) { return Failure{Kind::Setting, 0, {}, &number.Failure()}; };
+    const auto SettingFailed = [](const auto& number) {
+        return Failure{Kind::Setting, 0, {}, &number.Failure()};
+    };
     SplitRecordLine(line, fields_, fieldLimit_);
     if (kind_ == SourceKind::None) return {};
 
@@ -103,7 +109,9 @@ ConversionRunner::Failure ConversionRunner::ConvertRecord(std::string_view line)
     const double latitude = coordinates[0], longitude = coordinates[1];
 
     // Strict tests against the bounds' full extended precision.
-    const auto bound = [&](LazyNumber<Extended>& number) { return number.Get(TryParseDecimal, DecimalFailureMessage); };
+    const auto bound = [&](LazyNumber<Extended>& number) {
+        return number.Get(TryParseDecimal, DecimalFailureMessage);
+    };
     const Extended* lonMin = bound(lonMin_);
     if (!lonMin) return SettingFailed(lonMin_);
     if (!(*lonMin < longitude)) return {};

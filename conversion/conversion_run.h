@@ -80,9 +80,16 @@ private:
 
     // Why a record failed; its message is made only for the failure sink.
     struct Failure {
-        enum class Kind { None, MissingField, NotADecimal, NotAnInteger, Overflow, Setting } kind = Kind::None;
-        long long index = 0;             // MissingField
-        std::string_view text;           // NotADecimal, NotAnInteger
+        enum class Kind {
+            None,
+            MissingField,
+            NotADecimal,
+            NotAnInteger,
+            Overflow,
+            Setting
+        } kind = Kind::None;
+        long long index = 0;                   // MissingField
+        std::string_view text;                 // NotADecimal, NotAnInteger
         const std::string* setting = nullptr;  // Setting: a bound's or the length's own failure
     };
     static std::string MessageOf(const Failure& failure);

@@ -23,7 +23,8 @@ public:
 
     // The format's fields as they stand: biased exponent 0 is zero or a
     // subnormal, 0x7FFF infinity (significand 2^63) or NaN.
-    static constexpr Extended FromBits(bool negative, std::uint16_t biasedExponent, std::uint64_t significand) {
+    static constexpr Extended FromBits(bool negative, std::uint16_t biasedExponent,
+                                       std::uint64_t significand) {
         Extended x;
         x.negative_ = negative;
         x.exponent_ = biasedExponent;
@@ -32,7 +33,9 @@ public:
     }
     static Extended FromUint64(std::uint64_t value);  // exact
     static Extended FromDouble(double value);         // exact
-    static Extended Infinity(bool negative = false) { return FromBits(negative, kMaxBiasedExponent, 1ULL << 63); }
+    static Extended Infinity(bool negative = false) {
+        return FromBits(negative, kMaxBiasedExponent, 1ULL << 63);
+    }
 
     // Correctly rounded to nearest, ties to even, subnormals included; beyond
     // the double range it is an infinity.
@@ -85,7 +88,6 @@ private:
 // The operations are defined here, inline: they are the inner loop of every
 // conversion, and a call per operation would cost more than the operation.
 
-
 namespace extended_detail {
 
 constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
@@ -103,7 +105,9 @@ inline Unpacked Unpack(const Extended& x) {
     return {1 - Extended::kBias - shift, x.Significand() << shift};
 }
 
-inline Extended NaN() { return Extended::FromBits(false, Extended::kMaxBiasedExponent, 0xC000000000000000ULL); }
+inline Extended NaN() {
+    return Extended::FromBits(false, Extended::kMaxBiasedExponent, 0xC000000000000000ULL);
+}
 
 // Rounds high.low / 2^63 * 2^exponent (high's top bit set; low holds the
 // bits below, its lowest bit also standing for anything beyond) to nearest,
@@ -165,7 +169,8 @@ inline Extended Extended::FromDouble(double value) {
         // fraction * 2^-1074, its top bit moved to bit 63.
         return FromBits(negative, static_cast<std::uint16_t>(kBias + 63 - shift - 1074), fraction << shift);
     }
-    return FromBits(negative, static_cast<std::uint16_t>(exponent - 1023 + kBias), extended_detail::kIntegerBit | (fraction << 11));
+    return FromBits(negative, static_cast<std::uint16_t>(exponent - 1023 + kBias),
+                    extended_detail::kIntegerBit | (fraction << 11));
 }
 
 inline double Extended::ToDouble() const {

@@ -308,7 +308,7 @@ void AppendFixed(std::string& out, Extended value, int decimals) {
 
 namespace {
 
-constexpr double kPow10Double[17] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
+constexpr double kPow10Double[17] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
                                      1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
 
 // FormatFixed of a double straight from its bits, where that is sure to give

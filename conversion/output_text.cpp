@@ -29,6 +29,24 @@ void OutputText::AppendLine(std::string_view line) {
     endsWithCr_ = pending_.back() == '\r';
 }
 
+void OutputText::AppendLines(std::string_view joined, std::size_t lineCount) {
+    if (lineCount == 0) return;
+    if (!atLineStart_) {
+        // Rare (a text without a final break): line by line, as the rule says.
+        for (std::size_t start = 0, i = 0; i < lineCount; ++i) {
+            const std::size_t end = joined.find("\r\n", start);
+            AppendLine(joined.substr(start, end - start));
+            start = end + 2;
+        }
+        return;
+    }
+    const std::size_t before = pending_.size();
+    pending_ += joined;
+    breaks_ += lineCount;
+    size_ += pending_.size() - before;
+    endsWithCr_ = pending_.back() == '\r';
+}
+
 std::size_t CountLines(std::string_view text) {
     OutputText counted;
     counted.Continue(text);

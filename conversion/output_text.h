@@ -19,6 +19,10 @@ public:
     void Continue(std::string_view present);
     // Adds line by the rule. The bytes it adds collect in Pending().
     void AppendLine(std::string_view line);
+    // Adds lineCount lines at once, given as each line followed by CR LF (as
+    // they are added to a text that ends with a break): the same as one
+    // AppendLine each. For output made elsewhere, such as on another thread.
+    void AppendLines(std::string_view joined, std::size_t lineCount);
 
     // Bytes added by AppendLine that the owner has not yet taken away.
     std::string& Pending() { return pending_; }

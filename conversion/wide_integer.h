@@ -45,7 +45,8 @@ inline U128 Multiply(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t highLow = aHigh * bLow;
     const std::uint64_t highHigh = aHigh * bHigh;
     const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFFu) + (highLow & 0xFFFFFFFFu);
-    return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32), (middle << 32) | (lowLow & 0xFFFFFFFFu)};
+    return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
+            (middle << 32) | (lowLow & 0xFFFFFFFFu)};
 }
 
 // n / d and n % d for n.high < d, one quotient bit at a time.

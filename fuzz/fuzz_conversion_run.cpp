@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "fuzz/fuzz_check.h"
 #include "conversion/line_text.h"
+#include "fuzz/fuzz_check.h"
 
 // The first bytes choose the dialect, the switches and the bound texts; the
 // rest are the input lines.

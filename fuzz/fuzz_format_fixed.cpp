@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/fuzz_check.h"
 #include "conversion/numeric_text.h"
+#include "fuzz/fuzz_check.h"
 #include "tests/conversion/oracle/x87_reference.h"
 
 // 8 bytes taken as a double, then one byte for the count of decimals.

@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_check.h"
 #include "conversion/line_reader.h"
 #include "conversion/line_text.h"
 #include "conversion/output_text.h"
+#include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "conversion/conversion_error.h"
-#include "fuzz/fuzz_check.h"
 #include "conversion/numeric_text.h"
+#include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

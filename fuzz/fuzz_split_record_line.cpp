@@ -2,8 +2,8 @@
 #include <string_view>
 
 #include "conversion/conversion_error.h"
-#include "fuzz/fuzz_check.h"
 #include "conversion/record_fields.h"
+#include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::string line(reinterpret_cast<const char*>(data), size);

@@ -82,6 +82,15 @@ std::string_view ExportStream::Mapped() {
     return {static_cast<const char*>(map_), mapSize_};
 }
 
+void ExportStream::Release(std::size_t offset) {
+    if (!map_) return;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t end = offset / page * page;
+    if (end <= released_) return;
+    ::madvise(static_cast<char*>(map_) + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+}
+
 std::size_t ExportStream::Read(char* buffer, std::size_t size) {
     const long got = posix::Read(fd_, buffer, size);
     if (got < 0) throw IoError(messages::CannotRead(path_), posix::ErrorText(errno));

@@ -25,6 +25,9 @@ public:
     // The whole file mapped into memory, where it is a regular file that can
     // be mapped; empty otherwise (read it with Read then).
     std::string_view Mapped();
+    // The mapped bytes before offset will not be read again: their pages
+    // may go.
+    void Release(std::size_t offset);
 
     // Up to size bytes into buffer; 0 at the end. Throws IoError
     // "Datei <path> kann nicht gelesen werden".
@@ -36,6 +39,7 @@ private:
     bool ownsFd_ = false;
     void* map_ = nullptr;
     std::size_t mapSize_ = 0;
+    std::size_t released_ = 0;
 };
 
 }  // namespace velkor

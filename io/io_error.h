@@ -17,7 +17,9 @@ public:
 
     const std::string& Cause() const { return cause_; }
     // "message (cause)", or the message alone when there is no cause.
-    std::string Described() const { return cause_.empty() ? what() : std::string(what()) + " (" + cause_ + ")"; }
+    std::string Described() const {
+        return cause_.empty() ? what() : std::string(what()) + " (" + cause_ + ")";
+    }
 
 private:
     std::string cause_;

@@ -60,8 +60,9 @@ std::string ReadableFileName(std::string_view fileName) {
         }
         const QString character = QString::fromUcs4(&codePoint, 1);
         const std::string inCodePage = ToCodePage(character);
-        readable += inCodePage == "?" && codePoint != '?' ? Escaped("\\u{%X}", static_cast<unsigned>(codePoint))
-                                                          : inCodePage;
+        readable += inCodePage == "?" && codePoint != '?'
+                        ? Escaped("\\u{%X}", static_cast<unsigned>(codePoint))
+                        : inCodePage;
         fileName.remove_prefix(length);
     }
     return readable;
@@ -73,7 +74,9 @@ std::string CannotOpen(std::string_view fileName) {
                      "ffnet werden");
 }
 
-std::string CannotCreate(std::string_view fileName) { return AboutFile(fileName, "kann nicht erstellt werden"); }
+std::string CannotCreate(std::string_view fileName) {
+    return AboutFile(fileName, "kann nicht erstellt werden");
+}
 
 std::string CannotRead(std::string_view fileName) { return AboutFile(fileName, "kann nicht gelesen werden"); }
 

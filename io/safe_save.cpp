@@ -75,7 +75,8 @@ public:
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            struct stat held {}, present {};
+            struct stat held {
+            }, present{};
             if (::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &present) == 0 &&
                 held.st_dev == present.st_dev && held.st_ino == present.st_ino) {
                 return;

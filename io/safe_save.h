@@ -54,9 +54,9 @@ private:
     class Lock;
     void Abandon();
 
-    NativePath path_;     // as given, for messages
-    NativePath target_;   // the file that is saved: symbolic links followed
-    NativePath tempPath_; // empty when writing directly
+    NativePath path_;      // as given, for messages
+    NativePath target_;    // the file that is saved: symbolic links followed
+    NativePath tempPath_;  // empty when writing directly
     int fd_ = -1;
     bool committed_ = false;
     bool brokeHardLinks_ = false;

@@ -13,6 +13,8 @@ build-bench/bench/conversion_bench --benchmark_min_time=0.5
 echo "== software extended type against the x87 unit"
 build-bench/bench/extended_vs_x87
 echo "== whole program"
-build-bench/bench/velkor-program-compare build-bench/tools/velkor-convert build-bench/bench/naive-convert
+for records in 400000 4000000; do
+  build-bench/bench/velkor-program-compare build-bench/tools/velkor-convert build-bench/bench/naive-convert "$records"
+done
 echo "== window commands"
 build-bench/bench/window_bench

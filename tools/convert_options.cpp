@@ -1,9 +1,11 @@
 #include "tools/convert_options.h"
 
+#include <sys/stat.h>
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
 #include <array>
-#include <sys/stat.h>
+#include <thread>
 
 #include "io/code_page.h"
 #include "velkor_version.h"
@@ -15,10 +17,10 @@ namespace {
 constexpr int kUsageError = 2;
 
 ParsedArguments UsageError(const QString& problem) {
-    return {
-        std::nullopt,
-        "velkor-convert: " + problem.toLatin1().toStdString() + "\nTry 'velkor-convert --help' for more information.\n",
-        kUsageError};
+    return {std::nullopt,
+            "velkor-convert: " + problem.toLatin1().toStdString() +
+                "\nTry 'velkor-convert --help' for more information.\n",
+            kUsageError};
 }
 
 // Sets the switches named in a comma-separated list; false for an unknown word.
@@ -55,14 +57,14 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     const QCommandLineOption append("append",
                                     "Add the lines to the end of FILE, as the output pane would; runs that "
                                     "append to one file at once take turns.");
-    const QCommandLineOption lockWait("lock-wait",
-                                      "Wait at most this long for other runs saving FILE (default 60).",
-                                      "SECONDS", "60");
+    const QCommandLineOption lockWait(
+        "lock-wait", "Wait at most this long for other runs saving FILE (default 60).", "SECONDS", "60");
     // The defaults are the run's, which are the window's initial values.
     const FilterSettings initial;
     const auto textOption = [](const char* name, const char* what, const std::string& value) {
         const QString initialText = QString::fromLatin1(value);
-        return QCommandLineOption(name, QString("%1 (default %2).").arg(what, initialText), "TEXT", initialText);
+        return QCommandLineOption(name, QString("%1 (default %2).").arg(what, initialText), "TEXT",
+                                  initialText);
     };
     const QCommandLineOption lonMin = textOption("lon-min", "Lower longitude bound", initial.LonMinText);
     const QCommandLineOption lonMax = textOption("lon-max", "Upper longitude bound", initial.LonMaxText);
@@ -86,14 +88,21 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     const QCommandLineOption errors("errors",
                                     "Print each failed record to standard error as \"LINE: message\".");
     const QCommandLineOption quiet({"q", "quiet"}, "Print no summary.");
-    parser.addOptions({output, append, lockWait, lonMin, lonMax, latMin, latMax, types, comment, maxChars, name, errors,
-                       quiet, help, version});
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const QCommandLineOption jobs({"j", "jobs"},
+                                  QString("Convert on N threads (default: the number of cores, here %1); the "
+                                          "output is the same.")
+                                      .arg(cores),
+                                  "N", QString::number(cores));
+    parser.addOptions({output, append, lockWait, lonMin, lonMax, latMin, latMax, types, comment, maxChars,
+                       name, errors, quiet, jobs, help, version});
     parser.addPositionalArgument("EXPORT", "The export to convert; - reads standard input.");
 
     // Latin-1 keeps every byte of a file name as one character, so that a
     // name that is not UTF-8 reaches the file calls unchanged.
     QStringList bytewise;
-    for (const std::string& argument : arguments) bytewise << QString::fromLatin1(argument.data(), static_cast<qsizetype>(argument.size()));
+    for (const std::string& argument : arguments)
+        bytewise << QString::fromLatin1(argument.data(), static_cast<qsizetype>(argument.size()));
     if (!parser.parse(bytewise)) return UsageError(parser.errorText());
     if (parser.isSet(help)) return {std::nullopt, parser.helpText().toStdString(), 0};
     if (parser.isSet(version)) return {std::nullopt, "velkor-convert " VELKOR_VERSION "\n", 0};
@@ -116,7 +125,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     }
     bool secondsOk = false;
     const double seconds = parser.value(lockWait).toDouble(&secondsOk);
-    if (!secondsOk || seconds < 0 || seconds > 86400) return UsageError("--lock-wait needs SECONDS from 0 to 86400");
+    if (!secondsOk || seconds < 0 || seconds > 86400)
+        return UsageError("--lock-wait needs SECONDS from 0 to 86400");
     options.lockWait = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
     // Texts other than file names come in the terminal's encoding.
     const auto text = [&](const QCommandLineOption& option) {
@@ -126,6 +136,10 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         parser.isSet(name) ? text(name) : ToCodePage(QString::fromLocal8Bit(options.exportPath.c_str()));
     options.printErrors = parser.isSet(errors);
     options.quiet = parser.isSet(quiet);
+    bool jobsOk = false;
+    const uint jobCount = parser.value(jobs).toUInt(&jobsOk);
+    if (!jobsOk || jobCount < 1 || jobCount > 256) return UsageError("--jobs needs N from 1 to 256");
+    options.jobs = jobCount;
 
     FilterSettings& s = options.settings;
     // Bound texts go to the run as they stand, so a bad one fails the same

@@ -20,6 +20,7 @@ struct ConvertOptions {
     std::string sourceName;  // whose first two letters choose the dialect
     FilterSettings settings;
     bool printErrors = false;
+    unsigned jobs = 1;  // threads converting; 1 converts on the main thread
     bool quiet = false;
 };
 

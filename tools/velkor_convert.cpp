@@ -1,7 +1,9 @@
 // tools/: velkor-convert, the batch converter: one Append of the window over
 // one export, then one Write. Depends on conversion/ and io/ only.
 #include <QString>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "conversion/decimal_separator.h"
 #include "conversion/line_reader.h"
 #include "conversion/output_text.h"
+#include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
 #include "io/code_page.h"
 #include "io/export_file.h"
@@ -17,11 +20,15 @@
 #include "io/messages.h"
 #include "io/safe_save.h"
 #include "tools/convert_options.h"
+#include "tools/parallel_conversion.h"
 
 namespace velkor {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+// A mapped export is handed on, and its pages let go, this much at a time,
+// so that memory stays flat however large the export.
+constexpr std::size_t kMappedPiece = 8 << 20;
 
 // Messages are Windows-1252 bytes; the terminal wants the locale's encoding.
 void PrintError(std::string_view message) {
@@ -41,42 +48,75 @@ int Convert(const ConvertOptions& options) {
     }
     OutputText output;
     if (options.append) save->CopyPresentContent([&](std::string_view present) { output.Continue(present); });
-
-    ConversionRunner run(
-        options.sourceName, options.settings,
-        [&](std::string_view line) {
-            output.AppendLine(line);
-            if (output.Pending().size() >= kChunk) {
-                save->Write(output.Pending());
-                output.Pending().clear();
-            }
-        },
-        [&](std::size_t line, std::string_view message) {
-            if (options.printErrors) PrintError(std::to_string(line) + ": " + std::string(message));
-        });
-    if (run.Kind() == SourceKind::None && !options.quiet) {
+    const auto flushIfFull = [&] {
+        if (output.Pending().size() >= kChunk) {
+            save->Write(output.Pending());
+            output.Pending().clear();
+        }
+    };
+    const auto printFailure = [&](std::size_t line, std::string_view message) {
+        if (options.printErrors) PrintError(std::to_string(line) + ": " + std::string(message));
+    };
+    if (DetectSourceKind(options.sourceName) == SourceKind::None && !options.quiet) {
         PrintError("velkor-convert: '" + options.sourceName +
                    "' starts with neither GC nor NC, so no record is converted (see --name)");
     }
 
-    LineReader reader;
-    const LineReader::Visit feed = [&](std::string_view line) { run.Feed(line); };
-    if (const std::string_view whole = input.Mapped(); !whole.empty()) {
-        reader.Feed(whole, feed);
-    } else {
-        std::vector<char> chunk(kChunk);
-        while (!reader.Ended()) {
-            const std::size_t got = input.Read(chunk.data(), chunk.size());
-            if (got == 0) break;
-            reader.Feed(std::string_view(chunk.data(), got), feed);
+    std::size_t errors = 0;
+    // The export goes to the run in pieces: mapped, or read from a pipe.
+    const auto feedExport = [&](const std::function<void(std::string_view)>& feed) {
+        if (const std::string_view whole = input.Mapped(); !whole.empty()) {
+            for (std::size_t at = 0; at < whole.size(); at += kMappedPiece) {
+                feed(whole.substr(at, kMappedPiece));
+                input.Release(at + std::min(kMappedPiece, whole.size() - at));
+            }
+        } else {
+            std::vector<char> chunk(kChunk);
+            while (const std::size_t got = input.Read(chunk.data(), chunk.size())) feed({chunk.data(), got});
         }
+    };
+    if (options.jobs > 1) {
+        std::size_t linesBefore = 0, bytesDone = 0;
+        ParallelConversion run(options.sourceName, options.settings, options.jobs, options.printErrors,
+                               [&](const ParallelConversion::Piece& piece) {
+                                   for (const auto& [line, message] : piece.failures) {
+                                       printFailure(linesBefore + line, message);
+                                   }
+                                   output.AppendLines(piece.output, piece.outputLines);
+                                   flushIfFull();
+                                   linesBefore += piece.inputLines;
+                                   errors += piece.errors;
+                                   bytesDone += piece.inputBytes;
+                                   input.Release(bytesDone);
+                               });
+        if (const std::string_view whole = input.Mapped(); !whole.empty()) {
+            run.FeedWhole(whole);
+        } else {
+            feedExport([&](std::string_view bytes) { run.Feed(bytes); });
+        }
+        run.Finish();
+    } else {
+        ConversionRunner run(
+            options.sourceName, options.settings,
+            [&](std::string_view line) {
+                output.AppendLine(line);
+                flushIfFull();
+            },
+            printFailure);
+        LineReader reader;
+        const LineReader::Visit feed = [&](std::string_view line) { run.Feed(line); };
+        feedExport([&](std::string_view bytes) {
+            if (!reader.Ended()) reader.Feed(bytes, feed);
+        });
+        reader.Finish(feed);
+        errors = run.ErrorCount();
     }
-    reader.Finish(feed);
     save->Write(output.Pending());
     save->Commit();
 
-    if (save->BrokeHardLinks() && !options.quiet) PrintError(messages::HardLinksKeepOldText(options.outputPath));
-    if (!options.quiet) PrintError(StatusLine(ComputeStatusFigures(output, run.ErrorCount())));
+    if (save->BrokeHardLinks() && !options.quiet)
+        PrintError(messages::HardLinksKeepOldText(options.outputPath));
+    if (!options.quiet) PrintError(StatusLine(ComputeStatusFigures(output, errors)));
     return 0;
 }
 

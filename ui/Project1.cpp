@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "conversion/decimal_separator.h"
+#include "io/code_page.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
-#include "io/code_page.h"
-#include "conversion/decimal_separator.h"
 
 namespace {
 

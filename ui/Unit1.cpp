@@ -11,16 +11,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "io/code_page.h"
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
-#include "ui/error_box.h"
+#include "conversion/line_text.h"
+#include "conversion/numeric_text.h"
+#include "conversion/output_text.h"
+#include "io/code_page.h"
 #include "io/export_file.h"
 #include "io/safe_save.h"
-#include "conversion/line_text.h"
-#include "conversion/output_text.h"
+#include "ui/error_box.h"
 #include "ui/number_edit.h"
-#include "conversion/numeric_text.h"
 #include "ui/pane_splitter.h"
 #include "ui/pane_widget.h"
 #include "ui/text_pane.h"
@@ -41,7 +41,7 @@ constexpr ControlPlace kPanel{"Panel1", 8, 16, 705, 313};
 // Controls below the panel keep their size and their distance to the bottom
 // and left edges; these are their places in a window of the design's size.
 constexpr ControlPlace kBottomAnchored[] = {
-    {"Button1", 16, 506, 75, 25},    {"Button2", 112, 506, 75, 25},   {"Button3", 208, 506, 75, 25},
+    {"Button1", 16, 506, 75, 25},    {"Button2", 112, 506, 75, 25},    {"Button3", 208, 506, 75, 25},
     {"GroupBox1", 8, 336, 573, 163}, {"GroupBox7", 600, 336, 113, 89},
 };
 
@@ -183,7 +183,8 @@ void TForm1::BuildControls() {
     }
 
     GroupBox4 = Place(new QGroupBox("Cache types", GroupBox1), "GroupBox4", 200, 24, 145, 121);
-    CheckBox1 = NewCheckBox("Traditional/Normal", GroupBox4, "CheckBox1", 16, 16, 121, kInitial.KeepTraditional);
+    CheckBox1 =
+        NewCheckBox("Traditional/Normal", GroupBox4, "CheckBox1", 16, 16, 121, kInitial.KeepTraditional);
     CheckBox2 = NewCheckBox("Multi", GroupBox4, "CheckBox2", 16, 32, 97, kInitial.KeepMulti);
     CheckBox3 = NewCheckBox("Webcam", GroupBox4, "CheckBox3", 16, 48, 97, kInitial.KeepWebcam);
     CheckBox4 = NewCheckBox("Event", GroupBox4, "CheckBox4", 16, 64, 97, kInitial.KeepEvent);

@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 
-
 namespace velkor {
 
 PaneWidget::PaneWidget(QWidget* parent) : QsciScintilla(parent) {

@@ -53,7 +53,8 @@ std::string Row(const std::string& text) {
     } else {
         const char compared = value < coordinate ? '<' : value > coordinate ? '>' : '=';
         row += Hex(std::bit_cast<std::uint64_t>(coordinate), 16) + "\t" + compared + "\t" +
-               FormatFixed(coordinate, 5) + "\t" + FormatFixed(coordinate, 6) + "\t" + FormatFixed(coordinate, 7);
+               FormatFixed(coordinate, 5) + "\t" + FormatFixed(coordinate, 6) + "\t" +
+               FormatFixed(coordinate, 7);
     }
     return row + "\t" + FormatFixed(value, 6);
 }

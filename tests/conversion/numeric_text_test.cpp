@@ -4,10 +4,10 @@
 
 #include <bit>
 #include <cmath>
-#include <random>
 #include <cstdio>
-#include <ostream>
 #include <limits>
+#include <ostream>
+#include <random>
 #include <string>
 
 #include "conversion/conversion_error.h"
@@ -67,7 +67,8 @@ TEST(ParseDecimalTest, ReadsValidTexts) {
         {"007.50", Bits(false, 0x4001, 0xF000000000000000ULL)},
         {"1e0499", Bits(false, 0x4678, 0xC7C265EA160544ACULL)},
         {"1e0000000002", Bits(false, 0x4005, 0xC800000000000000ULL)},
-        {"18446744073709551615", Bits(false, 0x403E, 0xFFFFFFFFFFFFFFFFULL)},  // 20 digits: rounded while built
+        {"18446744073709551615",
+         Bits(false, 0x403E, 0xFFFFFFFFFFFFFFFFULL)},  // 20 digits: rounded while built
         {"123456789.123456789e-5", Bits(false, 0x4009, 0x9A522C2A3D04EED1ULL)},
         {"1e4000", Bits(false, 0x73E6, 0xD1BA8323FE558C62ULL)},
         {"1e-4950", Bits(false, 0x0000, 3)},  // a subnormal
@@ -203,14 +204,17 @@ TEST(FormatFixedTest, TheShortcutForDoublesWritesWhatTheGeneralPathWrites) {
         double value;
         switch (i % 4) {
             case 0:  // coordinates
-                value = static_cast<double>(static_cast<std::int64_t>(random() % 360000000000ULL) - 180000000000LL) / 1e9;
+                value = static_cast<double>(static_cast<std::int64_t>(random() % 360000000000ULL) -
+                                            180000000000LL) /
+                        1e9;
                 break;
             case 1:  // halfway and nearly halfway at 5 to 7 decimals
                 value = (static_cast<double>(random() % 36000000) + 0.5) / 1e6 +
                         static_cast<double>(static_cast<int>(random() % 5) - 2) * 1e-17;
                 break;
             case 2:  // binary fractions, exact ties included
-                value = std::ldexp(static_cast<double>(random() % (1ULL << 40)), -static_cast<int>(random() % 60));
+                value = std::ldexp(static_cast<double>(random() % (1ULL << 40)),
+                                   -static_cast<int>(random() % 60));
                 break;
             default:  // any bits at all
                 value = std::bit_cast<double>(random());
@@ -219,7 +223,8 @@ TEST(FormatFixedTest, TheShortcutForDoublesWritesWhatTheGeneralPathWrites) {
         const int decimals = static_cast<int>(random() % 10);
         std::string general;
         AppendFixed(general, Extended::FromDouble(value), decimals);
-        ASSERT_EQ(FormatFixed(value, decimals), general) << std::bit_cast<std::uint64_t>(value) << " " << decimals;
+        ASSERT_EQ(FormatFixed(value, decimals), general)
+            << std::bit_cast<std::uint64_t>(value) << " " << decimals;
     }
 }
 
@@ -231,7 +236,7 @@ TEST(FormatFixedTest, NonFiniteValuesGiveAHarmlessWord) {
 
 TEST(FormatFixedTest, ExtremeExtendedValuesDoNotBreakIt) {
     EXPECT_EQ(FormatFixed(Bits(false, 0x7FFE, ~0ULL), 6), "1.18973149535723176E4932");  // the largest
-    EXPECT_EQ(FormatFixed(Bits(false, 0, 1), 18), "0.000000000000000000");             // the smallest
+    EXPECT_EQ(FormatFixed(Bits(false, 0, 1), 18), "0.000000000000000000");              // the smallest
     EXPECT_EQ(FormatFixed(ParseDecimal("1e4000"), 0), "1E4000");
 }
 

@@ -47,6 +47,28 @@ TEST(OutputTextTest, PresentTextInPiecesCountsAsAWhole) {
     }
 }
 
+TEST(OutputTextTest, LinesAddedAtOnceAreLinesAddedOneByOne) {
+    const std::vector<std::vector<std::string>> blocks = {
+        {"L1", "L2"}, {"L3", "", "L5"}, {""}, {"", "L4"}, {}};
+    for (const std::string before : {"", "X", "X\r\n"}) {
+        OutputText oneByOne, atOnce;
+        oneByOne.Continue(before);
+        atOnce.Continue(before);
+        std::string pieces;
+        for (const auto& block : blocks) {
+            std::string joined;
+            for (const auto& line : block) {
+                oneByOne.AppendLine(line);
+                joined += line + "\r\n";
+            }
+            atOnce.AppendLines(joined, block.size());
+        }
+        EXPECT_EQ(atOnce.Pending(), oneByOne.Pending()) << before;
+        EXPECT_EQ(atOnce.LineCount(), oneByOne.LineCount()) << before;
+        EXPECT_EQ(atOnce.Size(), oneByOne.Size()) << before;
+    }
+}
+
 TEST(OutputTextTest, StatusFiguresCountTheWholeOutputAndTheRunsErrors) {
     OutputText text;
     text.Continue("X");

@@ -45,7 +45,8 @@ TEST_F(SafeSaveTest, ReplacingKeepsThePermissionBitsAndLeavesNothingBehind) {
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(std::system(("test $(ls -A '" + dir + "' | wc -l) -eq 1").c_str()), 0) << "temporary or lock left";
+    EXPECT_EQ(std::system(("test $(ls -A '" + dir + "' | wc -l) -eq 1").c_str()), 0)
+        << "temporary or lock left";
 }
 
 TEST_F(SafeSaveTest, AnAbandonedSaveLeavesTheOldFile) {

@@ -4,8 +4,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/file.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <set>
@@ -34,9 +34,10 @@ ShellRun Shell(const QString& dir, const QString& script) {
 // An export of n records whose waypoint IDs start with tag; converts to n lines.
 QString MakeExport(const QString& dir, const QString& name, const QString& tag, int n) {
     const ShellRun made = Shell(
-        dir, QString("for i in $(seq 1 %1); do printf '1,T,o,1,1,49.5,8.5,Multi,Large,%2%s\\r\\n' $i; done > %3")
-                 .arg(n)
-                 .arg(tag, name));
+        dir,
+        QString("for i in $(seq 1 %1); do printf '1,T,o,1,1,49.5,8.5,Multi,Large,%2%s\\r\\n' $i; done > %3")
+            .arg(n)
+            .arg(tag, name));
     EXPECT_EQ(made.status, 0) << made.err;
     return name;
 }
@@ -47,8 +48,8 @@ protected:
 };
 
 TEST_F(OutputFaultsTest, FailedWritesToStandardOutputAreReportedNotSummarised) {
-    MakeExport(dir.path(), "GC_small.db", "W", 3);         // far below any buffer
-    MakeExport(dir.path(), "GC_big.db", "W", 100000);      // several megabytes
+    MakeExport(dir.path(), "GC_small.db", "W", 3);     // far below any buffer
+    MakeExport(dir.path(), "GC_big.db", "W", 100000);  // several megabytes
     const struct {
         const char* script;
         const char* cause;
@@ -65,7 +66,8 @@ TEST_F(OutputFaultsTest, FailedWritesToStandardOutputAreReportedNotSummarised) {
         EXPECT_EQ(run.err, std::string("velkor-convert: ") + c.cause + "\n") << c.script;
     }
     // At SIGPIPE's default the converter dies of it, as a filter should.
-    const ShellRun piped = Shell(dir.path(), "$TOOL GC_big.db | head -c 10 > /dev/null; exit ${PIPESTATUS[0]}");
+    const ShellRun piped =
+        Shell(dir.path(), "$TOOL GC_big.db | head -c 10 > /dev/null; exit ${PIPESTATUS[0]}");
     EXPECT_EQ(piped.status, 128 + SIGPIPE);
 }
 
@@ -80,7 +82,8 @@ TEST_F(OutputFaultsTest, OutputsThatAreNoRegularFilesAreWrittenIntoNotReplaced) 
     EXPECT_EQ(fifo.status, 0) << fifo.err;
     EXPECT_EQ(fifo.out, expected.out);
 
-    const ShellRun full = Shell(dir.path(), "$TOOL -q -o /dev/full GC_three.db; s=$?; test -c /dev/full && exit $s");
+    const ShellRun full =
+        Shell(dir.path(), "$TOOL -q -o /dev/full GC_three.db; s=$?; test -c /dev/full && exit $s");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "velkor-convert: Stream-Write-Fehler (No space left on device)\n");
 
@@ -106,15 +109,18 @@ TEST_F(OutputFaultsTest, OutputsThatAreNoRegularFilesAreWrittenIntoNotReplaced) 
 TEST_F(OutputFaultsTest, ConcurrentAppendsTakeTurnsAndEachLandsWhole) {
     constexpr int kRuns = 10, kLines = 2000;
     QString exports;
-    for (int i = 0; i < kRuns; ++i) exports += MakeExport(dir.path(), QString("GC_%1.db").arg(i), QString("R%1-").arg(i), kLines) + " ";
-    const ShellRun run = Shell(dir.path(), "printf 'HEAD\\r\\n' > out.asc; pids=; for e in " + exports +
-                                               "; do $TOOL -q --append -o out.asc $e & pids=\"$pids $!\"; done; "
-                                               "s=0; for p in $pids; do wait $p || s=1; done; exit $s");
+    for (int i = 0; i < kRuns; ++i)
+        exports += MakeExport(dir.path(), QString("GC_%1.db").arg(i), QString("R%1-").arg(i), kLines) + " ";
+    const ShellRun run =
+        Shell(dir.path(), "printf 'HEAD\\r\\n' > out.asc; pids=; for e in " + exports +
+                              "; do $TOOL -q --append -o out.asc $e & pids=\"$pids $!\"; done; "
+                              "s=0; for p in $pids; do wait $p || s=1; done; exit $s");
     EXPECT_EQ(run.status, 0) << run.err;
     QFile file(dir.filePath("out.asc"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    ASSERT_EQ(lines.size(), 1 + kRuns * kLines + 1);  // the head, every line, the empty piece after the last break
+    ASSERT_EQ(lines.size(),
+              1 + kRuns * kLines + 1);  // the head, every line, the empty piece after the last break
     EXPECT_EQ(lines.front(), "HEAD\r");
     // Each run's lines stand together and in order.
     std::set<QByteArray> runsSeen;
@@ -135,7 +141,8 @@ TEST_F(OutputFaultsTest, ConcurrentAppendsTakeTurnsAndEachLandsWhole) {
                                                    "; do $TOOL -q -o one.asc $e & pids=\"$pids $!\"; done; "
                                                    "s=0; for p in $pids; do wait $p || s=1; done; exit $s");
     EXPECT_EQ(replace.status, 0) << replace.err;
-    const ShellRun whole = Shell(dir.path(), "for e in " + exports + "; do $TOOL -q $e | cmp -s - one.asc && echo same; done");
+    const ShellRun whole =
+        Shell(dir.path(), "for e in " + exports + "; do $TOOL -q $e | cmp -s - one.asc && echo same; done");
     EXPECT_EQ(whole.out, "same\n");
 }
 
@@ -156,17 +163,19 @@ TEST_F(OutputFaultsTest, ARunThatCannotGetTheLockSaysSoAndLeavesTheFile) {
 TEST_F(OutputFaultsTest, AReplacedFileKeepsItsOwnerAndGroup) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     MakeExport(dir.path(), "GC_three.db", "W", 3);
-    const ShellRun run = Shell(dir.path(),
-                               "chmod 755 .; echo OLD > out.asc; chown 65534:65534 out.asc; chmod 604 out.asc; "
-                               "$TOOL -q -o out.asc GC_three.db && stat -c '%u:%g %a' out.asc");
+    const ShellRun run =
+        Shell(dir.path(),
+              "chmod 755 .; echo OLD > out.asc; chown 65534:65534 out.asc; chmod 604 out.asc; "
+              "$TOOL -q -o out.asc GC_three.db && stat -c '%u:%g %a' out.asc");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "65534:65534 604\n");
 }
 
 TEST_F(OutputFaultsTest, HardLinksAreReported) {
     MakeExport(dir.path(), "GC_three.db", "W", 3);
-    const ShellRun run = Shell(dir.path(), "echo OLD > out.asc; ln out.asc other.asc; "
-                                           "$TOOL -o out.asc GC_three.db && cat other.asc");
+    const ShellRun run = Shell(dir.path(),
+                               "echo OLD > out.asc; ln out.asc other.asc; "
+                               "$TOOL -o out.asc GC_three.db && cat other.asc");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "OLD\n");
     EXPECT_NE(run.err.find("out.asc hatte weitere harte Links"), std::string::npos) << run.err;
@@ -175,14 +184,17 @@ TEST_F(OutputFaultsTest, HardLinksAreReported) {
 TEST_F(OutputFaultsTest, FileNamesAreBytes) {
     // A Latin-1 "ü" (byte 0xFC) is no UTF-8: the name must still open, and
     // messages show it escaped.
-    const ShellRun run = Shell(dir.path(),
-                               "n=$(printf 'GC_\\374.db'); printf '1,T,o,1,1,49.5,8.5,Multi,Large,W1\\r\\n' > \"$n\"; "
-                               "$TOOL -q -o \"$(printf 'out\\374.asc')\" \"$n\" && cat \"$(printf 'out\\374.asc')\"");
+    const ShellRun run =
+        Shell(dir.path(),
+              "n=$(printf 'GC_\\374.db'); printf '1,T,o,1,1,49.5,8.5,Multi,Large,W1\\r\\n' > \"$n\"; "
+              "$TOOL -q -o \"$(printf 'out\\374.asc')\" \"$n\" && cat \"$(printf 'out\\374.asc')\"");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "8.5000000,49.5000000,\"W1;Mult;Larg;T\"\r\n");
     const ShellRun missing = Shell(dir.path(), "$TOOL \"$(printf 'GC_\\375.db')\"");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "velkor-convert: Datei GC_\\xFD.db kann nicht ge\u00f6ffnet werden (No such file or directory)\n");
+    EXPECT_EQ(
+        missing.err,
+        "velkor-convert: Datei GC_\\xFD.db kann nicht ge\u00f6ffnet werden (No such file or directory)\n");
     Shell(dir.path(), "rm -f ./*");  // names that Qt's own clean-up cannot spell
 }
 

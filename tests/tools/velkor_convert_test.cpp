@@ -195,3 +195,28 @@ TEST_F(ConvertToolTest, AFailedWriteLeavesTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Several threads convert pieces of a large export; what comes out, the
+// failures' line numbers and the summary are those of one thread.
+TEST_F(ConvertToolTest, ThreadsChangeNothingInTheOutput) {
+    std::string big;
+    for (int i = 0; i < 150000; ++i) {
+        big += i % 997 == 0 ? "1,T,o,1,1,4x9,8,Multi,Large,W" : "1,T,o,1,1,49,8,Multi,Large,W";
+        big += std::to_string(i) + (i % 5 == 0 ? "\n" : "\r\n");
+    }
+    Put(Path("GC_big.db"), big);
+    const ToolRun one = Convert({"--jobs", "1", "--errors", Path("GC_big.db")});
+    ASSERT_EQ(one.status, 0);
+    EXPECT_NE(one.err.find("998: '4x9' ist kein g\u00fcltiger Gleitkommawert\n"), std::string::npos);
+    for (const char* jobs : {"2", "3"}) {
+        const ToolRun many = Convert({"--jobs", jobs, "--errors", Path("GC_big.db")});
+        EXPECT_EQ(many.status, 0);
+        EXPECT_TRUE(many.out == one.out) << jobs << " jobs";
+        EXPECT_EQ(many.err, one.err) << jobs << " jobs";
+    }
+    EXPECT_EQ(Convert({"--jobs", "0", Path("GC_big.db")}).status, 2);
+}
+
+}  // namespace

@@ -13,9 +13,9 @@
 #include <iterator>
 
 #include "conversion/line_text.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/number_edit.h"
 #include "ui/text_pane.h"
-#include "tests/ui/window_fixture.h"
 
 namespace velkor::test {
 namespace {

@@ -1,5 +1,5 @@
-#include "ui/pane_widget.h"
 #include "ui/text_pane.h"
+#include "ui/pane_widget.h"
 
 #include <gtest/gtest.h>
 

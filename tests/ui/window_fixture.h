@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
+#include "io/code_page.h"
+#include "tests/ui/modal_answer.h"
 #include "ui/Unit1.h"
 #include "ui/number_edit.h"
 #include "ui/pane_splitter.h"
 #include "ui/pane_widget.h"
-#include "io/code_page.h"
-#include "tests/ui/modal_answer.h"
 
 #include <ostream>
 
@@ -98,7 +98,9 @@ protected:
     NumberEdit* LatMaxBox() const { return Control<NumberEdit>("Edit4"); }
     NumberEdit* MaxCharsBox() const { return Control<NumberEdit>("Edit5"); }
     // CheckBox1 to CheckBox6: keep traditional, multi, webcam, event, virtual, unknown caches.
-    QCheckBox* KeepTypeBox(int i) const { return Control<QCheckBox>(qPrintable(QString("CheckBox%1").arg(i))); }
+    QCheckBox* KeepTypeBox(int i) const {
+        return Control<QCheckBox>(qPrintable(QString("CheckBox%1").arg(i)));
+    }
     QCheckBox* AddWaypointIdBox() const { return Control<QCheckBox>("CheckBox7"); }
     QCheckBox* AddCacheTypeBox() const { return Control<QCheckBox>("CheckBox8"); }
     QCheckBox* AddCacheSizeBox() const { return Control<QCheckBox>("CheckBox9"); }

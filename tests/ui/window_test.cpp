@@ -6,11 +6,11 @@
 #include <QSignalSpy>
 
 #include "conversion/decimal_separator.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/error_box.h"
 #include "ui/number_edit.h"
 #include "ui/pane_splitter.h"
 #include "ui/text_pane.h"
-#include "tests/ui/window_fixture.h"
 
 namespace velkor::test {
 namespace {
@@ -50,8 +50,8 @@ TEST_F(WindowTest, StartsWithTheDesignedControls) {
                  {MaxCharsBox(), "40"}};
     for (const auto& b : boxes) EXPECT_EQ(b.box->text(), b.text) << b.box->objectName().toStdString();
 
-    const QCheckBox* checks[] = {KeepTypeBox(1), KeepTypeBox(2), KeepTypeBox(3), KeepTypeBox(4),
-                                 KeepTypeBox(5), KeepTypeBox(6), AddWaypointIdBox(), AddCacheTypeBox(),
+    const QCheckBox* checks[] = {KeepTypeBox(1),    KeepTypeBox(2), KeepTypeBox(3),     KeepTypeBox(4),
+                                 KeepTypeBox(5),    KeepTypeBox(6), AddWaypointIdBox(), AddCacheTypeBox(),
                                  AddCacheSizeBox(), AddTextBox()};
     const char* captions[] = {"Traditional/Normal", "Multi",     "Webcam",    "Event", "Virtual", "Unknown",
                               "Waypoint ID",        "Cachetype", "Cachesize", "Text"};
@@ -237,7 +237,7 @@ TEST_F(WindowTest, LeaveChecksAcceptTheInitialTextsAndNumbers) {
     } cases[] = {
         {LonMinBox(), "-180.0", true}, {LonMinBox(), ".", true},    {LonMinBox(), "", false},
         {LonMinBox(), "-", false},     {LonMinBox(), "1-2", false}, {LatMaxBox(), "180.0", true},
-        {MaxCharsBox(), "40", true},     {MaxCharsBox(), "", false},    {MaxCharsBox(), "0040", true},
+        {MaxCharsBox(), "40", true},   {MaxCharsBox(), "", false},  {MaxCharsBox(), "0040", true},
         {LonMaxBox(), "9e", true},     {LatMinBox(), "--1", false}, {MaxCharsBox(), "99999999999", false},
     };
     for (const auto& c : cases) {
@@ -343,9 +343,11 @@ TEST_F(WindowTest, TheSplitterReachesEveryHeightBetweenItsLimits) {
 // No label runs into a control beside it, and each shows its whole text.
 TEST_F(WindowTest, LabelsFitBetweenTheirNeighbours) {
     for (QLabel* label : form->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(form.get()) || qobject_cast<QGroupBox*>(label->parentWidget()) == nullptr) continue;
+        if (!label->isVisibleTo(form.get()) || qobject_cast<QGroupBox*>(label->parentWidget()) == nullptr)
+            continue;
         const QString name = label->objectName();
-        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name.toStdString();
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << name.toStdString();
         for (QObject* child : label->parentWidget()->children()) {
             auto* other = qobject_cast<QWidget*>(child);
             if (!other || other == label || !other->isVisibleTo(form.get())) continue;

@@ -79,13 +79,13 @@ private:
         static const Extended kValues[] = {
             Extended(),
             Extended::Infinity(),
-            Extended::FromBits(false, 0x7FFE, ~std::uint64_t{0}),    // the largest
-            Extended::FromBits(false, 1, std::uint64_t{1} << 63),     // the smallest normal
-            Extended::FromBits(false, 0, 1),                          // the smallest subnormal
+            Extended::FromBits(false, 0x7FFE, ~std::uint64_t{0}),        // the largest
+            Extended::FromBits(false, 1, std::uint64_t{1} << 63),        // the smallest normal
+            Extended::FromBits(false, 0, 1),                             // the smallest subnormal
             Extended::FromBits(false, 0, (std::uint64_t{1} << 63) - 1),  // the largest subnormal
             Extended::FromUint64(1),
             Extended::FromUint64(10),
-            Extended::FromBits(false, 16383 - 1, std::uint64_t{1} << 63),  // one half
+            Extended::FromBits(false, 16383 - 1, std::uint64_t{1} << 63),   // one half
             Extended::FromBits(false, 16383 + 63, std::uint64_t{1} << 63),  // 2^63
         };
         const Extended x = kValues[random_() % (sizeof kValues / sizeof kValues[0])];

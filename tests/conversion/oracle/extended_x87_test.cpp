@@ -22,7 +22,8 @@ class ExtendedX87Test : public testing::Test {
 protected:
     void SetUp() override {
         if (!x87::kAvailable) GTEST_SKIP() << "long double is not the x87 extended format on this platform";
-        if (!x87::RoundsToSixtyFourBits()) GTEST_SKIP() << "the x87 unit is set to round to fewer than 64 bits";
+        if (!x87::RoundsToSixtyFourBits())
+            GTEST_SKIP() << "the x87 unit is set to round to fewer than 64 bits";
     }
 };
 

@@ -26,7 +26,8 @@ protected:
 #if !defined(__GLIBC__)
         GTEST_SKIP() << "glibc's strtold and printf are the oracle here";
 #endif
-        if (!x87::kAvailable || !x87::RoundsToSixtyFourBits()) GTEST_SKIP() << "long double is no x87 extended here";
+        if (!x87::kAvailable || !x87::RoundsToSixtyFourBits())
+            GTEST_SKIP() << "long double is no x87 extended here";
     }
 };
 

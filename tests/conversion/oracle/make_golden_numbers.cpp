@@ -67,7 +67,8 @@ std::string ExactBinaryFraction() {
     const int p = 1 + static_cast<int>(draw() % 26);
     const std::uint64_t m = draw() % (180ULL << p);
     char text[128];
-    std::snprintf(text, sizeof text, "%s%.*Lf", draw() % 2 ? "-" : "", p, std::ldexp(static_cast<long double>(m), -p));
+    std::snprintf(text, sizeof text, "%s%.*Lf", draw() % 2 ? "-" : "", p,
+                  std::ldexp(static_cast<long double>(m), -p));
     return text;
 }
 
@@ -84,15 +85,68 @@ std::string RoundTripDouble() {
 }
 
 const char* const kHardCases[] = {
-    "49.1", "8.1", "-131.619923", "2.19030532", "27.2242365", "12.3456785", "0.0078125", "0.015625", "-0",
-    "0", ".", "-.", "5.", ".5", "1e", "2E+", "3e-", "1e4000", "1e4932", "1.18973149535723176e4932",
-    "1.18973149535723177e4932", "1e4933", "1e-4950", "3.6451995318824746e-4951", "1.8225997659412373e-4951",
-    "1e-4951", "1e-4999", "1e-5119", "1e-5120", "1e0499", "1e40000", "1.7976931348623157e308",
-    "1.7976931348623158e308", "1.7976931348623159e308", "4.9406564584124654e-324", "2.4703282292062327e-324",
-    "2.4703282292062328e-324", "999999999999999999", "999999999999999999.5", "1000000000000000000",
-    "18446744073709551615", "18446744073709551616", "9223372036854775807.5", "0.5", "1.5", "2.5", "-179.9999999",
-    "999999.9999995", "0.0000005", "0.000001", "123456789012345678901234567890", "  -8.25  ", "+.5", "8,5", "",
-    "-", "1 000", "- 5", "0x10", "1.2.3", "e5", "\x31\x65\x35\x30\x30",
+    "49.1",
+    "8.1",
+    "-131.619923",
+    "2.19030532",
+    "27.2242365",
+    "12.3456785",
+    "0.0078125",
+    "0.015625",
+    "-0",
+    "0",
+    ".",
+    "-.",
+    "5.",
+    ".5",
+    "1e",
+    "2E+",
+    "3e-",
+    "1e4000",
+    "1e4932",
+    "1.18973149535723176e4932",
+    "1.18973149535723177e4932",
+    "1e4933",
+    "1e-4950",
+    "3.6451995318824746e-4951",
+    "1.8225997659412373e-4951",
+    "1e-4951",
+    "1e-4999",
+    "1e-5119",
+    "1e-5120",
+    "1e0499",
+    "1e40000",
+    "1.7976931348623157e308",
+    "1.7976931348623158e308",
+    "1.7976931348623159e308",
+    "4.9406564584124654e-324",
+    "2.4703282292062327e-324",
+    "2.4703282292062328e-324",
+    "999999999999999999",
+    "999999999999999999.5",
+    "1000000000000000000",
+    "18446744073709551615",
+    "18446744073709551616",
+    "9223372036854775807.5",
+    "0.5",
+    "1.5",
+    "2.5",
+    "-179.9999999",
+    "999999.9999995",
+    "0.0000005",
+    "0.000001",
+    "123456789012345678901234567890",
+    "  -8.25  ",
+    "+.5",
+    "8,5",
+    "",
+    "-",
+    "1 000",
+    "- 5",
+    "0x10",
+    "1.2.3",
+    "e5",
+    "\x31\x65\x35\x30\x30",
 };
 
 void Row(const std::string& text) {
@@ -118,9 +172,9 @@ void Row(const std::string& text) {
         std::memcpy(&bits, &coordinate, 8);
         const long double widened = coordinate;
         const char compared = value < widened ? '<' : value > widened ? '>' : '=';
-        std::printf("%016" PRIX64 "\t%c\t%s\t%s\t%s", bits, compared,
-                    velkor::x87::FormatFixed(widened, 5).c_str(), velkor::x87::FormatFixed(widened, 6).c_str(),
-                    velkor::x87::FormatFixed(widened, 7).c_str());
+        std::printf(
+            "%016" PRIX64 "\t%c\t%s\t%s\t%s", bits, compared, velkor::x87::FormatFixed(widened, 5).c_str(),
+            velkor::x87::FormatFixed(widened, 6).c_str(), velkor::x87::FormatFixed(widened, 7).c_str());
     }
     std::printf("\t%s\n", velkor::x87::FormatFixed(value, 6).c_str());
 }
@@ -134,13 +188,20 @@ int main(int argc, char** argv) {
     for (const char* text : kHardCases) Row(text);
     for (int i = 0; i < rows; ++i) {
         const auto kind = draw() % 100;
-        if (kind < 35) Row(Coordinate());
-        else if (kind < 50) Row(Bound());
-        else if (kind < 60) Row(LongDigits());
-        else if (kind < 70) Row(WithExponent(-400, 400));
-        else if (kind < 73) Row(WithExponent(-5100, 4950));
-        else if (kind < 88) Row(ExactBinaryFraction());
-        else Row(RoundTripDouble());
+        if (kind < 35)
+            Row(Coordinate());
+        else if (kind < 50)
+            Row(Bound());
+        else if (kind < 60)
+            Row(LongDigits());
+        else if (kind < 70)
+            Row(WithExponent(-400, 400));
+        else if (kind < 73)
+            Row(WithExponent(-5100, 4950));
+        else if (kind < 88)
+            Row(ExactBinaryFraction());
+        else
+            Row(RoundTripDouble());
     }
     return 0;
 }

@@ -1,0 +1,112 @@
+#include "tools/parallel_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion/line_reader.h"
+#include "conversion/output_text.h"
+
+namespace velkor {
+namespace {
+
+struct Outcome {
+    std::string output;
+    std::vector<std::string> failures;  // "LINE: message"
+    std::size_t errors = 0;
+};
+
+Outcome OneRun(const std::string& text) {
+    Outcome outcome;
+    OutputText output;
+    ConversionRunner run(
+        "GC.db", FilterSettings{}, [&](std::string_view line) { output.AppendLine(line); },
+        [&](std::size_t line, std::string_view message) {
+            outcome.failures.push_back(std::to_string(line) + ": " + std::string(message));
+        });
+    LineReader reader;
+    const LineReader::Visit feed = [&](std::string_view line) { run.Feed(line); };
+    reader.Feed(text, feed);
+    reader.Finish(feed);
+    outcome.output = output.Pending();
+    outcome.errors = run.ErrorCount();
+    return outcome;
+}
+
+Outcome Parallel(const std::string& text, unsigned jobs, std::size_t pieceSize, std::mt19937& random) {
+    Outcome outcome;
+    OutputText output;
+    std::size_t linesBefore = 0;
+    ParallelConversion run(
+        "GC.db", FilterSettings{}, jobs, true,
+        [&](const ParallelConversion::Piece& piece) {
+            for (const auto& [line, message] : piece.failures) {
+                outcome.failures.push_back(std::to_string(linesBefore + line) + ": " + message);
+            }
+            output.AppendLines(piece.output, piece.outputLines);
+            linesBefore += piece.inputLines;
+            outcome.errors += piece.errors;
+        },
+        pieceSize);
+    if (random() % 2) {
+        run.FeedWhole(text);  // as a mapped file is given
+    } else {
+        // Fed in chunks of any size, as a pipe delivers them.
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t size = 1 + random() % 50;
+            run.Feed(std::string_view(text).substr(at, size));
+            at += size;
+        }
+    }
+    run.Finish();
+    outcome.output = output.Pending();
+    return outcome;
+}
+
+// Pieces cut anywhere a line ends must give what one run gives: the same
+// output, failures at the same line numbers, the same count, and nothing
+// after a NUL.
+TEST(ParallelConversionTest, PiecesGiveWhatOneRunGives) {
+    const std::string record = "1,T,o,1,1,49.5,8.5,Multi,Large,W";
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+        switch (i % 7) {
+            case 0:
+                text += "#comment\r\n";
+                break;
+            case 1:
+                text += "1,T,o,1,1,bad,8.5,Multi,Large,W" + std::to_string(i) + "\n";
+                break;
+            case 2:
+                text += record + std::to_string(i) + "\r";
+                break;  // a lone CR ends a line too
+            case 3:
+                text += "\r\n";
+                break;
+            default:
+                text += record + std::to_string(i) + "\r\n";
+                break;
+        }
+    }
+    std::mt19937 random(5);
+    for (const std::string& input :
+         {text, text + "1,T,o,1,1,49,8,Multi,Large,LAST", text.substr(0, 300) + '\0' + text}) {
+        const Outcome expected = OneRun(input);
+        ASSERT_GT(expected.errors, 0u);
+        for (const unsigned jobs : {1u, 2u, 3u}) {
+            for (const std::size_t pieceSize : {1u, 7u, 64u, 100000u}) {
+                for (int feeding = 0; feeding < 2; ++feeding) {
+                    const Outcome actual = Parallel(input, jobs, pieceSize, random);
+                    EXPECT_EQ(actual.output, expected.output) << jobs << " jobs, pieces of " << pieceSize;
+                    EXPECT_EQ(actual.failures, expected.failures) << jobs << " jobs, pieces of " << pieceSize;
+                    EXPECT_EQ(actual.errors, expected.errors) << jobs << " jobs, pieces of " << pieceSize;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velkor

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+
+namespace velkor {
+
+// One run over an export on several threads. The text is cut into pieces
+// that end at a line break; each piece is converted by a worker with a run of
+// its own, and the results come back in input order, so that the output, the
+// line numbers of failures and the error count are those of one run.
+class ParallelConversion {
+public:
+    // What a piece gave.
+    struct Piece {
+        std::string output;  // each output line followed by CR LF
+        std::size_t outputLines = 0;
+        std::size_t inputLines = 0;  // lines of the piece, for the line numbers of later pieces
+        std::size_t inputBytes = 0;  // its bytes: those before its end are done with
+        std::size_t errors = 0;
+        std::vector<std::pair<std::size_t, std::string>> failures;  // line within the piece (from 1), message
+        bool endedAtNul = false;  // a NUL ended the text: nothing after it counts
+    };
+    using Deliver = std::function<void(const Piece& piece)>;
+
+    ParallelConversion(std::string sourceName, FilterSettings settings, unsigned jobs, bool collectFailures,
+                       Deliver deliver, std::size_t pieceSize = 4 << 20);
+    ~ParallelConversion();
+    ParallelConversion(const ParallelConversion&) = delete;
+    ParallelConversion& operator=(const ParallelConversion&) = delete;
+
+    // The export's bytes, in chunks of any size, copied as needed. deliver
+    // is called on this thread, in input order, from here and from Finish.
+    void Feed(std::string_view bytes);
+    // The whole export at once, in memory that stays valid (a mapped file):
+    // pieces are cut from it without a copy. Not to be mixed with Feed.
+    void FeedWhole(std::string_view bytes);
+    // The rest of the text; returns when every piece has been delivered.
+    void Finish();
+
+private:
+    struct Task {
+        std::size_t sequence;
+        std::string owned;      // the piece's bytes when they had to be copied
+        std::string_view text;  // the piece: owned, or a view of the caller's memory
+    };
+
+    void Submit(std::string owned, std::string_view view);
+    void Work();
+    Piece Convert(std::string_view text, std::string output) const;
+    // Delivers the results that are next in order; waits for them while more
+    // than `outstanding` pieces are under way.
+    void DeliverReady(std::size_t outstanding);
+
+    const std::string sourceName_;
+    const FilterSettings settings_;
+    const bool collectFailures_;
+    const Deliver deliver_;
+    const std::size_t pieceSize_;
+    const std::size_t queueLimit_;
+
+    std::string gathering_;  // bytes not yet cut into a piece
+    std::size_t submitted_ = 0, delivered_ = 0;
+    bool ended_ = false;  // a NUL has been delivered: later pieces are dropped
+
+    std::mutex mutex_;
+    std::condition_variable workReady_, resultReady_;
+    std::deque<Task> tasks_;
+    std::map<std::size_t, Piece> results_;
+    std::vector<std::string> spare_;        // piece buffers for reuse
+    std::vector<std::string> spareOutput_;  // output buffers for reuse
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace velkor
