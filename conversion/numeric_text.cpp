@@ -217,12 +217,27 @@ std::int32_t ParseInteger(std::string_view text) {
     return value;
 }
 
+namespace {
+
+// "'text' " followed by what it is not.
+std::string Quoted(std::string_view text, std::string_view rest) {
+    std::string message;
+    message.reserve(text.size() + rest.size() + 3);
+    message += '\'';
+    message.append(text);
+    message += "' ";
+    message.append(rest);
+    return message;
+}
+
+}  // namespace
+
 std::string DecimalFailureMessage(std::string_view text) {
-    return "'" + std::string(text) + "' ist kein g\xFCltiger Gleitkommawert";
+    return Quoted(text, "ist kein g\xFCltiger Gleitkommawert");
 }
 
 std::string IntegerFailureMessage(std::string_view text) {
-    return "'" + std::string(text) + "' ist kein g\xFCltiger Integerwert";
+    return Quoted(text, "ist kein g\xFCltiger Integerwert");
 }
 
 void AppendFixed(std::string& out, Extended value, int decimals) {

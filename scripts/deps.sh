@@ -9,7 +9,8 @@ declare -A groups=(
   [test]="libgtest-dev googletest libmpfr-dev"
   [bench]="libbenchmark-dev"
   [fuzz]="clang libclang-rt-dev"
-  [desktop]="desktop-file-utils"
+  [desktop]="desktop-file-utils appstream"
+  [package]="lintian appstream dpkg-dev file fakeroot"
   [xserver]="xvfb x11-utils"
   [cross]="g++-aarch64-linux-gnu qemu-user-static g++-mingw-w64-x86-64-posix wine64 g++-12-multilib"
 )

@@ -2,11 +2,15 @@
 #include <QLocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "conversion/decimal_separator.h"
 #include "io/code_page.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
+#include "velkor_version.h"
 
 namespace {
 
@@ -23,15 +27,54 @@ bool DisplayAvailable() {
 #endif
 }
 
+constexpr const char* kHelp =
+    "Usage: velkor [FILE]\n"
+    "Converts geocache database exports into POI Warner files for navigation devices.\n"
+    "FILE, an export, is loaded into the input pane as Read loads it.\n"
+    "\n"
+    "  -h, --help  Show this help and exit.\n"
+    "  --version   Show the version and exit.\n"
+    "\n"
+    "velkor-convert does the same from the command line, without a window.\n";
+
+// Help and version answer in the terminal, before any window or display.
+std::optional<int> AnswerInTerminal(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kHelp, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (argument == "--version") {
+            std::fputs("velkor " VELKOR_VERSION "\n", stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
+    return std::nullopt;
+}
+
+int UsageError(const std::string& problem) {
+    std::fprintf(stderr, "velkor: %s\nTry 'velkor --help' for more information.\n", problem.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = AnswerInTerminal(argc, argv)) return *status;
     if (!DisplayAvailable()) {
         std::fputs("velkor: no display available (set DISPLAY or WAYLAND_DISPLAY, or run it on a desktop)\n",
                    stderr);
         return 1;
     }
     velkor::Application app(argc, argv);
+    // Qt has taken its own options (-platform and the like) out by now.
+    QStringList files = app.arguments().mid(1);
+    for (const QString& argument : files) {
+        if (argument.startsWith('-') && argument != "-")
+            return UsageError("unknown option '" + argument.toStdString() + "'");
+    }
+    if (files.size() > 1) return UsageError("more than one FILE given");
     // Number text starts with the system's decimal symbol; the window makes
     // it "." when it is first shown.
     const std::string symbol = velkor::ToCodePage(QLocale::system().decimalPoint());
@@ -39,5 +82,6 @@ int main(int argc, char** argv) {
 
     velkor::TForm1 Form1;
     Form1.show();
+    if (!files.isEmpty()) Form1.OpenFromOutside(files.constFirst());
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -138,6 +139,7 @@ TForm1::TForm1(QWidget* parent)
     setGeometry(215, 30, kClientWidth, kClientHeight);
     Button1->setFocus();
     for (NumberEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5}) leaveChecks_.Guard(*box);
+    fileDrop_ = new FileDrop(*this, [this](const QString& path) { OpenFromOutside(path); });
 }
 
 TForm1::~TForm1() = default;
@@ -284,6 +286,11 @@ void TForm1::Button1Click() {
 void TForm1::LoadInput(const QString& path) {
     const BusyCursor busy;
     TextPane(*Memo1).ReplaceText(ReadWholeFile(QFile::encodeName(path).toStdString()));
+}
+
+void TForm1::OpenFromOutside(const QString& path) {
+    OpenDialog1.fileName = QFileInfo(path).absoluteFilePath();
+    Guarded([this] { LoadInput(OpenDialog1.fileName); });
 }
 
 void TForm1::Button2Click() {

@@ -7,6 +7,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/status_figures.h"
 #include "ui/file_dialogs.h"
+#include "ui/file_drop.h"
 #include "ui/leave_check_gate.h"
 
 class QCheckBox;
@@ -52,6 +53,11 @@ public:
     void LoadInput(const QString& path);
     void SaveOutput(const QString& path);
 
+    // Read without the dialog, for a file named from outside (the command
+    // line, a drop): the dialog remembers it as Read's own choice, then it is
+    // loaded; a failure is shown in the error box.
+    void OpenFromOutside(const QString& path);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -88,6 +94,7 @@ private:
     FileDialogState SaveDialog1;
 
     LeaveCheckGate leaveChecks_;
+    FileDrop* fileDrop_ = nullptr;
     bool shown_ = false;
 };
 

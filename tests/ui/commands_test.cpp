@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -291,6 +293,73 @@ TEST_F(CommandsTest, ReadAppendAppendWriteEndToEnd) {
     const std::string once = ReadBytes(QString(VELKOR_TEST_DATA) + "/GC_sample.db.asc");
     EXPECT_EQ(ReadBytes(output), once + once);
     EXPECT_EQ(Figures(), QString("12 %1 2").arg(2 * once.size()));
+}
+
+}  // namespace
+}  // namespace velkor::test
+
+namespace velkor::test {
+namespace {
+
+// A file named from outside (velkor FILE, "Open with" in a file manager) is
+// read as Read reads it, and remembered as Read's choice.
+TEST_F(CommandsTest, AFileFromOutsideIsReadAsReadReadsIt) {
+    const QString path = Sample("GC_sample.db");
+    form->OpenFromOutside(path);
+    EXPECT_EQ(Input(), NormalizeLineBreaks(ReadBytes(path)));
+    EXPECT_EQ(form->OpenDialogState().fileName, path);
+    AppendButton()->click();  // its name chose the dialect
+    EXPECT_FALSE(Output().empty());
+
+    auto seen = std::make_shared<SeenDialog>();
+    auto answer = ModalAnswer::Next<QFileDialog>([seen](QFileDialog& dialog) {
+        seen->initialFile = dialog.selectedFiles().value(0);
+        dialog.reject();
+    });
+    ReadButton()->click();
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_EQ(seen->initialFile, path);  // the dialog starts at that file
+
+    const QString missing = dir.filePath("GC_missing.db");
+    auto shown = std::make_shared<ShownError>();
+    auto box = ExpectErrorBox(shown);
+    form->OpenFromOutside(missing);
+    ASSERT_TRUE(box->Finished());
+    EXPECT_EQ(shown->text, "Datei " + missing + QString::fromUtf8(" kann nicht ge\u00f6ffnet werden."));
+    EXPECT_EQ(form->OpenDialogState().fileName, missing);
+}
+
+// One local file dropped anywhere on the window is read; several files, or
+// what is not a local file, are refused.
+TEST_F(CommandsTest, OneLocalFileDroppedAnywhereIsRead) {
+    const QString path = Sample("NC_sample.db");
+    const auto drag = [](QWidget* target, const QList<QUrl>& urls, bool drop) {
+        QMimeData data;
+        data.setUrls(urls);
+        if (drop) {
+            QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            event.ignore();
+            QApplication::sendEvent(target, &event);
+            return event.isAccepted();
+        }
+        QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        event.ignore();
+        QApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    };
+    const QList<QUrl> one{QUrl::fromLocalFile(path)};
+    for (QWidget* target :
+         {static_cast<QWidget*>(form.get()), InputPane()->viewport(), OutputPane()->viewport(),
+          static_cast<QWidget*>(LonMinBox()), static_cast<QWidget*>(ReadButton())}) {
+        EXPECT_TRUE(drag(target, one, false)) << target->objectName().toStdString();
+        EXPECT_FALSE(drag(target, {QUrl::fromLocalFile(path), QUrl::fromLocalFile(path + "2")}, false));
+        EXPECT_FALSE(drag(target, {QUrl("https://example.org/GC_west.db")}, false));
+    }
+    EXPECT_TRUE(Input().empty());
+    EXPECT_TRUE(drag(OutputPane()->viewport(), one, true));
+    EXPECT_EQ(Input(), NormalizeLineBreaks(ReadBytes(path)));
+    EXPECT_EQ(form->OpenDialogState().fileName, path);
+    EXPECT_TRUE(Output().empty());  // dropped on the output pane, it is still read into the input
 }
 
 }  // namespace
