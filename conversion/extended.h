@@ -2,11 +2,21 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "conversion/wide_integer.h"
 
 namespace velkor {
+
+// std::bit_cast, which not every standard library of the platforms has yet.
+template <typename To, typename From>
+inline To BitCast(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 
 // A number in the 80-bit extended format of the x87 unit: a sign, a 15-bit
 // exponent biased by 16383 and a 64-bit significand with an explicit integer
@@ -155,7 +165,7 @@ inline Extended Extended::FromUint64(std::uint64_t value) {
 }
 
 inline Extended Extended::FromDouble(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = BitCast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
@@ -175,9 +185,9 @@ inline Extended Extended::FromDouble(double value) {
 
 inline double Extended::ToDouble() const {
     const std::uint64_t sign = negative_ ? std::uint64_t{1} << 63 : 0;
-    if (IsNaN()) return std::bit_cast<double>(sign | 0x7FF8000000000000ULL | (significand_ << 1 >> 12));
-    if (IsInfinity()) return std::bit_cast<double>(sign | 0x7FF0000000000000ULL);
-    if (IsZero()) return std::bit_cast<double>(sign);
+    if (IsNaN()) return BitCast<double>(sign | 0x7FF8000000000000ULL | (significand_ << 1 >> 12));
+    if (IsInfinity()) return BitCast<double>(sign | 0x7FF0000000000000ULL);
+    if (IsZero()) return BitCast<double>(sign);
     const extended_detail::Unpacked x = extended_detail::Unpack(*this);
     int biased = x.exponent + 1023;
     // Bits of the double's significand kept, and those dropped.
@@ -203,12 +213,12 @@ inline double Extended::ToDouble() const {
             kept >>= 1;
             ++biased;
         }
-        if (biased >= 0x7FF) return std::bit_cast<double>(sign | 0x7FF0000000000000ULL);
-        return std::bit_cast<double>(sign | (static_cast<std::uint64_t>(biased) << 52) |
+        if (biased >= 0x7FF) return BitCast<double>(sign | 0x7FF0000000000000ULL);
+        return BitCast<double>(sign | (static_cast<std::uint64_t>(biased) << 52) |
                                      (kept & ((std::uint64_t{1} << 52) - 1)));
     }
     // A subnormal; rounding up to 2^52 gives the smallest normal, whose bits these are.
-    return std::bit_cast<double>(sign | kept);
+    return BitCast<double>(sign | kept);
 }
 
 inline int Extended::BinaryExponent() const { return extended_detail::Unpack(*this).exponent; }

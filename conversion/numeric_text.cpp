@@ -333,7 +333,7 @@ constexpr double kPow10Double[17] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
 // False leaves out untouched and sends the caller to the general path.
 bool AppendFixedFast(std::string& out, double value, int decimals) {
     if (decimals < 0 || decimals > 9) return false;
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = BitCast<std::uint64_t>(value);
     const int exponentField = static_cast<int>((bits >> 52) & 0x7FF);
     if (exponentField == 0 || exponentField == 0x7FF) return false;  // zeros, subnormals, infinities, NaN
     const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);

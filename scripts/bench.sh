@@ -18,3 +18,9 @@ for records in 400000 4000000; do
 done
 echo "== window commands"
 build-bench/bench/window_bench
+echo "== browser edition (headless Chromium) against velkor-convert"
+if command -v chromium >/dev/null && [[ -f web/dist/index.html && -d web/node_modules ]]; then
+  (cd web && node bench/browser_bench.mjs "$PWD/../build-bench/tools/velkor-convert" "$PWD/../build-bench/bench/velkor-gen-export")
+else
+  echo "(run scripts/web_test.sh first: it builds the page and installs the browser driver)"
+fi

@@ -11,6 +11,9 @@ declare -A groups=(
   [fuzz]="clang libclang-rt-dev"
   [desktop]="desktop-file-utils appstream"
   [package]="lintian appstream dpkg-dev file fakeroot"
+  [web]="emscripten node-acorn"
+  [browser]="chromium"
+  [node]="nodejs npm"
   [xserver]="xvfb x11-utils"
   [cross]="g++-aarch64-linux-gnu qemu-user-static g++-mingw-w64-x86-64-posix wine64 g++-12-multilib"
 )

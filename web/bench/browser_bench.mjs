@@ -1,0 +1,48 @@
+// The time to convert a generated export in headless Chromium (file picked,
+// Append until the figures show) against velkor-convert on the same file in
+// the same run, rounds taking turns. Usage (from scripts/bench.sh):
+//   node bench/browser_bench.mjs VELKOR_CONVERT VELKOR_GEN_EXPORT [RECORDS]
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
+
+const [convert, generate, records = "400000"] = process.argv.slice(2);
+const dist = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "dist");
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "velkor-web-bench-"));
+const file = path.join(scratch, "GC_bench.db");
+fs.writeFileSync(file, execFileSync(generate, ["GC", records], { maxBuffer: 1 << 30 }));
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+  headless: true,
+  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
+});
+const page = await browser.newPage();
+await page.goto("file://" + path.join(dist, "index.html"));
+await (await page.$("#export-file")).uploadFile(file);
+await page.waitForFunction(() => !document.getElementById("export-name").textContent.startsWith("No export"));
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const browserTimes = [], nativeTimes = [], ratios = [];
+for (let round = 0; round < 5; ++round) {
+  await page.click("#clear");
+  let start = performance.now();
+  await page.click("#append");
+  await page.waitForFunction(() => !document.getElementById("append").disabled, { polling: 20 });
+  const inBrowser = (performance.now() - start) / 1000;
+  start = performance.now();
+  execFileSync(convert, ["-q", "--jobs", "1", "-o", path.join(scratch, "out.asc"), file]);
+  const natively = (performance.now() - start) / 1000;
+  browserTimes.push(inBrowser);
+  nativeTimes.push(natively);
+  ratios.push(inBrowser / natively);
+}
+await browser.close();
+fs.rmSync(scratch, { recursive: true, force: true });
+console.log(`export: ${records} records (median of 5 rounds, taking turns)`);
+console.log(`  browser edition (headless Chromium)  ${median(browserTimes).toFixed(3)} s`);
+console.log(`  velkor-convert, 1 thread             ${median(nativeTimes).toFixed(3)} s`);
+console.log(`browser / native time: ${median(ratios).toFixed(2)}x (target: under 3x)`);

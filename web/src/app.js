@@ -1,0 +1,303 @@
+// The page: the window's controls and commands over the conversion core,
+// which runs in a worker so that large exports never freeze the page.
+"use strict";
+
+(() => {
+  const $ = (id) => document.getElementById(id);
+  const encoder = new TextEncoder();
+  const codePage = new TextDecoder("windows-1252");
+  const kDefaultFileName = "D\u00B0Freizeit\u00B0Geocaching.asc";
+  const kChunk = 1 << 20;
+
+  // The core on this thread too, for the leave checks, which must answer at once.
+  let core = null;
+  const coreReady = velkorCoreAndWorker(false)().then((instance) => {
+    core = instance;
+  });
+  const worker = new Worker(
+    URL.createObjectURL(new Blob(["(" + velkorCoreAndWorker.toString() + ")(true);"], { type: "text/javascript" })),
+  );
+
+  function withBytes(bytes, use) {
+    const pointer = core._velkor_alloc(bytes.length);
+    core.HEAPU8.set(bytes, pointer);
+    try {
+      return use(pointer, bytes.length);
+    } finally {
+      core._velkor_free(pointer);
+    }
+  }
+
+  // Text of the number boxes as the core reads it: one byte per character.
+  function latin1(text) {
+    return Uint8Array.from(text, (c) => (c.charCodeAt(0) < 256 ? c.charCodeAt(0) : 63));
+  }
+
+  // ---- The error box: the program's message, with the window's full stop.
+  let returnFocusTo = null;
+  function showError(messageBytes, focusAfter) {
+    let bytes = messageBytes;
+    if (bytes.length > 0 && bytes[bytes.length - 1] > 46) bytes = Uint8Array.from([...bytes, 46]);
+    $("error-text").textContent = codePage.decode(bytes);
+    returnFocusTo = focusAfter;
+    $("error-box").showModal();
+  }
+  $("error-box").addEventListener("close", () => {
+    if (returnFocusTo) {
+      returnFocusTo.focus();
+      returnFocusTo.select();
+      returnFocusTo = null;
+    }
+  });
+
+  // ---- Number boxes: the window's keystroke filters and leave checks.
+  const numberBoxes = [...document.querySelectorAll("input[data-check]")];
+  for (const box of numberBoxes) {
+    const allowed = box.dataset.check === "decimal" ? /^[-.0-9]$/ : /^[0-9]$/;
+    box.addEventListener("beforeinput", (event) => {
+      // Only typed characters are filtered; the leave check judges the rest.
+      if (event.inputType === "insertText" && event.data && ![...event.data].every((c) => allowed.test(c))) {
+        event.preventDefault();
+      }
+    });
+    box.addEventListener("focus", () => box.select());
+    box.addEventListener("blur", () => {
+      if ($("error-box").open) return;
+      checkBox(box);
+    });
+  }
+
+  // True when the box's text converts; otherwise the message is shown and
+  // the focus goes back to the box.
+  function checkBox(box) {
+    if (!core) return true;
+    const check = box.dataset.check === "decimal" ? core._velkor_check_decimal : core._velkor_check_integer;
+    if (withBytes(latin1(box.value), (text, size) => check(text, size))) return true;
+    const pointer = core._velkor_take_message();
+    showError(core.HEAPU8.slice(pointer, pointer + core._velkor_taken_size()), box);
+    return false;
+  }
+
+  // ---- The export.
+  let exportFile = null;
+  function chooseExport(file) {
+    exportFile = file;
+    const kind = withBytes(encoder.encode(file.name), (name, size) => core._velkor_source_kind(name, size));
+    const note = $("export-name");
+    note.textContent =
+      kind === 2
+        ? `${file.name}: the name starts with neither GC nor NC, so no record of it is converted.`
+        : `${file.name} (${kind === 0 ? "GC" : "NC"} export, ${file.size.toLocaleString("en")} bytes)`;
+    note.classList.toggle("warning", kind === 2);
+    file.slice(0, 4096).arrayBuffer().then((head) => {
+      $("input-head").textContent = codePage.decode(new Uint8Array(head)).split(/\r\n|\r|\n/).slice(0, 12).join("\n");
+    });
+  }
+  $("export-file").addEventListener("change", () => {
+    if ($("export-file").files.length === 1) coreReady.then(() => chooseExport($("export-file").files[0]));
+  });
+  const dropZone = document.body;
+  dropZone.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    const one = event.dataTransfer.items.length === 1 && event.dataTransfer.items[0].kind === "file";
+    event.dataTransfer.dropEffect = one ? "copy" : "none";
+    $("drop-zone").classList.toggle("over", one);
+  });
+  dropZone.addEventListener("dragleave", () => $("drop-zone").classList.remove("over"));
+  dropZone.addEventListener("drop", (event) => {
+    event.preventDefault();
+    $("drop-zone").classList.remove("over");
+    if (event.dataTransfer.files.length === 1) coreReady.then(() => chooseExport(event.dataTransfer.files[0]));
+  });
+
+  // ---- The output: bytes gathered as Blob parts, and the points to plot.
+  let outputParts = [];
+  let outputHead = "";
+  let plotted = [];  // Float64Array pieces of lon, lat pairs
+  let plottedCount = 0;
+  const kMostPoints = 400000;
+
+  function settingsText() {
+    const texts = ["lon-min", "lon-max", "lat-min", "lat-max", "max-chars"].map((id) => $(id).value);
+    const switches = ["keep-traditional", "keep-multi", "keep-webcam", "keep-event", "keep-virtual", "keep-unknown",
+      "add-waypoint", "add-type", "add-size", "add-text"].map((id) => ($(id).checked ? "1" : "0"));
+    return [...texts, ...switches].join("\0");
+  }
+
+  // The worker answers in order; each answer goes to the first who waits for its kind.
+  const waiting = [];
+  worker.addEventListener("message", (event) => {
+    const index = waiting.findIndex((w) => w.type === event.data.type);
+    if (index >= 0) waiting.splice(index, 1)[0].resolve(event.data);
+  });
+  function workerReply(type) {
+    return new Promise((resolve) => waiting.push({ type, resolve }));
+  }
+
+  function takeResults(reply) {
+    if (reply.output.length > 0) {
+      outputParts.push(reply.output);
+      if (outputHead.split("\n").length < 13) {
+        outputHead += codePage.decode(reply.output.subarray(0, 4096));
+        $("output-head").textContent = outputHead.split("\r\n").slice(0, 12).join("\n");
+      }
+    }
+    if (reply.failures.length > 0) $("failures").textContent += codePage.decode(reply.failures);
+    if (reply.points.length > 0 && plottedCount < kMostPoints) {
+      plotted.push(reply.points);
+      plottedCount += reply.points.length / 2;
+    }
+  }
+
+  let running = false;
+  async function append() {
+    if (running || $("error-box").open) return;
+    for (const box of numberBoxes) if (!checkBox(box)) return;
+    running = true;
+    $("append").disabled = true;
+    const name = exportFile ? exportFile.name : "";
+    $("failures").textContent = "";
+    try {
+      worker.postMessage({ type: "begin", name, settings: settingsText() });
+      await workerReply("begun");
+      if (exportFile) {
+        const total = exportFile.size || 1;
+        let done = 0;
+        const reader = exportFile.stream().getReader();
+        // The stream's small chunks gathered into pieces of about a
+        // megabyte, one piece at a time: the worker never holds more, and
+        // the progress bar moves.
+        let gathered = [];
+        let gatheredSize = 0;
+        const sendGathered = async () => {
+          const piece = new Uint8Array(gatheredSize);
+          let at = 0;
+          for (const part of gathered) {
+            piece.set(part, at);
+            at += part.length;
+          }
+          gathered = [];
+          gatheredSize = 0;
+          // Two pieces under way, so that the worker never waits for this page.
+          inFlight.push(workerReply("fed"));
+          worker.postMessage({ type: "feed", chunk: piece.buffer }, [piece.buffer]);
+          sentSize.push(at);
+          if (inFlight.length > 1) await settleOne();
+        };
+        const inFlight = [];
+        const sentSize = [];
+        const settleOne = async () => {
+          takeResults(await inFlight.shift());
+          done += sentSize.shift();
+          $("progress").value = done / total;
+        };
+        for (;;) {
+          const { value, done: end } = await reader.read();
+          if (end) break;
+          gathered.push(value);
+          gatheredSize += value.length;
+          if (gatheredSize >= kChunk) await sendGathered();
+        }
+        if (gatheredSize > 0) await sendGathered();
+        while (inFlight.length > 0) await settleOne();
+      }
+      worker.postMessage({ type: "finish" });
+      const reply = await workerReply("finished");
+      takeResults(reply);
+      const [records, size, errors] = reply.status;
+      $("records").textContent = String(records);
+      $("size").textContent = String(size);
+      $("errors").textContent = String(errors);
+      $("progress").value = 1;
+      drawPlot();
+    } finally {
+      running = false;
+      $("append").disabled = false;
+    }
+  }
+  $("append").addEventListener("click", append);
+
+  $("write").addEventListener("click", () => {
+    const blob = new Blob(outputParts, { type: "application/octet-stream" });
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = kDefaultFileName;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  });
+
+  $("clear").addEventListener("click", async () => {
+    if (running) return;
+    worker.postMessage({ type: "clear" });
+    await workerReply("cleared");
+    outputParts = [];
+    outputHead = "";
+    plotted = [];
+    plottedCount = 0;
+    $("output-head").textContent = "";
+    drawPlot();
+  });
+
+  // ---- The plot: longitude across, latitude up, a light grid, the box over it.
+  function drawPlot() {
+    const canvas = $("plot");
+    const g = canvas.getContext("2d");
+    const w = canvas.width;
+    const h = canvas.height;
+    const bound = (id) => {
+      const v = parseFloat($(id).value);
+      return Number.isFinite(v) ? v : NaN;
+    };
+    const box = { lonMin: bound("lon-min"), lonMax: bound("lon-max"), latMin: bound("lat-min"), latMax: bound("lat-max") };
+    // The view: the points and the box (clipped to the world), with a margin.
+    let lonLo = Infinity, lonHi = -Infinity, latLo = Infinity, latHi = -Infinity;
+    const take = (lon, lat) => {
+      lonLo = Math.min(lonLo, lon); lonHi = Math.max(lonHi, lon);
+      latLo = Math.min(latLo, lat); latHi = Math.max(latHi, lat);
+    };
+    for (const piece of plotted) for (let i = 0; i < piece.length; i += 2) take(piece[i], piece[i + 1]);
+    const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+    if (Number.isFinite(box.lonMin + box.lonMax + box.latMin + box.latMax)) {
+      take(clamp(box.lonMin, -180, 180), clamp(box.latMin, -90, 90));
+      take(clamp(box.lonMax, -180, 180), clamp(box.latMax, -90, 90));
+    }
+    if (!Number.isFinite(lonLo)) { lonLo = -180; lonHi = 180; latLo = -90; latHi = 90; }
+    const padLon = Math.max((lonHi - lonLo) * 0.05, 0.01);
+    const padLat = Math.max((latHi - latLo) * 0.05, 0.01);
+    lonLo -= padLon; lonHi += padLon; latLo -= padLat; latHi += padLat;
+    const x = (lon) => ((lon - lonLo) / (lonHi - lonLo)) * w;
+    const y = (lat) => h - ((lat - latLo) / (latHi - latLo)) * h;
+
+    g.fillStyle = "#fff";
+    g.fillRect(0, 0, w, h);
+    // A light grid at round steps.
+    const step = (span) => Math.pow(10, Math.floor(Math.log10(span / 2)));
+    g.strokeStyle = "#e4e4e4";
+    g.fillStyle = "#888";
+    g.font = "10px sans-serif";
+    g.lineWidth = 1;
+    const sLon = step(lonHi - lonLo);
+    for (let lon = Math.ceil(lonLo / sLon) * sLon; lon <= lonHi; lon += sLon) {
+      g.beginPath(); g.moveTo(x(lon), 0); g.lineTo(x(lon), h); g.stroke();
+      g.fillText(lon.toFixed(Math.max(0, -Math.floor(Math.log10(sLon)))), x(lon) + 2, h - 2);
+    }
+    const sLat = step(latHi - latLo);
+    for (let lat = Math.ceil(latLo / sLat) * sLat; lat <= latHi; lat += sLat) {
+      g.beginPath(); g.moveTo(0, y(lat)); g.lineTo(w, y(lat)); g.stroke();
+      g.fillText(lat.toFixed(Math.max(0, -Math.floor(Math.log10(sLat)))), 2, y(lat) - 2);
+    }
+    // At most some 50,000 points are drawn: every n-th, evenly through the output.
+    g.fillStyle = "#1a5fb4";
+    const stride = 2 * Math.max(1, Math.ceil(plottedCount / 50000));
+    for (const piece of plotted) for (let i = 0; i < piece.length; i += stride) g.fillRect(x(piece[i]) - 1.5, y(piece[i + 1]) - 1.5, 3, 3);
+    if (Number.isFinite(box.lonMin + box.lonMax + box.latMin + box.latMax)) {
+      g.strokeStyle = "#c01c28";
+      g.lineWidth = 2;
+      g.strokeRect(x(box.lonMin), y(box.latMax), x(box.lonMax) - x(box.lonMin), y(box.latMin) - y(box.latMax));
+    }
+  }
+  for (const id of ["lon-min", "lon-max", "lat-min", "lat-max"]) $(id).addEventListener("change", drawPlot);
+  coreReady.then(drawPlot);
+})();

@@ -1,0 +1,55 @@
+// The conversion worker: feeds an export, chunk by chunk, through the core
+// and sends back the output bytes, the points to plot and the failures.
+function velkorWorkerMain(factory) {
+  const encoder = new TextEncoder();
+  let core = null;
+  const ready = factory().then((instance) => {
+    core = instance;
+  });
+
+  function withBytes(bytes, use) {
+    const pointer = core._velkor_alloc(bytes.length);
+    core.HEAPU8.set(bytes, pointer);
+    try {
+      return use(pointer, bytes.length);
+    } finally {
+      core._velkor_free(pointer);
+    }
+  }
+
+  function take(pointer) {
+    return core.HEAPU8.slice(pointer, pointer + core._velkor_taken_size());
+  }
+
+  function points() {
+    const start = core._velkor_take_points() / 8;
+    return core.HEAPF64.slice(start, start + core._velkor_taken_points());
+  }
+
+  function report(type, extra) {
+    const output = take(core._velkor_take_output());
+    const failures = take(core._velkor_take_failures());
+    const plotted = points();
+    postMessage({ type, output, failures, points: plotted, ...extra }, [output.buffer, failures.buffer, plotted.buffer]);
+  }
+
+  self.onmessage = async (event) => {
+    await ready;
+    const message = event.data;
+    if (message.type === "begin") {
+      withBytes(encoder.encode(message.name), (name, nameSize) =>
+        withBytes(encoder.encode(message.settings), (settings, size) => core._velkor_begin(name, nameSize, settings, size)),
+      );
+      postMessage({ type: "begun" });
+    } else if (message.type === "feed") {
+      withBytes(new Uint8Array(message.chunk), (bytes, size) => core._velkor_feed(bytes, size));
+      report("fed", { bytes: message.chunk.byteLength });
+    } else if (message.type === "finish") {
+      core._velkor_finish();
+      report("finished", { status: [0, 1, 2].map((which) => core._velkor_status(which)) });
+    } else if (message.type === "clear") {
+      core._velkor_clear_output();
+      postMessage({ type: "cleared" });
+    }
+  };
+}

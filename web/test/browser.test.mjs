@@ -1,0 +1,209 @@
+// The browser edition in Debian's Chromium, headless: the same bytes as
+// velkor-convert, the window's leave check, large exports without a frozen
+// page, and nothing fetched from anywhere but the page's own origin.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "..", "..");
+const dist = path.join(root, "web", "dist");
+const convert = process.env.VELKOR_CONVERT || path.join(root, "build", "tools", "velkor-convert");
+const generate = process.env.VELKOR_GEN_EXPORT;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "velkor-web-"));
+
+let server, origin, browser;
+const foreignRequests = [];
+
+before(async () => {
+  // A plain static server for web/dist.
+  server = http.createServer((request, response) => {
+    const file = path.join(dist, decodeURIComponent(new URL(request.url, "http://x").pathname));
+    if (!file.startsWith(dist) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage"],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+  assert.deepEqual(foreignRequests, [], "the page reached beyond its own origin");
+});
+
+// A page whose requests are held to its own origin, and whose downloads land in a folder.
+async function openPage(url = origin + "/index.html") {
+  const page = await browser.newPage();
+  await page.setRequestInterception(true);
+  page.on("request", (request) => {
+    const target = request.url();
+    const own = target.startsWith(origin) || target.startsWith("blob:") || target.startsWith("data:") ||
+      (url.startsWith("file:") && target.startsWith("file:"));
+    if (own) {
+      request.continue();
+    } else {
+      foreignRequests.push(target);
+      request.abort();
+    }
+  });
+  const downloads = fs.mkdtempSync(path.join(scratch, "downloads-"));
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await page.goto(url);
+  await page.waitForFunction(() => document.getElementById("plot").getContext("2d") !== null);
+  return { page, downloads };
+}
+
+async function chooseExport(page, file) {
+  const input = await page.$("#export-file");
+  await input.uploadFile(file);
+  await page.waitForFunction(() => !document.getElementById("export-name").textContent.startsWith("No export"));
+}
+
+async function setBox(page, id, text) {
+  await page.$eval(`#${id}`, (box, value) => {
+    box.value = value;
+  }, text);
+}
+
+async function appendAndWait(page) {
+  await page.click("#append");
+  await page.waitForFunction(() => !document.getElementById("append").disabled && document.getElementById("progress").value === 1);
+}
+
+async function download(page, folder) {
+  for (const name of fs.readdirSync(folder)) fs.rmSync(path.join(folder, name));
+  await page.click("#write");
+  const file = path.join(folder, "D\u00B0Freizeit\u00B0Geocaching.asc");
+  for (let i = 0; i < 200 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 50));
+  await new Promise((r) => setTimeout(r, 200));
+  return fs.readFileSync(file);
+}
+
+function native(args) {
+  return execFileSync(convert, ["-q", ...args], { maxBuffer: 1 << 30 });
+}
+
+const data = path.join(root, "tests", "data");
+
+test("sample exports of both dialects give velkor-convert's bytes", async () => {
+  const { page, downloads } = await openPage();
+  const cases = [
+    { file: "GC_sample.db", boxes: {}, switches: [], args: [] },
+    { file: "NC_sample.db", boxes: {}, switches: [], args: [] },
+    { file: "GC_sample.db", boxes: { "lon-min": "8", "lon-max": "9.5", "lat-max": "49.2", "max-chars": "8" },
+      switches: ["keep-event", "add-size"],
+      args: ["--lon-min", "8", "--lon-max", "9.5", "--lat-max", "49.2", "--max-chars", "8",
+        "--types", "traditional,multi,webcam,virtual,unknown", "--comment", "waypoint,type,text"] },
+    { file: "NC_sample.db", boxes: { "max-chars": "0" }, switches: ["add-waypoint", "add-type", "add-size", "add-text"],
+      args: ["--max-chars", "0", "--comment", "none"] },
+  ];
+  for (const c of cases) {
+    await page.reload();
+    await chooseExport(page, path.join(data, c.file));
+    for (const [id, value] of Object.entries(c.boxes)) await setBox(page, id, value);
+    for (const id of c.switches) await page.click(`#${id}`);
+    await appendAndWait(page);
+    const bytes = await download(page, downloads);
+    assert.deepEqual(bytes, native([...c.args, path.join(data, c.file)]), c.file + " " + c.args.join(" "));
+    const failures = await page.$eval("#failures", (e) => e.textContent);
+    // The same list that velkor-convert --errors prints (in the terminal's UTF-8).
+    const expected = spawnSync(convert, ["--errors", "-q", ...c.args, path.join(data, c.file)]).stderr.toString("utf8");
+    assert.equal(failures, expected);
+  }
+  await page.close();
+});
+
+test("two Appends gather into one download, as --append gathers into a file", async () => {
+  const { page, downloads } = await openPage();
+  await chooseExport(page, path.join(data, "GC_sample.db"));
+  await appendAndWait(page);
+  await chooseExport(page, path.join(data, "NC_sample.db"));
+  await appendAndWait(page);
+  const bytes = await download(page, downloads);
+  const file = path.join(scratch, "gathered.asc");
+  fs.rmSync(file, { force: true });
+  native(["-o", file, path.join(data, "GC_sample.db")]);
+  native(["--append", "-o", file, path.join(data, "NC_sample.db")]);
+  assert.deepEqual(bytes, fs.readFileSync(file));
+  const figures = await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent));
+  assert.equal(figures[1], String(fs.statSync(file).size));
+  await page.click("#clear");
+  await page.waitForFunction(() => document.getElementById("output-head").textContent === "");
+  await page.close();
+});
+
+test("a bound that is no number keeps the focus and shows the program's message", async () => {
+  const { page } = await openPage();
+  await page.click("#lon-min", { clickCount: 3 });
+  await page.keyboard.type("1a-2x");  // letters are refused as they are typed
+  assert.equal(await page.$eval("#lon-min", (e) => e.value), "1-2");
+  await page.keyboard.press("Tab");
+  await page.waitForSelector("#error-box[open]");
+  assert.equal(await page.$eval("#error-text", (e) => e.textContent), "'1-2' ist kein g\u00FCltiger Gleitkommawert.");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => !document.getElementById("error-box").open);
+  assert.equal(await page.evaluate(() => document.activeElement.id), "lon-min");
+  await page.close();
+});
+
+test("a name that announces no dialect says so at once, and nothing is converted", async () => {
+  const { page } = await openPage();
+  const file = path.join(scratch, "west_export.db");
+  fs.copyFileSync(path.join(data, "GC_sample.db"), file);
+  await chooseExport(page, file);
+  assert.match(await page.$eval("#export-name", (e) => e.textContent), /neither GC nor NC/);
+  await appendAndWait(page);
+  assert.equal(await page.$eval("#records", (e) => e.textContent), "0");
+  await page.close();
+});
+
+test("the page works opened straight from disk", async () => {
+  const { page } = await openPage("file://" + path.join(dist, "index.html"));
+  await chooseExport(page, path.join(data, "GC_sample.db"));
+  await appendAndWait(page);
+  assert.notEqual(await page.$eval("#records", (e) => e.textContent), "0");
+  await page.close();
+});
+
+test("400,000 records: the progress bar moves and the page answers meanwhile", { skip: !generate }, async () => {
+  const file = path.join(scratch, "GC_large.db");
+  fs.writeFileSync(file, execFileSync(generate, ["GC", "400000"], { maxBuffer: 1 << 30 }));
+  const { page, downloads } = await openPage();
+  await chooseExport(page, file);
+  await page.click("#append");
+  const seen = new Set();
+  let slowest = 0;
+  while (await page.$eval("#append", (b) => b.disabled)) {
+    const start = Date.now();
+    seen.add(await page.$eval("#progress", (p) => p.value));
+    await page.$eval("#max-chars", (box) => box.value);  // the page answers
+    slowest = Math.max(slowest, Date.now() - start);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.ok(seen.size >= 3, `the progress bar showed ${[...seen].join(", ")}`);
+  assert.ok(slowest < 1000, `the page took ${slowest} ms to answer`);
+  const bytes = await download(page, downloads);
+  assert.ok(bytes.equals(native([file])), "the large export's output differs from velkor-convert's");
+  if (process.env.VELKOR_SCREENSHOT) await page.screenshot({ path: process.env.VELKOR_SCREENSHOT, fullPage: true });
+  await page.close();
+});

@@ -1,0 +1,188 @@
+// web/: Velkor in the browser. This is the conversion core's face to the
+// page: plain C functions over one session, compiled to WebAssembly.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "conversion/decimal_separator.h"
+#include "conversion/line_reader.h"
+#include "conversion/numeric_text.h"
+#include "conversion/output_text.h"
+#include "conversion/source_kind.h"
+#include "conversion/status_figures.h"
+
+namespace {
+
+using namespace velkor;
+
+// The page's output (kept by the page as bytes; here only its append rule
+// and figures), and the run under way.
+struct Session {
+    OutputText output;
+    std::unique_ptr<ConversionRunner> run;
+    LineReader reader;
+    std::string failures;  // "LINE: message\n" of the run under way, not yet taken
+    std::string taken;     // what the page last took (output or failures)
+    std::vector<double> points, takenPoints;  // longitude, latitude of each output line, for the plot
+};
+
+Session& Current() {
+    static Session session;
+    return session;
+}
+
+// Settings come as one text, the fields separated by NUL bytes: lonMin,
+// lonMax, latMin, latMax, maxChars, then ten switches as "0"/"1".
+FilterSettings ReadSettings(const char* packed, std::size_t size) {
+    const std::string all(packed, size);
+    std::string fields[15];
+    std::size_t start = 0;
+    for (int i = 0; i < 15; ++i) {
+        const std::size_t end = all.find('\0', start);
+        fields[i] = all.substr(start, end - start);
+        start = end == std::string::npos ? all.size() : end + 1;
+    }
+    FilterSettings s;
+    s.LonMinText = fields[0];
+    s.LonMaxText = fields[1];
+    s.LatMinText = fields[2];
+    s.LatMaxText = fields[3];
+    s.MaxCharsText = fields[4];
+    bool* switches[10] = {&s.KeepTraditional, &s.KeepMulti,     &s.KeepWebcam,    &s.KeepEvent,    &s.KeepVirtual,
+                          &s.KeepUnknown,     &s.AddWaypointId, &s.AddCacheType, &s.AddCacheSize, &s.AddText};
+    for (int i = 0; i < 10; ++i) *switches[i] = fields[5 + i] == "1";
+    return s;
+}
+
+// The number at the start of an output line's field, near enough for a plot
+// (the line's exact text is what the file gets).
+double PlotValue(std::string_view text) {
+    double value = 0, scale = 0;
+    bool negative = false;
+    for (const char c : text) {
+        if (c == '-') {
+            negative = true;
+        } else if (c == '.') {
+            scale = 1;
+        } else if (c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+            if (scale != 0) scale *= 10;
+        } else {
+            break;
+        }
+    }
+    if (scale != 0) value /= scale;
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Memory for the page to write into and free again.
+EMSCRIPTEN_KEEPALIVE void* velkor_alloc(std::size_t size) { return ::operator new(size == 0 ? 1 : size); }
+EMSCRIPTEN_KEEPALIVE void velkor_free(void* pointer) { ::operator delete(pointer); }
+
+// 0 for GC, 1 for NC, 2 when the name announces neither.
+EMSCRIPTEN_KEEPALIVE int velkor_source_kind(const char* name, std::size_t size) {
+    switch (DetectSourceKind(std::string_view(name, size))) {
+        case SourceKind::GC: return 0;
+        case SourceKind::NC: return 1;
+        default: return 2;
+    }
+}
+
+// The leave checks: 1 when the text converts, else 0 and the message ready to take.
+EMSCRIPTEN_KEEPALIVE int velkor_check_decimal(const char* text, std::size_t size) {
+    Extended value;
+    if (TryParseDecimal(std::string_view(text, size), value)) return 1;
+    Current().taken = DecimalFailureMessage(std::string_view(text, size));
+    return 0;
+}
+EMSCRIPTEN_KEEPALIVE int velkor_check_integer(const char* text, std::size_t size) {
+    std::int32_t value;
+    if (TryParseInteger(std::string_view(text, size), value)) return 1;
+    Current().taken = IntegerFailureMessage(std::string_view(text, size));
+    return 0;
+}
+
+// Starts a run over one export, appending to the page's output.
+EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, const char* settings,
+                                       std::size_t settingsSize) {
+    SetDecimalSeparator('.');
+    Session& session = Current();
+    session.reader = LineReader();
+    session.failures.clear();
+    session.run = std::make_unique<ConversionRunner>(
+        std::string_view(name, nameSize), ReadSettings(settings, settingsSize),
+        [&session](std::string_view line) {
+            session.output.AppendLine(line);
+            session.points.push_back(PlotValue(line));
+            session.points.push_back(PlotValue(line.substr(line.find(',') + 1)));
+        },
+        [&session](std::size_t line, std::string_view message) {
+            session.failures += std::to_string(line);
+            session.failures += ": ";
+            session.failures.append(message);
+            session.failures += '\n';
+        });
+}
+
+// The next bytes of the export, any size.
+EMSCRIPTEN_KEEPALIVE void velkor_feed(const char* bytes, std::size_t size) {
+    Session& session = Current();
+    if (!session.run || session.reader.Ended()) return;
+    session.reader.Feed(std::string_view(bytes, size), [&session](std::string_view line) { session.run->Feed(line); });
+}
+
+EMSCRIPTEN_KEEPALIVE void velkor_finish() {
+    Session& session = Current();
+    if (!session.run) return;
+    session.reader.Finish([&session](std::string_view line) { session.run->Feed(line); });
+}
+
+// Takes the output bytes made since the last call (pointer and size valid
+// until the next call of a velkor_take_ function).
+EMSCRIPTEN_KEEPALIVE const char* velkor_take_output() {
+    Session& session = Current();
+    session.taken.swap(session.output.Pending());
+    session.output.Pending().clear();
+    return session.taken.data();
+}
+// Takes the failures ("LINE: message\n", Windows-1252) found since the last call.
+EMSCRIPTEN_KEEPALIVE const char* velkor_take_failures() {
+    Session& session = Current();
+    session.taken.swap(session.failures);
+    session.failures.clear();
+    return session.taken.data();
+}
+// Takes the plot points found since the last call: pairs of doubles; the
+// count of doubles is velkor_taken_points().
+EMSCRIPTEN_KEEPALIVE const double* velkor_take_points() {
+    Session& session = Current();
+    session.takenPoints.swap(session.points);
+    session.points.clear();
+    return session.takenPoints.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t velkor_taken_points() { return Current().takenPoints.size(); }
+
+// Takes the last message of a leave check.
+EMSCRIPTEN_KEEPALIVE const char* velkor_take_message() { return Current().taken.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t velkor_taken_size() { return Current().taken.size(); }
+
+// The status figures after a run: Records, Size, Errors.
+EMSCRIPTEN_KEEPALIVE double velkor_status(int which) {
+    Session& session = Current();
+    const StatusFigures figures =
+        ComputeStatusFigures(session.output, session.run ? session.run->ErrorCount() : 0);
+    return static_cast<double>(which == 0 ? figures.records : which == 1 ? figures.size : figures.errors);
+}
+
+// Empties the page's output.
+EMSCRIPTEN_KEEPALIVE void velkor_clear_output() { Current().output = OutputText(); }
+
+}  // extern "C"
