@@ -34,7 +34,7 @@ build_and_test() {
   grep -q "^\[       OK \] GoldenNumbersTest.EveryRowComesOutTheSame" "$log" ||
     { echo "golden table not reproduced on $name" >&2; return 1; }
   echo "$name: $(grep -E '^\[  PASSED  \]' "$log"), golden table reproduced;" \
-    "$(grep -c '^\[  SKIPPED \] .* ms)$' "$log" || true) skipped (oracles that need the x87 unit, glibc or MPFR)"
+    "$(grep -c '^\[  SKIPPED \] .* ms)' "$log" || true) skipped (oracles that need the x87 unit, glibc or MPFR)"
 }
 
 for target in "${targets[@]}"; do

@@ -162,7 +162,9 @@ test("a bound that is no number keeps the focus and shows the program's message"
   assert.equal(await page.$eval("#error-text", (e) => e.textContent), "'1-2' ist kein g\u00FCltiger Gleitkommawert.");
   await page.keyboard.press("Enter");
   await page.waitForFunction(() => !document.getElementById("error-box").open);
-  assert.equal(await page.evaluate(() => document.activeElement.id), "lon-min");
+  // The focus goes back to the box once the box has closed.
+  await page.waitForFunction(() => document.activeElement.id === "lon-min", { timeout: 5000 });
+  assert.equal(await page.evaluate(() => document.activeElement.selectionEnd - document.activeElement.selectionStart), 3);
   await page.close();
 });
 
