@@ -344,6 +344,7 @@ bool AppendFixedFast(std::string& out, double value, int decimals) {
     std::uint64_t whole;
     double rest;
     if (shift < 64) {
+        if ((scaled.high >> shift) != 0) return false;  // the whole part needs more than 64 bits
         whole = (scaled.low >> shift) | (scaled.high << (64 - shift));
         const std::uint64_t low = scaled.low & ((std::uint64_t{1} << shift) - 1);
         rest = static_cast<double>(low) / static_cast<double>(std::uint64_t{1} << shift);

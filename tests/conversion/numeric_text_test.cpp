@@ -199,10 +199,19 @@ TEST(FormatFixedTest, WritesTheProgramsDigits) {
 // give the program's text; near a tie, or with many digits, they take the
 // general path. Either way the text is the general path's.
 TEST(FormatFixedTest, TheShortcutForDoublesWritesWhatTheGeneralPathWrites) {
+    // Found by fuzzing: a whole part beyond 64 bits must not reach the shortcut.
+    const double large = BitCast<double>(std::uint64_t{0x429AD7F29ABCBF48});
+    std::string general;
+    AppendFixed(general, Extended::FromDouble(large), 9);
+    EXPECT_EQ(FormatFixed(large, 9), general);
+
     std::mt19937_64 random(99);
     for (int i = 0; i < 1000000; ++i) {
         double value;
-        switch (i % 4) {
+        switch (i % 5) {
+            case 4:  // large, so that many decimals carry the whole part beyond 64 bits
+                value = std::ldexp(static_cast<double>(random() >> 11), 30 + static_cast<int>(random() % 30)) * 1e-16;
+                break;
             case 0:  // coordinates
                 value = static_cast<double>(static_cast<std::int64_t>(random() % 360000000000ULL) -
                                             180000000000LL) /
@@ -217,14 +226,14 @@ TEST(FormatFixedTest, TheShortcutForDoublesWritesWhatTheGeneralPathWrites) {
                                    -static_cast<int>(random() % 60));
                 break;
             default:  // any bits at all
-                value = std::bit_cast<double>(random());
+                value = BitCast<double>(random());
                 break;
         }
         const int decimals = static_cast<int>(random() % 10);
         std::string general;
         AppendFixed(general, Extended::FromDouble(value), decimals);
         ASSERT_EQ(FormatFixed(value, decimals), general)
-            << std::bit_cast<std::uint64_t>(value) << " " << decimals;
+            << BitCast<std::uint64_t>(value) << " " << decimals;
     }
 }
 
