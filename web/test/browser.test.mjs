@@ -192,18 +192,27 @@ test("400,000 records: the progress bar moves and the page answers meanwhile", {
   fs.writeFileSync(file, execFileSync(generate, ["GC", "400000"], { maxBuffer: 1 << 30 }));
   const { page, downloads } = await openPage();
   await chooseExport(page, file);
+  // Inside the page: the progress bar's values, and the longest time the
+  // page's own timer had to wait (the page is frozen while it waits).
+  await page.evaluate(() => {
+    window.seenProgress = new Set();
+    window.longestWait = 0;
+    let last = performance.now();
+    window.sampler = setInterval(() => {
+      const now = performance.now();
+      window.longestWait = Math.max(window.longestWait, now - last);
+      last = now;
+      window.seenProgress.add(document.getElementById("progress").value);
+    }, 5);
+  });
   await page.click("#append");
-  const seen = new Set();
-  let slowest = 0;
-  while (await page.$eval("#append", (b) => b.disabled)) {
-    const start = Date.now();
-    seen.add(await page.$eval("#progress", (p) => p.value));
-    await page.$eval("#max-chars", (box) => box.value);  // the page answers
-    slowest = Math.max(slowest, Date.now() - start);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.ok(seen.size >= 3, `the progress bar showed ${[...seen].join(", ")}`);
-  assert.ok(slowest < 1000, `the page took ${slowest} ms to answer`);
+  await page.waitForFunction(() => !document.getElementById("append").disabled, { timeout: 120000 });
+  const { seen, longest } = await page.evaluate(() => {
+    clearInterval(window.sampler);
+    return { seen: [...window.seenProgress], longest: window.longestWait };
+  });
+  assert.ok(seen.length >= 4, `the progress bar showed ${seen.join(", ")}`);
+  assert.ok(longest < 500, `the page was frozen for ${longest} ms`);
   const bytes = await download(page, downloads);
   assert.ok(bytes.equals(native([file])), "the large export's output differs from velkor-convert's");
   if (process.env.VELKOR_SCREENSHOT) await page.screenshot({ path: process.env.VELKOR_SCREENSHOT, fullPage: true });
