@@ -108,22 +108,21 @@ ConversionRunner::Failure ConversionRunner::ConvertRecord(std::string_view line)
     }
     const double latitude = coordinates[0], longitude = coordinates[1];
 
-    // Strict tests against the bounds' full extended precision.
-    const auto bound = [&](LazyNumber<Extended>& number) {
-        return number.Get(TryParseDecimal, DecimalFailureMessage);
-    };
-    const Extended* lonMin = bound(lonMin_);
-    if (!lonMin) return SettingFailed(lonMin_);
-    if (!(*lonMin < longitude)) return {};
-    const Extended* lonMax = bound(lonMax_);
-    if (!lonMax) return SettingFailed(lonMax_);
-    if (!(*lonMax > longitude)) return {};
-    const Extended* latMin = bound(latMin_);
-    if (!latMin) return SettingFailed(latMin_);
-    if (!(*latMin < latitude)) return {};
-    const Extended* latMax = bound(latMax_);
-    if (!latMax) return SettingFailed(latMax_);
-    if (!(*latMax > latitude)) return {};
+    // The location box: strict tests against the bounds' full extended
+    // precision, in this order; a bound is converted when its test is reached.
+    const struct {
+        LazyNumber<Extended>& bound;
+        bool belowCoordinate;  // the bound must lie below the coordinate (a lower bound)
+        double coordinate;
+    } tests[] = {{lonMin_, true, longitude},
+                 {lonMax_, false, longitude},
+                 {latMin_, true, latitude},
+                 {latMax_, false, latitude}};
+    for (const auto& test : tests) {
+        const Extended* bound = test.bound.Get(TryParseDecimal, DecimalFailureMessage);
+        if (!bound) return SettingFailed(test.bound);
+        if (test.belowCoordinate ? !(*bound < test.coordinate) : !(*bound > test.coordinate)) return {};
+    }
 
     std::string_view typeField;
     if (!field(7, typeField)) return Missing(7);

@@ -215,7 +215,7 @@ inline double Extended::ToDouble() const {
         }
         if (biased >= 0x7FF) return BitCast<double>(sign | 0x7FF0000000000000ULL);
         return BitCast<double>(sign | (static_cast<std::uint64_t>(biased) << 52) |
-                                     (kept & ((std::uint64_t{1} << 52) - 1)));
+                               (kept & ((std::uint64_t{1} << 52) - 1)));
     }
     // A subnormal; rounding up to 2^52 gives the smallest normal, whose bits these are.
     return BitCast<double>(sign | kept);

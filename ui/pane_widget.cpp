@@ -9,7 +9,8 @@ PaneWidget::PaneWidget(QWidget* parent) : QsciScintilla(parent) {
     // none), and with room for texts beyond 2 GB: half the memory for the
     // same text.
     const long document =
-        SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE | SC_DOCUMENTOPTION_TEXT_LARGE));
+        SendScintilla(SCI_CREATEDOCUMENT, 0UL,
+                      static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE | SC_DOCUMENTOPTION_TEXT_LARGE));
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
     setUtf8(false);  // one byte, one character

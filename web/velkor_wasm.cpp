@@ -25,8 +25,8 @@ struct Session {
     OutputText output;
     std::unique_ptr<ConversionRunner> run;
     LineReader reader;
-    std::string failures;  // "LINE: message\n" of the run under way, not yet taken
-    std::string taken;     // what the page last took (output or failures)
+    std::string failures;                     // "LINE: message\n" of the run under way, not yet taken
+    std::string taken;                        // what the page last took (output or failures)
     std::vector<double> points, takenPoints;  // longitude, latitude of each output line, for the plot
 };
 
@@ -52,8 +52,9 @@ FilterSettings ReadSettings(const char* packed, std::size_t size) {
     s.LatMinText = fields[2];
     s.LatMaxText = fields[3];
     s.MaxCharsText = fields[4];
-    bool* switches[10] = {&s.KeepTraditional, &s.KeepMulti,     &s.KeepWebcam,    &s.KeepEvent,    &s.KeepVirtual,
-                          &s.KeepUnknown,     &s.AddWaypointId, &s.AddCacheType, &s.AddCacheSize, &s.AddText};
+    bool* switches[10] = {&s.KeepTraditional, &s.KeepMulti,   &s.KeepWebcam,    &s.KeepEvent,
+                          &s.KeepVirtual,     &s.KeepUnknown, &s.AddWaypointId, &s.AddCacheType,
+                          &s.AddCacheSize,    &s.AddText};
     for (int i = 0; i < 10; ++i) *switches[i] = fields[5 + i] == "1";
     return s;
 }
@@ -90,9 +91,12 @@ EMSCRIPTEN_KEEPALIVE void velkor_free(void* pointer) { ::operator delete(pointer
 // 0 for GC, 1 for NC, 2 when the name announces neither.
 EMSCRIPTEN_KEEPALIVE int velkor_source_kind(const char* name, std::size_t size) {
     switch (DetectSourceKind(std::string_view(name, size))) {
-        case SourceKind::GC: return 0;
-        case SourceKind::NC: return 1;
-        default: return 2;
+        case SourceKind::GC:
+            return 0;
+        case SourceKind::NC:
+            return 1;
+        default:
+            return 2;
     }
 }
 
@@ -136,7 +140,8 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
 EMSCRIPTEN_KEEPALIVE void velkor_feed(const char* bytes, std::size_t size) {
     Session& session = Current();
     if (!session.run || session.reader.Ended()) return;
-    session.reader.Feed(std::string_view(bytes, size), [&session](std::string_view line) { session.run->Feed(line); });
+    session.reader.Feed(std::string_view(bytes, size),
+                        [&session](std::string_view line) { session.run->Feed(line); });
 }
 
 EMSCRIPTEN_KEEPALIVE void velkor_finish() {

@@ -210,7 +210,9 @@ TEST(FormatFixedTest, TheShortcutForDoublesWritesWhatTheGeneralPathWrites) {
         double value;
         switch (i % 5) {
             case 4:  // large, so that many decimals carry the whole part beyond 64 bits
-                value = std::ldexp(static_cast<double>(random() >> 11), 30 + static_cast<int>(random() % 30)) * 1e-16;
+                value =
+                    std::ldexp(static_cast<double>(random() >> 11), 30 + static_cast<int>(random() % 30)) *
+                    1e-16;
                 break;
             case 0:  // coordinates
                 value = static_cast<double>(static_cast<std::int64_t>(random() % 360000000000ULL) -
@@ -232,8 +234,7 @@ TEST(FormatFixedTest, TheShortcutForDoublesWritesWhatTheGeneralPathWrites) {
         const int decimals = static_cast<int>(random() % 10);
         std::string general;
         AppendFixed(general, Extended::FromDouble(value), decimals);
-        ASSERT_EQ(FormatFixed(value, decimals), general)
-            << BitCast<std::uint64_t>(value) << " " << decimals;
+        ASSERT_EQ(FormatFixed(value, decimals), general) << BitCast<std::uint64_t>(value) << " " << decimals;
     }
 }
 
