@@ -21,8 +21,7 @@ std::string_view FirstFour(std::string_view field) { return field.substr(0, 4); 
 template <typename Value>
 const Value* ConversionRunner::LazyNumber<Value>::Get(bool (*parse)(std::string_view, Value&),
                                                       std::string (*message)(std::string_view)) {
-    if (!tried_) {
-        tried_ = true;
+    if (!value_ && failure_.empty()) {
         Value value{};
         if (parse(text_, value)) {
             value_ = value;

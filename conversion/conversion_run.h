@@ -74,8 +74,7 @@ private:
     private:
         std::string text_;
         std::optional<Value> value_;
-        std::string failure_;
-        bool tried_ = false;
+        std::string failure_;  // never empty once the text failed
     };
 
     // Why a record failed; its message is made only for the failure sink.

@@ -362,7 +362,7 @@ bool AppendFixedFast(std::string& out, double value, int decimals) {
     for (std::uint64_t w = whole; w >= 10; w /= 10) ++digits;
     // The program's error, in units of the last kept place, is below
     // 10^(digits + 1 - 18); four times that keeps clear of it.
-    const double margin = 4e-18 * kPow10Double[digits + 1];
+    const double margin = 4e-18 * static_cast<double>(kPow10Int[digits + 1]);
     const double fromHalf = rest - 0.5;
     if (fromHalf <= margin && fromHalf >= -margin) return false;
     if (fromHalf > 0) ++whole;

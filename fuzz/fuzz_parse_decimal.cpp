@@ -1,9 +1,10 @@
-#include <cstring>
 #include <string>
 
 #include "conversion/conversion_error.h"
 #include "conversion/numeric_text.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/conversion/oracle/extended_operands.h"
+#include "tests/conversion/oracle/x87_bits.h"
 #include "tests/conversion/oracle/x87_reference.h"
 
 namespace {
@@ -13,17 +14,9 @@ namespace {
 void CompareWithX87(const std::string& text, const velkor::Extended* value) {
     if constexpr (velkor::x87::kAvailable) {
         try {
-            const long double expected = velkor::x87::ParseDecimal(text);
+            const velkor::Extended expected = velkor::x87::FromX87(velkor::x87::ParseDecimal(text));
             FUZZ_CHECK(value != nullptr);
-            unsigned char bits[16] = {};
-            std::memcpy(bits, &expected, 10);
-            std::uint64_t significand;
-            std::uint16_t signExponent;
-            std::memcpy(&significand, bits, 8);
-            std::memcpy(&signExponent, bits + 8, 2);
-            FUZZ_CHECK(value->Significand() == significand);
-            FUZZ_CHECK(value->BiasedExponent() == (signExponent & 0x7FFF));
-            FUZZ_CHECK(value->Negative() == ((signExponent >> 15) != 0));
+            FUZZ_CHECK(velkor::test::SameBits(*value, expected));
         } catch (const velkor::ConversionError&) {
             FUZZ_CHECK(value == nullptr);
         }

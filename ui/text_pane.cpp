@@ -1,5 +1,6 @@
 #include "ui/text_pane.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -32,8 +33,10 @@ std::string TextPane::LineAt(std::size_t i) const {
 }
 
 void TextPane::AppendLine(std::string_view line) {
+    // How the line joins depends only on the pane's last two bytes.
+    const std::string_view whole = WholeText();
     OutputText text;
-    text.Continue(WholeText());
+    text.Continue(whole.substr(whole.size() - std::min<std::size_t>(whole.size(), 2)));
     text.AppendLine(line);
     AppendBytes(text.Pending());
 }

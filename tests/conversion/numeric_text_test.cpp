@@ -17,6 +17,8 @@
 namespace velkor {
 namespace {
 
+using test::SameBits;
+
 Extended X(double value) { return Extended::FromDouble(value); }
 
 std::string DecimalFailure(std::string_view text) {
@@ -39,11 +41,6 @@ std::string IntegerFailure(std::string_view text) {
 
 Extended Bits(bool negative, std::uint16_t exponent, std::uint64_t significand) {
     return Extended::FromBits(negative, exponent, significand);
-}
-
-bool SameBits(const Extended& a, const Extended& b) {
-    return a.Negative() == b.Negative() && a.BiasedExponent() == b.BiasedExponent() &&
-           a.Significand() == b.Significand();
 }
 
 // The bits as the x87 unit gives them for the same texts.

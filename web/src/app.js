@@ -11,22 +11,15 @@
 
   // The core on this thread too, for the leave checks, which must answer at once.
   let core = null;
-  const coreReady = velkorCoreAndWorker(false)().then((instance) => {
+  const { VelkorCore, velkorWithBytes, velkorTaken } = velkorCoreAndWorker(false);
+  const coreReady = VelkorCore().then((instance) => {
     core = instance;
   });
   const worker = new Worker(
     URL.createObjectURL(new Blob(["(" + velkorCoreAndWorker.toString() + ")(true);"], { type: "text/javascript" })),
   );
 
-  function withBytes(bytes, use) {
-    const pointer = core._velkor_alloc(bytes.length);
-    core.HEAPU8.set(bytes, pointer);
-    try {
-      return use(pointer, bytes.length);
-    } finally {
-      core._velkor_free(pointer);
-    }
-  }
+  const withBytes = (bytes, use) => velkorWithBytes(core, bytes, use);
 
   // Text of the number boxes as the core reads it: one byte per character.
   function latin1(text) {
@@ -73,8 +66,7 @@
     if (!core) return true;
     const check = box.dataset.check === "decimal" ? core._velkor_check_decimal : core._velkor_check_integer;
     if (withBytes(latin1(box.value), (text, size) => check(text, size))) return true;
-    const pointer = core._velkor_take_message();
-    showError(core.HEAPU8.slice(pointer, pointer + core._velkor_taken_size()), box);
+    showError(velkorTaken(core, core._velkor_take_message()), box);
     return false;
   }
 

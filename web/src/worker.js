@@ -7,19 +7,8 @@ function velkorWorkerMain(factory) {
     core = instance;
   });
 
-  function withBytes(bytes, use) {
-    const pointer = core._velkor_alloc(bytes.length);
-    core.HEAPU8.set(bytes, pointer);
-    try {
-      return use(pointer, bytes.length);
-    } finally {
-      core._velkor_free(pointer);
-    }
-  }
-
-  function take(pointer) {
-    return core.HEAPU8.slice(pointer, pointer + core._velkor_taken_size());
-  }
+  const withBytes = (bytes, use) => velkorWithBytes(core, bytes, use);
+  const take = (pointer) => velkorTaken(core, pointer);
 
   function points() {
     const start = core._velkor_take_points() / 8;

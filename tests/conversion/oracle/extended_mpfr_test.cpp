@@ -15,12 +15,6 @@ namespace {
 
 constexpr int kOperations = 400000;
 
-bool SameBits(const Extended& a, const Extended& b) {
-    if (a.IsNaN() && b.IsNaN()) return true;
-    return a.Negative() == b.Negative() && a.BiasedExponent() == b.BiasedExponent() &&
-           a.Significand() == b.Significand();
-}
-
 // MPFR numbers of the extended format: x = m * 2^e with 1/2 <= m < 1, so the
 // smallest subnormal 2^-16445 has e = -16444 and the largest finite number
 // e = 16384.

@@ -16,6 +16,13 @@ namespace velkor {
 
 namespace test {
 
+// The same bits, or both NaN.
+inline bool SameBits(const Extended& a, const Extended& b) {
+    if (a.IsNaN() && b.IsNaN()) return true;
+    return a.Negative() == b.Negative() && a.BiasedExponent() == b.BiasedExponent() &&
+           a.Significand() == b.Significand();
+}
+
 // sign, biased exponent: significand, in hexadecimal.
 inline std::string Show(const Extended& x) {
     char text[48];

@@ -14,8 +14,8 @@
 namespace velkor::test {
 namespace {
 
+using test::SameBits;
 using x87::FromX87;
-using x87::SameBits;
 using x87::ToX87;
 
 class ExtendedX87Test : public testing::Test {

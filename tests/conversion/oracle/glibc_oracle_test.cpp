@@ -11,14 +11,15 @@
 #include <string>
 
 #include "conversion/numeric_text.h"
+#include "tests/conversion/oracle/extended_operands.h"
 #include "tests/conversion/oracle/x87_bits.h"
 #include "tests/conversion/oracle/x87_reference.h"
 
 namespace velkor {
 namespace {
 
+using test::SameBits;
 using x87::FromX87;
-using x87::SameBits;
 
 class GlibcOracleTest : public testing::Test {
 protected:

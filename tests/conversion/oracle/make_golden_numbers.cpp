@@ -16,6 +16,7 @@
 
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
+#include "tests/conversion/oracle/x87_bits.h"
 #include "tests/conversion/oracle/x87_reference.h"
 
 namespace {
@@ -157,14 +158,10 @@ void Row(const std::string& text) {
         std::printf("%s\tinvalid\n", text.c_str());
         return;
     }
-    unsigned char bytes[16] = {};
-    std::memcpy(bytes, &value, 10);
-    std::uint16_t signExponent;
-    std::uint64_t significand;
-    std::memcpy(&significand, bytes, 8);
-    std::memcpy(&signExponent, bytes + 8, 2);
+    const velkor::Extended bits = velkor::x87::FromX87(value);
     const double coordinate = static_cast<double>(value);
-    std::printf("%s\t%04X%016" PRIX64 "\t", text.c_str(), signExponent, significand);
+    std::printf("%s\t%04X%016" PRIX64 "\t", text.c_str(),
+                (bits.Negative() ? 0x8000u : 0u) | bits.BiasedExponent(), bits.Significand());
     if (std::isinf(coordinate)) {
         std::printf("inf\t-\t-\t-\t-");
     } else {

@@ -31,13 +31,6 @@ inline Extended FromX87(long double value) {
     return Extended::FromBits((signExponent >> 15) != 0, signExponent & 0x7FFF, significand);
 }
 
-// The same bits, or both NaN.
-inline bool SameBits(const Extended& a, const Extended& b) {
-    if (a.IsNaN() && b.IsNaN()) return true;
-    return a.Negative() == b.Negative() && a.BiasedExponent() == b.BiasedExponent() &&
-           a.Significand() == b.Significand();
-}
-
 // Whether the unit rounds long double arithmetic to 64 bits here (some
 // systems set the x87 unit to 53 bits).
 inline bool RoundsToSixtyFourBits() {
