@@ -65,10 +65,9 @@ void BM_ParseDecimal(benchmark::State& state) {
     for (const auto& t : texts) bytes += t.size();
     for (auto _ : state) {
         for (const auto& text : texts) {
-            try {
-                benchmark::DoNotOptimize(ParseDecimal(text));
-            } catch (const std::exception&) {
-            }
+            Extended value;
+            benchmark::DoNotOptimize(TryParseDecimal(text, value));
+            benchmark::DoNotOptimize(value);
         }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * texts.size()));

@@ -1,7 +1,10 @@
 #include "conversion/conversion_run.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "conversion/conversion_error.h"
 
@@ -9,12 +12,38 @@ namespace velkor {
 
 namespace {
 
-using TypeWords = std::array<std::string_view, 6>;
+// The type words' four bytes as one number each, compared at once (the
+// bytes in memory order, so the same on every platform).
+using TypeCodes = std::array<std::uint32_t, 6>;
+
+constexpr std::uint32_t CodeOf(std::string_view word) {
+    std::uint32_t code = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto byte =
+            static_cast<std::uint32_t>(static_cast<unsigned char>(word[static_cast<std::size_t>(i)]));
+        code |= std::endian::native == std::endian::little ? byte << (8 * i) : byte << (8 * (3 - i));
+    }
+    return code;
+}
+
 // In the order of the keep switches: traditional, multi, webcam, event, virtual, unknown.
-constexpr TypeWords kGcTypeWords{"Trad", "Mult", "Webc", "Even", "Virt", "Unkn"};
-constexpr TypeWords kNcTypeWords{"norm", "mult", "webc", "even", "virt", "unkn"};
+constexpr TypeCodes kGcTypeCodes{CodeOf("Trad"), CodeOf("Mult"), CodeOf("Webc"),
+                                 CodeOf("Even"), CodeOf("Virt"), CodeOf("Unkn")};
+constexpr TypeCodes kNcTypeCodes{CodeOf("norm"), CodeOf("mult"), CodeOf("webc"),
+                                 CodeOf("even"), CodeOf("virt"), CodeOf("unkn")};
+constexpr std::size_t kNoType = 6;
 
 std::string_view FirstFour(std::string_view field) { return field.substr(0, 4); }
+
+// Which type word typeCode is, or kNoType.
+std::size_t TypeIndex(std::string_view typeCode, const TypeCodes& codes) {
+    if (typeCode.size() != 4) return kNoType;
+    std::uint32_t code;
+    std::memcpy(&code, typeCode.data(), 4);
+    std::size_t i = 0;
+    while (i < codes.size() && codes[i] != code) ++i;
+    return i;
+}
 
 }  // namespace
 
@@ -48,6 +77,17 @@ ConversionRunner::ConversionRunner(std::string_view sourceFileName, const Filter
       fieldLimit_(settings.AddWaypointId  ? 10
                   : settings.AddCacheSize ? 9
                                           : 8) {}
+
+bool ConversionRunner::TryParseBound(std::string_view text, BoundLimits& limits) {
+    Extended bound;
+    if (!TryParseDecimal(text, bound)) return false;
+    // The nearest double, and the next one on the far side where it is not
+    // strictly on the near side itself (no double lies between the two).
+    const double nearest = bound.ToDouble();
+    limits.above = Extended::FromDouble(nearest) > bound ? nearest : std::nextafter(nearest, INFINITY);
+    limits.below = Extended::FromDouble(nearest) < bound ? nearest : std::nextafter(nearest, -INFINITY);
+    return true;
+}
 
 void ConversionRunner::Feed(std::string_view line) {
     ++lineNumber_;
@@ -110,7 +150,7 @@ ConversionRunner::Failure ConversionRunner::ConvertRecord(std::string_view line)
     // The location box: strict tests against the bounds' full extended
     // precision, in this order; a bound is converted when its test is reached.
     const struct {
-        LazyNumber<Extended>& bound;
+        LazyNumber<BoundLimits>& bound;
         bool belowCoordinate;  // the bound must lie below the coordinate (a lower bound)
         double coordinate;
     } tests[] = {{lonMin_, true, longitude},
@@ -118,54 +158,53 @@ ConversionRunner::Failure ConversionRunner::ConvertRecord(std::string_view line)
                  {latMin_, true, latitude},
                  {latMax_, false, latitude}};
     for (const auto& test : tests) {
-        const Extended* bound = test.bound.Get(TryParseDecimal, DecimalFailureMessage);
+        const BoundLimits* bound = test.bound.Get(TryParseBound, DecimalFailureMessage);
         if (!bound) return SettingFailed(test.bound);
-        if (test.belowCoordinate ? !(*bound < test.coordinate) : !(*bound > test.coordinate)) return {};
+        if (test.belowCoordinate ? !(test.coordinate >= bound->above) : !(test.coordinate <= bound->below))
+            return {};
     }
 
     std::string_view typeField;
     if (!field(7, typeField)) return Missing(7);
     const std::string_view typeCode = FirstFour(typeField);
-    const TypeWords& words = kind_ == SourceKind::GC ? kGcTypeWords : kNcTypeWords;
-    bool kept = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (typeCode == words[i]) {
-            kept = keep_[i];
-            break;
-        }
-    }
-    if (!kept) return {};
+    const std::size_t type = TypeIndex(typeCode, kind_ == SourceKind::GC ? kGcTypeCodes : kNcTypeCodes);
+    if (type == kNoType || !keep_[type]) return {};
 
-    line_.clear();
-    AppendFixed(line_, longitude, 6);
-    line_ += "0,";
-    AppendFixed(line_, latitude, 5);
-    line_ += "00,\"";
-    if (settings_.AddWaypointId) {
-        std::string_view waypoint;
-        if (!field(9, waypoint)) return Missing(9);
-        line_ += waypoint;
-        line_ += ';';
-    }
-    if (settings_.AddCacheType) {
-        line_ += typeCode;
-        line_ += ';';
-    }
-    if (settings_.AddCacheSize) {
-        std::string_view size;
-        if (!field(8, size)) return Missing(8);
-        line_ += FirstFour(size);
-        line_ += ';';
-    }
+    // The comment's parts, failing in this order when one is missing.
+    std::string_view waypoint, size, text;
+    if (settings_.AddWaypointId && !field(9, waypoint)) return Missing(9);
+    if (settings_.AddCacheSize && !field(8, size)) return Missing(8);
     if (settings_.AddText) {
-        std::string_view text;
         if (!field(1, text)) return Missing(1);
         const std::int32_t* maxChars = maxChars_.Get(TryParseInteger, IntegerFailureMessage);
         if (!maxChars) return SettingFailed(maxChars_);
-        if (*maxChars > 0) line_ += text.substr(0, static_cast<std::size_t>(*maxChars));
+        text = text.substr(0, *maxChars > 0 ? static_cast<std::size_t>(*maxChars) : 0);
     }
-    line_ += '"';
-    if (sink_) sink_(line_);
+
+    // The line is written straight into a buffer that only ever grows.
+    const std::size_t most = 2 * kMaxFixedLength + 32 + waypoint.size() + text.size();
+    if (line_.size() < most) line_.resize(2 * most);
+    char* p = line_.data();
+    const auto put = [&p](std::string_view bytes) { p = std::copy(bytes.begin(), bytes.end(), p); };
+    p = WriteFixed(p, longitude, 6);
+    put("0,");
+    p = WriteFixed(p, latitude, 5);
+    put("00,\"");
+    if (settings_.AddWaypointId) {
+        put(waypoint);
+        *p++ = ';';
+    }
+    if (settings_.AddCacheType) {
+        put(typeCode);
+        *p++ = ';';
+    }
+    if (settings_.AddCacheSize) {
+        put(FirstFour(size));
+        *p++ = ';';
+    }
+    put(text);
+    *p++ = '"';
+    if (sink_) sink_(std::string_view(line_.data(), static_cast<std::size_t>(p - line_.data())));
     return {};
 }
 

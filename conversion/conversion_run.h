@@ -102,7 +102,15 @@ private:
     std::array<bool, 6> keep_;  // the keep switches, in the order of the type words
     LineSink sink_;
     FailureSink onFailure_;
-    LazyNumber<Extended> lonMin_, lonMax_, latMin_, latMax_;
+    // A bound of the location box, kept as the doubles nearest to it on
+    // either side: a strict test of a double against the bound's full
+    // extended precision is then one comparison of doubles.
+    struct BoundLimits {
+        double above;  // the least double above the bound
+        double below;  // the greatest double below it
+    };
+    static bool TryParseBound(std::string_view text, BoundLimits& limits);
+    LazyNumber<BoundLimits> lonMin_, lonMax_, latMin_, latMax_;
     LazyNumber<std::int32_t> maxChars_;
     std::size_t fieldLimit_;  // the run reads no field beyond these
     RecordFields fields_;

@@ -51,9 +51,9 @@ public:
     // the double range it is an infinity.
     double ToDouble() const;
 
-    bool Negative() const { return negative_; }
-    std::uint16_t BiasedExponent() const { return exponent_; }
-    std::uint64_t Significand() const { return significand_; }
+    constexpr bool Negative() const { return negative_; }
+    constexpr std::uint16_t BiasedExponent() const { return exponent_; }
+    constexpr std::uint64_t Significand() const { return significand_; }
 
     bool IsZero() const { return exponent_ == 0 && significand_ == 0; }
     bool IsInfinity() const { return exponent_ == kMaxBiasedExponent && significand_ << 1 == 0; }
@@ -72,6 +72,9 @@ public:
 
     friend Extended operator*(Extended a, Extended b);
     friend Extended operator/(Extended a, Extended b);
+    // a / b, the same bits, for a normal b whose significand's reciprocal
+    // wide::ReciprocalOf(b.Significand()) is known ahead.
+    friend Extended DivideByKnown(Extended a, Extended b, std::uint64_t reciprocal);
     // The sum of two numbers of the same sign (all that the number text adds).
     friend Extended operator+(Extended a, Extended b);
 
@@ -268,8 +271,12 @@ inline Extended operator*(Extended a, Extended b) {
     return extended_detail::RoundAndPack(negative, exponent, product.high, product.low);
 }
 
-inline Extended operator/(Extended a, Extended b) {
-    const bool negative = a.negative_ != b.negative_;
+namespace extended_detail {
+
+// a / b, the significands divided by divide(n, d, remainder) for n.high < d.
+template <typename DivideSignificands>
+inline Extended Quotient(Extended a, Extended b, DivideSignificands divide) {
+    const bool negative = a.Negative() != b.Negative();
     if (a.IsNaN() || b.IsNaN()) return extended_detail::NaN();
     if (a.IsInfinity()) return b.IsInfinity() ? extended_detail::NaN() : Extended::Infinity(negative);
     if (b.IsInfinity()) return Extended::FromBits(negative, 0, 0);
@@ -281,12 +288,12 @@ inline Extended operator/(Extended a, Extended b) {
     int exponent;
     if (x.significand >= y.significand) {
         // The quotient has 65 bits: a leading one, then these 64.
-        const std::uint64_t q = wide::Divide({x.significand - y.significand, 0}, y.significand, remainder);
+        const std::uint64_t q = divide({x.significand - y.significand, 0}, y.significand, remainder);
         high = extended_detail::kIntegerBit | (q >> 1);
         low = ((q & 1) << 63) | (remainder != 0 ? 1 : 0);
         exponent = x.exponent - y.exponent;
     } else {
-        high = wide::Divide({x.significand, 0}, y.significand, remainder);
+        high = divide({x.significand, 0}, y.significand, remainder);
         // One more quotient bit decides the rounding, the rest is sticky.
         const bool next = remainder >= y.significand - remainder;
         const std::uint64_t rest = next ? remainder - (y.significand - remainder) : remainder;
@@ -294,6 +301,21 @@ inline Extended operator/(Extended a, Extended b) {
         exponent = x.exponent - y.exponent - 1;
     }
     return extended_detail::RoundAndPack(negative, exponent, high, low);
+}
+
+}  // namespace extended_detail
+
+inline Extended operator/(Extended a, Extended b) {
+    return extended_detail::Quotient(a, b, [](wide::U128 n, std::uint64_t d, std::uint64_t& remainder) {
+        return wide::Divide(n, d, remainder);
+    });
+}
+
+inline Extended DivideByKnown(Extended a, Extended b, std::uint64_t reciprocal) {
+    return extended_detail::Quotient(a, b,
+                                     [reciprocal](wide::U128 n, std::uint64_t d, std::uint64_t& remainder) {
+                                         return wide::DivideByReciprocal(n, d, reciprocal, remainder);
+                                     });
 }
 
 inline Extended operator+(Extended a, Extended b) {

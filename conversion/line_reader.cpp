@@ -1,6 +1,6 @@
 #include "conversion/line_reader.h"
 
-#include <cstring>
+#include "conversion/byte_scan.h"
 
 namespace velkor {
 
@@ -11,19 +11,19 @@ void LineReader::Feed(std::string_view chunk, const Visit& visit) {
         pendingCr_ = false;
         if (chunk.front() == '\n') pos = 1;  // the LF of a CR LF split between chunks
     }
-    // Nothing after a NUL counts; find it once, then look only for breaks.
-    const std::size_t nul = chunk.find('\0', pos);
-    const std::size_t n = nul == std::string_view::npos ? chunk.size() : nul;
-    while (pos < n) {
-        const auto* start = chunk.data() + pos;
-        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', n - pos));
-        const std::size_t span = lf ? static_cast<std::size_t>(lf - start) : n - pos;
-        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', span));
-        if (!cr && !lf) {
-            partial_.append(chunk.substr(pos, n - pos));
-            break;
+    // One pass over the bytes finds the breaks and a NUL, after which nothing counts.
+    const char* const chunkEnd = chunk.data() + chunk.size();
+    while (pos < chunk.size()) {
+        const char* start = chunk.data() + pos;
+        const char* brk = byte_scan::FindLineBreakOrNul(start, chunkEnd);
+        if (brk == chunkEnd || *brk == '\0') {
+            partial_.append(start, brk);
+            if (brk == chunkEnd) return;
+            Finish(visit);
+            ended_ = true;
+            return;
         }
-        const std::size_t end = cr ? static_cast<std::size_t>(cr - chunk.data()) : pos + span;
+        const std::size_t end = static_cast<std::size_t>(brk - chunk.data());
         const std::string_view piece = chunk.substr(pos, end - pos);
         if (partial_.empty()) {
             visit(piece);
@@ -33,17 +33,13 @@ void LineReader::Feed(std::string_view chunk, const Visit& visit) {
             partial_.clear();
         }
         pos = end + 1;
-        if (cr) {
+        if (*brk == '\r') {
             if (pos == chunk.size()) {
                 pendingCr_ = true;
-            } else if (pos < n && chunk[pos] == '\n') {
+            } else if (chunk[pos] == '\n') {
                 ++pos;
             }
         }
-    }
-    if (nul != std::string_view::npos) {
-        Finish(visit);
-        ended_ = true;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "conversion/numeric_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 
 #include "conversion/wide_integer.h"
 
@@ -13,6 +15,15 @@ namespace velkor {
 namespace {
 
 #include "conversion/powers_of_ten.inc"
+
+// Division by the small powers, the common case of reading a number, goes by
+// their reciprocals.
+constexpr auto kPow10UnitsReciprocals = [] {
+    std::array<std::uint64_t, 32> reciprocals{};
+    for (std::size_t i = 0; i < reciprocals.size(); ++i)
+        reciprocals[i] = wide::ReciprocalOf(kPow10Units[i].Significand());
+    return reciprocals;
+}();
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -29,7 +40,7 @@ Extended ScaleByPowerOfTen(Extended m, long long scale) {
         if (thirty2s != 0) m = m * kPow10Thirty2s[thirty2s];
         if (fiveTwelves != 0) m = m * kPow10FiveTwelves[fiveTwelves];
     } else {
-        m = m / units;
+        m = DivideByKnown(m, units, kPow10UnitsReciprocals[a % 32]);
         if (thirty2s != 0) m = m / kPow10Thirty2s[thirty2s];
         if (fiveTwelves != 0) m = m / kPow10FiveTwelves[fiveTwelves];
     }
@@ -88,9 +99,38 @@ Digits18 EighteenDigits(Extended magnitude) {
     return {scaled.WholeValue(), exponent};
 }
 
+// The common shape "[sign]digits[.digits]" with at most 19 digits in all,
+// read in one pass: its value is M / 10^decimals with M exact, the one
+// rounding the general path makes too. False sends the caller there.
+bool TryParseShortDecimal(std::string_view text, Extended& result) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    std::uint64_t m = 0;
+    const char* const first = p;
+    while (p < end && IsDigit(*p)) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    const long wholeDigits = p - first;
+    long decimals = 0;
+    bool sawMantissa = wholeDigits > 0;
+    if (p < end && *p == DecimalSeparator()) {
+        sawMantissa = true;
+        const char* const fraction = ++p;
+        while (p < end && IsDigit(*p)) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+        decimals = p - fraction;
+    }
+    // More than 19 digits may have wrapped M; the general path reads those.
+    if (p != end || !sawMantissa || wholeDigits + decimals > 19) return false;
+    Extended value = Extended::FromUint64(m);
+    if (decimals > 0) value = DivideByKnown(value, kPow10Units[decimals], kPow10UnitsReciprocals[decimals]);
+    result = negative ? -value : value;
+    return true;
+}
+
 }  // namespace
 
 bool TryParseDecimal(std::string_view text, Extended& result) {
+    if (TryParseShortDecimal(text, result)) return true;
     const std::size_t end = text.size();
     std::size_t pos = 0;
     while (pos < end && text[pos] == ' ') ++pos;
@@ -240,17 +280,48 @@ std::string IntegerFailureMessage(std::string_view text) {
     return Quoted(text, "ist kein g\xFCltiger Integerwert");
 }
 
-void AppendFixed(std::string& out, Extended value, int decimals) {
+namespace {
+
+// "00" to "99": whole numbers are written two digits at a time.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes the `count` last decimal digits of value so that they end at end,
+// leaves in value what is left of it, and returns where they start. Divides
+// by constants only, which compile to multiplications.
+char* WriteDigitsBackwards(char* end, std::uint64_t& value, int count) {
+    for (; count >= 2; count -= 2, value /= 100) {
+        end -= 2;
+        std::memcpy(end, &kDigitPairs[static_cast<std::size_t>(value % 100 * 2)], 2);
+    }
+    if (count == 1) {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return end;
+}
+
+// How many decimal digits a whole number below 10^18 has (one for zero).
+int DigitCount(std::uint64_t value) {
+    int count = 1;
+    while (count < 18 && value >= kPow10Int[count]) ++count;
+    return count;
+}
+
+}  // namespace
+
+char* WriteFixed(char* to, Extended value, int decimals) {
     if (decimals < 0) decimals = 0;
     if (decimals > 18) decimals = 18;
-    if (value.IsNaN()) {
-        out += "NAN";
-        return;
-    }
-    if (value.IsInfinity()) {
-        out += value.Negative() ? "-INF" : "INF";
-        return;
-    }
+    const auto word = [&](std::string_view text) { return std::copy(text.begin(), text.end(), to); };
+    if (value.IsNaN()) return word("NAN");
+    if (value.IsInfinity()) return word(value.Negative() ? "-INF" : "INF");
 
     std::uint64_t kept = 0;  // the kept significant digits, as a whole number
     int count = 0;           // how many there are
@@ -279,12 +350,9 @@ void AppendFixed(std::string& out, Extended value, int decimals) {
         if (count == 0) exponent = 0;
     }
     char digits[18];
-    for (int i = count - 1; i >= 0; --i, kept /= 10) digits[i] = static_cast<char>('0' + kept % 10);
+    WriteDigitsBackwards(digits + count, kept, count);
 
-    // Laid out in a local buffer: at most a sign, 18 digits, 18 zeros, the
-    // separator and 18 decimals.
-    char text[64];
-    char* p = text;
+    char* p = to;
     const char separator = DecimalSeparator();
     if (value.Negative() && count > 0) *p++ = '-';
     if (exponent > 18) {
@@ -294,9 +362,10 @@ void AppendFixed(std::string& out, Extended value, int decimals) {
             p = std::copy(digits + 1, digits + count, p);
         }
         *p++ = 'E';
-        out.append(text, p);
-        out += std::to_string(exponent - 1);
-        return;
+        auto shown = static_cast<std::uint64_t>(exponent - 1);  // below 5000
+        const int width = DigitCount(shown);
+        WriteDigitsBackwards(p + width, shown, width);
+        return p + width;
     }
 
     int used = 0;
@@ -318,74 +387,79 @@ void AppendFixed(std::string& out, Extended value, int decimals) {
         written += count - used;
         p = std::fill_n(p, decimals - written, '0');
     }
-    out.append(text, p);
+    return p;
 }
 
 namespace {
 
-constexpr double kPow10Double[17] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
-                                     1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
-
-// FormatFixed of a double straight from its bits, where that is sure to give
+// WriteFixed of a double straight from its bits, where that is sure to give
 // the program's text: round(|value| * 10^decimals) is exact integer work, and
 // it agrees with the program's 18-digit rounding unless the dropped part lies
 // within that rounding's error (under a unit of the 18th digit) of one half.
-// False leaves out untouched and sends the caller to the general path.
-bool AppendFixedFast(std::string& out, double value, int decimals) {
-    if (decimals < 0 || decimals > 9) return false;
+// Null sends the caller to the general path.
+char* WriteFixedFast(char* to, double value, int decimals) {
+    if (decimals < 0 || decimals > 9) return nullptr;
     const auto bits = BitCast<std::uint64_t>(value);
     const int exponentField = static_cast<int>((bits >> 52) & 0x7FF);
-    if (exponentField == 0 || exponentField == 0x7FF) return false;  // zeros, subnormals, infinities, NaN
+    if (exponentField == 0 || exponentField == 0x7FF) return nullptr;  // zeros, subnormals, infinities, NaN
     const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int shift = 1075 - exponentField;  // |value| = significand / 2^shift
-    if (shift <= 0 || shift >= 110) return false;
+    if (shift <= 0 || shift >= 110) return nullptr;
     const wide::U128 scaled = wide::Multiply(significand, kPow10Int[decimals]);  // below 2^83
-    // whole = scaled >> shift; the rest, as a fraction of one, only for the margin test.
+    // whole = scaled >> shift; the rest, as a fraction of one, only for the
+    // margin test (scaling by a power of two is exact, so it may multiply).
+    const auto twoToMinus = [](int n) { return BitCast<double>(static_cast<std::uint64_t>(1023 - n) << 52); };
     std::uint64_t whole;
     double rest;
     if (shift < 64) {
-        if ((scaled.high >> shift) != 0) return false;  // the whole part needs more than 64 bits
+        if ((scaled.high >> shift) != 0) return nullptr;  // the whole part needs more than 64 bits
         whole = (scaled.low >> shift) | (scaled.high << (64 - shift));
         const std::uint64_t low = scaled.low & ((std::uint64_t{1} << shift) - 1);
-        rest = static_cast<double>(low) / static_cast<double>(std::uint64_t{1} << shift);
+        rest = static_cast<double>(low) * twoToMinus(shift);
     } else if (shift == 64) {
         whole = scaled.high;
         rest = static_cast<double>(scaled.low) * 0x1p-64;
     } else {
         whole = scaled.high >> (shift - 64);
         const std::uint64_t high = scaled.high & ((std::uint64_t{1} << (shift - 64)) - 1);
-        rest = (static_cast<double>(high) + static_cast<double>(scaled.low) * 0x1p-64) /
-               static_cast<double>(std::uint64_t{1} << (shift - 64));
+        rest =
+            (static_cast<double>(high) + static_cast<double>(scaled.low) * 0x1p-64) * twoToMinus(shift - 64);
     }
-    if (whole >= 100000000000000ULL) return false;  // 15 digits or more kept
-    int digits = 1;
-    for (std::uint64_t w = whole; w >= 10; w /= 10) ++digits;
+    if (whole >= 100000000000000ULL) return nullptr;  // 15 digits or more kept
+    const int digits = DigitCount(whole);
     // The program's error, in units of the last kept place, is below
     // 10^(digits + 1 - 18); four times that keeps clear of it.
     const double margin = 4e-18 * static_cast<double>(kPow10Int[digits + 1]);
     const double fromHalf = rest - 0.5;
-    if (fromHalf <= margin && fromHalf >= -margin) return false;
+    if (fromHalf <= margin && fromHalf >= -margin) return nullptr;
     if (fromHalf > 0) ++whole;
 
-    char text[48];
-    char* end = text + sizeof text;
-    char* p = end;
-    std::uint64_t rounded = whole;
-    for (int i = 0; i < decimals; ++i, rounded /= 10) *--p = static_cast<char>('0' + rounded % 10);
-    if (decimals > 0) *--p = DecimalSeparator();
-    do {
-        *--p = static_cast<char>('0' + rounded % 10);
-        rounded /= 10;
-    } while (rounded != 0);
-    if (value < 0 && whole != 0) *--p = '-';
-    out.append(p, end);
-    return true;
+    // Laid out backwards from the end of the text: decimals, separator, whole part.
+    const int wholeDigits = std::max(DigitCount(whole) - decimals, 1);
+    char* p = to;
+    if (value < 0 && whole != 0) *p++ = '-';
+    char* const end = p + wholeDigits + (decimals > 0 ? decimals + 1 : 0);
+    char* q = WriteDigitsBackwards(end, whole, decimals);
+    if (decimals > 0) *--q = DecimalSeparator();
+    WriteDigitsBackwards(q, whole, wholeDigits);
+    return end;
 }
 
 }  // namespace
 
+char* WriteFixed(char* to, double value, int decimals) {
+    if (char* end = WriteFixedFast(to, value, decimals)) return end;
+    return WriteFixed(to, Extended::FromDouble(value), decimals);
+}
+
+void AppendFixed(std::string& out, Extended value, int decimals) {
+    char text[kMaxFixedLength];
+    out.append(text, WriteFixed(text, value, decimals));
+}
+
 void AppendFixed(std::string& out, double value, int decimals) {
-    if (!AppendFixedFast(out, value, decimals)) AppendFixed(out, Extended::FromDouble(value), decimals);
+    char text[kMaxFixedLength];
+    out.append(text, WriteFixed(text, value, decimals));
 }
 
 std::string FormatFixed(Extended value, int decimals) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,5 +42,12 @@ std::string FormatFixed(double value, int decimals);  // the double widened exac
 // Appends FormatFixed(value, decimals) to out, for callers that reuse a buffer.
 void AppendFixed(std::string& out, Extended value, int decimals);
 void AppendFixed(std::string& out, double value, int decimals);
+
+// The longest text FormatFixed gives.
+constexpr std::size_t kMaxFixedLength = 64;
+// Writes FormatFixed(value, decimals) at to, which has room for
+// kMaxFixedLength bytes, and returns the end of the text.
+char* WriteFixed(char* to, Extended value, int decimals);
+char* WriteFixed(char* to, double value, int decimals);
 
 }  // namespace velkor

@@ -1,5 +1,6 @@
 #include "conversion/record_fields.h"
 
+#include "conversion/byte_scan.h"
 #include "conversion/conversion_error.h"
 
 #include <cstdint>
@@ -8,7 +9,7 @@ namespace velkor {
 
 namespace {
 
-bool IsBlank(unsigned char c) { return c >= 0x01 && c <= 0x20; }
+bool IsBlank(char c) { return static_cast<unsigned char>(c) - 1u < 0x20u; }
 
 }  // namespace
 
@@ -28,47 +29,49 @@ std::string_view RecordFields::Field(long long index) const {
 void SplitRecordLine(std::string_view line, RecordFields& fields) { SplitRecordLine(line, fields, SIZE_MAX); }
 
 void SplitRecordLine(std::string_view line, RecordFields& fields, std::size_t limit) {
-    if (const auto nul = line.find('\0'); nul != std::string_view::npos) {
-        line = line.substr(0, nul);
-    }
     fields.spans_.clear();
     std::string& unquoted = fields.unquoted_;
     unquoted.clear();
-    // Undone quotes never make a field longer, so views of this buffer stay
-    // valid while it fills.
-    unquoted.reserve(line.size());
 
-    const std::size_t end = line.size();
-    std::size_t pos = 0;
-    auto skipBlanks = [&] {
-        while (pos < end && IsBlank(static_cast<unsigned char>(line[pos]))) ++pos;
+    // One pass over the bytes; a NUL met anywhere moves the end to it.
+    const char* p = line.data();
+    const char* end = p + line.size();
+    const auto view = [](const char* from, const char* to) {
+        return std::string_view(from, static_cast<std::size_t>(to - from));
+    };
+    const auto skipBlanks = [&] {
+        while (p < end && IsBlank(*p)) ++p;
+        if (p < end && *p == '\0') end = p;
     };
 
     skipBlanks();
-    while (pos < end && fields.spans_.size() < limit) {
-        if (line[pos] == '"') {
-            ++pos;
-            const std::size_t quote = line.find('"', pos);
-            if (quote == std::string_view::npos || quote + 1 >= end || line[quote + 1] != '"') {
+    while (p < end && fields.spans_.size() < limit) {
+        if (*p == '"') {
+            ++p;
+            const char* quote = byte_scan::FindQuoteOrNul(p, end);
+            if (quote < end && *quote == '\0') end = quote;
+            if (quote == end || quote + 1 == end || quote[1] != '"') {
                 // The common case: no doubled quote, the field is a view of the line.
-                const std::size_t stop = quote == std::string_view::npos ? end : quote;
-                fields.spans_.push_back(line.substr(pos, stop - pos));
-                pos = quote == std::string_view::npos ? end : quote + 1;
+                fields.spans_.push_back(view(p, quote));
+                p = quote == end ? end : quote + 1;
             } else {
+                // Undone quotes never make a field longer, so views of this
+                // buffer stay valid while it fills.
+                if (unquoted.empty()) unquoted.reserve(line.size());
                 const std::size_t start = unquoted.size();
-                while (pos < end) {
-                    const std::size_t next = line.find('"', pos);
-                    if (next == std::string_view::npos) {
+                while (p < end) {
+                    const char* next = byte_scan::FindQuoteOrNul(p, end);
+                    unquoted.append(p, next);
+                    if (next == end || *next == '\0') {
                         // Never closed: the field takes the rest of the line.
-                        unquoted.append(line.substr(pos));
-                        pos = end;
+                        end = next;
+                        p = end;
                         break;
                     }
-                    unquoted.append(line.substr(pos, next - pos));
-                    pos = next + 1;
-                    if (pos < end && line[pos] == '"') {
+                    p = next + 1;
+                    if (p < end && *p == '"') {
                         unquoted.push_back('"');
-                        ++pos;
+                        ++p;
                     } else {
                         break;
                     }
@@ -76,16 +79,14 @@ void SplitRecordLine(std::string_view line, RecordFields& fields, std::size_t li
                 fields.spans_.push_back(std::string_view(unquoted).substr(start));
             }
         } else {
-            const std::size_t first = pos;
-            while (pos < end && line[pos] != ',' && !IsBlank(static_cast<unsigned char>(line[pos]))) {
-                ++pos;
-            }
-            fields.spans_.push_back(line.substr(first, pos - first));
+            const char* first = p;
+            p = byte_scan::FindFieldEnd(p, end);
+            fields.spans_.push_back(view(first, p));
         }
 
         skipBlanks();
-        if (pos < end && line[pos] == ',') {
-            ++pos;
+        if (p < end && *p == ',') {
+            ++p;
             skipBlanks();
         }
     }

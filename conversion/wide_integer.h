@@ -67,4 +67,46 @@ inline std::uint64_t Divide(U128 n, std::uint64_t d, std::uint64_t& remainder) {
 
 #endif
 
+// Division by a divisor known ahead, by multiplying with its reciprocal
+// (Moeller and Granlund, "Improved division by invariant integers", 2011):
+// exact like Divide, and several times faster than a hardware division.
+
+// floor((2^128 - 1) / d) - 2^64 for d with its top bit set; constexpr, so a
+// table of divisors can carry its reciprocals from compilation on.
+constexpr std::uint64_t ReciprocalOf(std::uint64_t d) {
+    // (2^128 - 1 - 2^64 d) / d, bit by bit: the high word ~d is below d.
+    std::uint64_t r = ~d;
+    std::uint64_t q = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        const bool carry = (r >> 63) != 0;
+        r = (r << 1) | 1;
+        if (carry || r >= d) {
+            r -= d;
+            q |= std::uint64_t{1} << bit;
+        }
+    }
+    return q;
+}
+
+// n / d and n % d for n.high < d, d with its top bit set and reciprocal ==
+// ReciprocalOf(d).
+inline std::uint64_t DivideByReciprocal(U128 n, std::uint64_t d, std::uint64_t reciprocal,
+                                        std::uint64_t& remainder) {
+    const U128 product = Multiply(reciprocal, n.high);
+    // (q1, q0) = product + (n.high + 1, n.low)
+    const std::uint64_t q0 = product.low + n.low;
+    std::uint64_t q1 = product.high + n.high + 1 + (q0 < product.low ? 1 : 0);
+    std::uint64_t r = n.low - q1 * d;
+    if (r > q0) {
+        --q1;
+        r += d;
+    }
+    if (r >= d) {
+        ++q1;
+        r -= d;
+    }
+    remainder = r;
+    return q1;
+}
+
 }  // namespace velkor::wide

@@ -33,5 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     for (std::size_t i = 0; i < fields.Count(); ++i) {
         FUZZ_CHECK(again.Field(static_cast<long long>(i)) == fields.Field(static_cast<long long>(i)));
     }
+    // A NUL ends the line: nothing after it changes a field.
+    velkor::RecordFields cut;
+    velkor::SplitRecordLine(upToNul, cut);
+    FUZZ_CHECK(cut.Count() == fields.Count());
+    for (std::size_t i = 0; i < fields.Count(); ++i) FUZZ_CHECK(cut.At(i) == fields.At(i));
     return 0;
 }

@@ -109,6 +109,13 @@ TEST(ConversionRunTest, TheBoxIsStrictAndComparesAtFullPrecision) {
         {"0", "8.1", "0", "90", "49", "8.1", true},   //
         {"9", "8", "0", "90", "49", "8.5", false},    // an empty box keeps nothing
         {"-180.0", "180.0", "-180.0", "180.0", "-89.999", "179.9", true},
+        // Bounds beyond the doubles, and the two zeros, which are equal.
+        {"-1e400", "1e400", "-1e4000", "1e4000", "-89", "179.9", true},
+        {"1e400", "1e401", "0", "90", "49", "8", false},
+        {"-1e401", "-1e400", "0", "90", "49", "8", false},
+        {"-0", "9", "0", "90", "49", "0", false},
+        {"-9", "-0", "0", "90", "49", "0", false},
+        {"-9", "0.0", "-0", "90", "0.0000000000000000000001", "-1e-300", true},
     };
     for (const auto& c : cases) {
         FilterSettings settings;

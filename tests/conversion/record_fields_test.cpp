@@ -66,6 +66,11 @@ TEST(SplitRecordLineTest, GivesTheFields) {
         SplitCase{"a,b\0,c"s, {"a", "b"}},
         SplitCase{"\0a,b"s, {}},
         SplitCase{"\"x\0y\",z"s, {"x"}},
+        SplitCase{"\"a\"\"b\0c\"\"d\",e"s, {"a\"b"}},
+        SplitCase{"\"ab\"\0cd"s, {"ab"}},
+        SplitCase{"a \0,b"s, {"a"}},
+        SplitCase{"a,\0b"s, {"a"}},
+        SplitCase{"a,\0"s, {"a"}},
     };
     for (const SplitCase& c : cases) EXPECT_EQ(Fields(c.line), c.fields) << "line: " << c.line;
 }

@@ -37,6 +37,11 @@ TEST_F(ExtendedX87Test, MultiplicationAndDivision) {
         const Extended product = FromX87(x * y), quotient = FromX87(x / y);
         ASSERT_PRED2(SameBits, a * b, product) << Show(a) << " * " << Show(b);
         ASSERT_PRED2(SameBits, a / b, quotient) << Show(a) << " / " << Show(b);
+        // Division by a normal divisor through its reciprocal, as by the powers of ten.
+        if (b.IsFinite() && b.BiasedExponent() != 0) {
+            ASSERT_PRED2(SameBits, DivideByKnown(a, b, wide::ReciprocalOf(b.Significand())), quotient)
+                << Show(a) << " / " << Show(b) << " by its reciprocal";
+        }
     }
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+
+// Finding the first byte of a small set, eight bytes at a time in a 64-bit
+// word: the hot loops of splitting and line reading look at every byte of an
+// export. Plain integer work, so it runs alike on every platform; where words
+// are not little-endian it goes byte by byte.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace velkor::byte_scan {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+inline std::uint64_t Load(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// High bit set in the lowest byte of word that is below n (n <= 0x80); bits of
+// higher bytes may be set spuriously, so only the lowest set bit counts.
+constexpr std::uint64_t BelowFlags(std::uint64_t word, unsigned n) {
+    return (word - kOnes * n) & ~word & kHighs;
+}
+constexpr std::uint64_t EqualFlags(std::uint64_t word, unsigned char c) {
+    return BelowFlags(word ^ (kOnes * c), 1);
+}
+
+// The first byte in [p, end) for which Flags(word) or the byte test says yes,
+// or end.
+template <typename Flags, typename Test>
+const char* FindFirst(const char* p, const char* end, Flags flags, Test test) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            if (const std::uint64_t found = flags(Load(p))) return p + std::countr_zero(found) / 8;
+            p += 8;
+        }
+    }
+    while (p < end && !test(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// The first comma, blank (0x01..0x20) or NUL: where an unquoted field ends.
+inline const char* FindFieldEnd(const char* p, const char* end) {
+    return FindFirst(
+        p, end, [](std::uint64_t w) { return BelowFlags(w, 0x21) | EqualFlags(w, ','); },
+        [](unsigned char c) { return c <= 0x20 || c == ','; });
+}
+
+// The first double quote or NUL.
+inline const char* FindQuoteOrNul(const char* p, const char* end) {
+    return FindFirst(
+        p, end, [](std::uint64_t w) { return EqualFlags(w, '"') | BelowFlags(w, 1); },
+        [](unsigned char c) { return c == '"' || c == 0; });
+}
+
+// The first LF, CR or NUL.
+inline const char* FindLineBreakOrNul(const char* p, const char* end) {
+    return FindFirst(
+        p, end, [](std::uint64_t w) { return EqualFlags(w, '\n') | EqualFlags(w, '\r') | BelowFlags(w, 1); },
+        [](unsigned char c) { return c == '\n' || c == '\r' || c == 0; });
+}
+
+}  // namespace velkor::byte_scan
