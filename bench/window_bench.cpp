@@ -1,7 +1,5 @@
 // The window's commands on a large export, each against a bare baseline
 // measured in the same run. Runs on the offscreen platform.
-#include <sys/resource.h>
-
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include <QFile>
+#include <QSaveFile>
 #include "bench/export_generator.h"
 #include "conversion/conversion_run.h"
 #include "conversion/line_text.h"
@@ -40,9 +39,43 @@ double BestSeconds(const std::function<void()>& prepare, const std::function<voi
     return best;
 }
 
-void Report(const char* what, double seconds, double baseline, double target) {
-    std::printf("%-7s %6.3f s   baseline %6.3f s   ratio %5.2fx (target at most %.1fx)\n", what, seconds,
-                baseline, seconds / baseline, target);
+// The process's peak resident size since the last ResetPeakMemory, in bytes.
+double PeakMemory() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    double kilobytes = 0;
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %lf kB", &kilobytes) == 1) break;
+    }
+    if (status) std::fclose(status);
+    return kilobytes * 1024;
+}
+
+// Lets the peak start again from the present size (Linux: clear_refs 5).
+void ResetPeakMemory() {
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
+struct Measured {
+    double seconds;
+    double peak;  // bytes
+};
+
+Measured Measure(const std::function<void()>& prepare, const std::function<void()>& work) {
+    ResetPeakMemory();
+    const double seconds = BestSeconds(prepare, work);
+    return {seconds, PeakMemory()};
+}
+
+void Report(const char* what, const Measured& command, double baseline, double exportSize) {
+    std::printf(
+        "%-7s %6.3f s   bare pane %6.3f s   ratio %5.2fx (target at most 1.2x)   peak memory %6.1f MB = "
+        "%.2fx the export\n",
+        what, command.seconds, baseline, command.seconds / baseline, command.peak / 1e6,
+        command.peak / exportSize);
 }
 
 }  // namespace
@@ -67,17 +100,20 @@ int main(int argc, char** argv) {
     auto& inputPane = *form.findChild<PaneWidget*>("Memo1");
     auto& outputPane = *form.findChild<PaneWidget*>("Memo2");
     QApplication::processEvents();
-    const double read =
-        BestSeconds([&] { TextPane(inputPane).ReplaceText(""); }, [&] { form.LoadInput(exportPath); });
+    const double resting = (ResetPeakMemory(), PeakMemory());
+    const Measured read =
+        Measure([&] { TextPane(inputPane).ReplaceText(""); }, [&] { form.LoadInput(exportPath); });
     form.OpenDialogState().fileName = exportPath;
-    const double append =
-        BestSeconds([&] { TextPane(outputPane).ReplaceText(""); }, [&] { form.Button2Click(); });
+    const Measured append =
+        Measure([&] { TextPane(outputPane).ReplaceText(""); }, [&] { form.Button2Click(); });
     const QString outPath = dir.filePath("out.asc");
-    const double write = BestSeconds([] {}, [&] { form.SaveOutput(outPath); });
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    const Measured write = Measure([] {}, [&] { form.SaveOutput(outPath); });
 
+    // The bare pane: the same bytes through Scintilla's byte interface, with
+    // no undo record and no change notifications, the least a pane can do.
     PaneWidget bare;
+    bare.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
+    bare.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0L);
     const double bareRead =
         BestSeconds([&] { TextPane(bare).ReplaceText(""); },
                     [&] {
@@ -98,21 +134,30 @@ int main(int argc, char** argv) {
                                static_cast<unsigned long>(output.Pending().size()), output.Pending().data());
         });
 
-    const std::string output(TextPane(outputPane).WholeText());
-    const double bareWrite = BestSeconds([] {},
-                                         [&] {
-                                             std::FILE* file = std::fopen(
-                                                 dir.filePath("bare.asc").toLocal8Bit().constData(), "wb");
-                                             std::fwrite(output.data(), 1, output.size(), file);
-                                             std::fclose(file);
-                                         });
+    // Saving the pane's bytes as Qt saves a file safely: a temporary file,
+    // synced to the disk and renamed.
+    TextPane(bare).ReplaceText(std::string(TextPane(outputPane).WholeText()));
+    const std::size_t outputSize = TextPane(bare).WholeText().size();
+    const double bareWrite =
+        BestSeconds([] {},
+                    [&] {
+                        QSaveFile file(dir.filePath("bare.asc"));
+                        const std::string_view bytes = TextPane(bare).WholeText();
+                        if (!file.open(QIODevice::WriteOnly) ||
+                            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+                                static_cast<qint64>(bytes.size()) ||
+                            !file.commit())
+                            std::fprintf(stderr, "the bare save failed\n");
+                    });
 
-    std::printf("export: %zu records, %.1f MB; output %.1f MB (best of 3 runs each)\n", records,
-                exportSize / 1e6, output.size() / 1e6);
-    Report("Read", read, bareRead, 1.3);
-    Report("Append", append, bareAppend, 1.5);
-    Report("Write", write, bareWrite, 2.0);
-    std::printf("peak memory of the window's commands %.1f MB = %.2fx the export's size (target below 10x)\n",
-                usage.ru_maxrss / 1024.0, usage.ru_maxrss * 1024.0 / static_cast<double>(exportSize));
+    std::printf(
+        "export: %zu records, %.1f MB; output %.1f MB (best of 3 runs each); the window at rest %.1f MB\n",
+        records, exportSize / 1e6, outputSize / 1e6, resting / 1e6);
+    Report("Read", read, bareRead, static_cast<double>(exportSize));
+    Report("Append", append, bareAppend, static_cast<double>(exportSize));
+    Report("Write", write, bareWrite, static_cast<double>(exportSize));
+    const double peak = std::max({read.peak, append.peak, write.peak});
+    std::printf("peak memory of the window's commands %.1f MB = %.2fx the export's size (target below 4x)\n",
+                peak / 1e6, peak / static_cast<double>(exportSize));
     return 0;
 }

@@ -11,6 +11,33 @@
 
 namespace velkor {
 
+namespace {
+
+// A change of many megabytes: no undo record, and no notification to the
+// widget, which would copy the changed text twice (once widened to a
+// QString) and count characters from the start for each change; nothing
+// here listens to it. Restores both when it ends.
+class BulkEdit {
+public:
+    explicit BulkEdit(QsciScintilla& pane)
+        : pane_(pane), eventMask_(pane.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK)) {
+        pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
+        pane_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0L);
+    }
+    ~BulkEdit() {
+        pane_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, eventMask_);
+        pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1L);
+    }
+    BulkEdit(const BulkEdit&) = delete;
+    BulkEdit& operator=(const BulkEdit&) = delete;
+
+private:
+    QsciScintilla& pane_;
+    long eventMask_;
+};
+
+}  // namespace
+
 std::string_view TextPane::WholeText() const {
     const long length = pane_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     if (length <= 0) return {};
@@ -46,11 +73,10 @@ void TextPane::AppendBytes(std::string_view bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) - WholeText().size()) {
         throw std::length_error(std::string(messages::kMemoCapacity));
     }
-    // No undo record: a run's output can be hundreds of megabytes.
-    pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
+    // A run's output can be hundreds of megabytes.
+    const BulkEdit edit(pane_);
     pane_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
                         bytes.data());
-    pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1L);
 }
 
 void TextPane::ReplaceText(std::string bytes) {
@@ -61,12 +87,13 @@ void TextPane::ReplaceText(std::string bytes) {
         if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::bad_alloc();
 
         pane_.setUpdatesEnabled(false);
-        pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
-        pane_.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-        pane_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()),
-                            text.data());
+        {
+            const BulkEdit edit(pane_);
+            pane_.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+            pane_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()),
+                                text.data());
+        }
         pane_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-        pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1L);
         pane_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
         pane_.setUpdatesEnabled(true);
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTest>
 #include <string>
 
@@ -75,6 +76,27 @@ TEST(TextPaneTest, ReplacingWithTheSameTextLeavesCaretAndScrolling) {
     pane.ReplaceText(text + "x");
     widget.getCursorPosition(&line, &index);
     EXPECT_EQ(line, 0);
+}
+
+// Loading and appending go unannounced and unrecorded; typing afterwards is
+// announced and can be undone as before.
+TEST(TextPaneTest, TypingAfterABulkChangeIsAnnouncedAndUndoable) {
+    PaneWidget widget;
+    widget.show();
+    widget.setFocus();
+    TextPane pane(widget);
+    QSignalSpy changes(&widget, &QsciScintilla::textChanged);
+    pane.ReplaceText("loaded\r\n");
+    pane.AppendBytes("appended\r\n");
+    EXPECT_EQ(changes.count(), 0);
+    widget.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClicks(&widget, "x");
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(pane.WholeText(), "loaded\r\nappended\r\nx");
+    widget.undo();
+    EXPECT_EQ(pane.WholeText(), "loaded\r\nappended\r\n");
+    widget.undo();  // the bulk changes left nothing to undo
+    EXPECT_EQ(pane.WholeText(), "loaded\r\nappended\r\n");
 }
 
 TEST(TextPaneTest, TypedEnterMakesCrLf) {
