@@ -25,10 +25,11 @@
 namespace velkor {
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
-// A mapped export is handed on, and its pages let go, this much at a time,
-// so that memory stays flat however large the export.
-constexpr std::size_t kMappedPiece = 8 << 20;
+// Output is written in pieces of this size.
+constexpr std::size_t kOutputPiece = 1 << 20;
+// Input is read in pieces of this size: small enough to stay in the
+// processor's cache between the system's copy and the run's reading.
+constexpr std::size_t kInputPiece = 256 << 10;
 
 // Messages are Windows-1252 bytes; the terminal wants the locale's encoding.
 void PrintError(std::string_view message) {
@@ -49,7 +50,7 @@ int Convert(const ConvertOptions& options) {
     OutputText output;
     if (options.append) save->CopyPresentContent([&](std::string_view present) { output.Continue(present); });
     const auto flushIfFull = [&] {
-        if (output.Pending().size() >= kChunk) {
+        if (output.Pending().size() >= kOutputPiece) {
             save->Write(output.Pending());
             output.Pending().clear();
         }
@@ -63,17 +64,11 @@ int Convert(const ConvertOptions& options) {
     }
 
     std::size_t errors = 0;
-    // The export goes to the run in pieces: mapped, or read from a pipe.
+    // Read rather than mapped for one run: a mapping meets each byte cold,
+    // a small piece is still in the cache after the system's copy.
     const auto feedExport = [&](const std::function<void(std::string_view)>& feed) {
-        if (const std::string_view whole = input.Mapped(); !whole.empty()) {
-            for (std::size_t at = 0; at < whole.size(); at += kMappedPiece) {
-                feed(whole.substr(at, kMappedPiece));
-                input.Release(at + std::min(kMappedPiece, whole.size() - at));
-            }
-        } else {
-            std::vector<char> chunk(kChunk);
-            while (const std::size_t got = input.Read(chunk.data(), chunk.size())) feed({chunk.data(), got});
-        }
+        std::vector<char> chunk(kInputPiece);
+        while (const std::size_t got = input.Read(chunk.data(), chunk.size())) feed({chunk.data(), got});
     };
     if (options.jobs > 1) {
         std::size_t linesBefore = 0, bytesDone = 0;
