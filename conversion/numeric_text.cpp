@@ -99,25 +99,93 @@ Digits18 EighteenDigits(Extended magnitude) {
     return {scaled.WholeValue(), exponent};
 }
 
+// A run of digits read eight bytes at a time: no branch per digit, whose
+// mispredicted end costs more than the digits themselves.
+struct DigitRun {
+    int count;            // 0 to 7 digits at the start of the bytes
+    std::uint64_t value;  // their value
+};
+
+// The digits at p, in a text that has eight bytes at least before end. False
+// where words are not little-endian or eight digits or more follow.
+bool ReadDigitRun(const char* p, const char* end, DigitRun& run) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    std::uint64_t word;
+    if (end - p >= 8) {
+        std::memcpy(&word, p, 8);
+    } else {
+        // The last eight bytes of the text, moved down to start at p; the
+        // bytes moved in past the end are zero, which is no digit.
+        std::memcpy(&word, end - 8, 8);
+        word >>= 8 * (p - (end - 8));
+    }
+    // High bit in each byte that is no digit; exact up to the first one.
+    const std::uint64_t noDigit =
+        ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
+    if (noDigit == 0) return false;
+    run.count = std::countr_zero(noDigit) / 8;
+    if (run.count == 0) {
+        run.value = 0;
+        return true;
+    }
+    // The digits' values moved to the top bytes, below them zeros: eight
+    // digits with leading zeros, combined in pairs, fours, then eights.
+    std::uint64_t digits = (word - 0x3030303030303030ULL) << (8 * (8 - run.count));
+    digits = digits * 10 + (digits >> 8);
+    digits = (((digits & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+              (((digits >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+             32;
+    run.value = digits;
+    return true;
+}
+
 // The common shape "[sign]digits[.digits]" with at most 19 digits in all,
 // read in one pass: its value is M / 10^decimals with M exact, the one
 // rounding the general path makes too. False sends the caller there.
 bool TryParseShortDecimal(std::string_view text, Extended& result) {
     const char* p = text.data();
+    const char* const begin = p;
     const char* const end = p + text.size();
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char separator = DecimalSeparator();
     std::uint64_t m = 0;
-    const char* const first = p;
-    while (p < end && IsDigit(*p)) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
-    const long wholeDigits = p - first;
-    long decimals = 0;
-    bool sawMantissa = wholeDigits > 0;
-    if (p < end && *p == DecimalSeparator()) {
-        sawMantissa = true;
-        const char* const fraction = ++p;
+    long wholeDigits = 0, decimals = 0;
+    bool sawMantissa = false;
+    bool read = false;
+    DigitRun whole{}, fraction{};
+    if (end - begin >= 8 && ReadDigitRun(p, end, whole)) {
+        // Up to seven digits on either side of the separator.
+        const char* q = p + whole.count;
+        wholeDigits = whole.count;
+        if (q < end && *q == separator) {
+            ++q;
+            read = q == end || ReadDigitRun(q, end, fraction);
+            if (read) {
+                m = whole.value * kPow10Int[fraction.count] + fraction.value;
+                decimals = fraction.count;
+                sawMantissa = true;
+                p = q + fraction.count;
+            }
+        } else {
+            m = whole.value;
+            sawMantissa = whole.count > 0;
+            p = q;
+            read = true;
+        }
+    }
+    if (!read) {
+        m = 0;
+        const char* const first = p;
         while (p < end && IsDigit(*p)) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
-        decimals = p - fraction;
+        wholeDigits = p - first;
+        sawMantissa = wholeDigits > 0;
+        if (p < end && *p == separator) {
+            sawMantissa = true;
+            const char* const fractionStart = ++p;
+            while (p < end && IsDigit(*p)) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+            decimals = p - fractionStart;
+        }
     }
     // More than 19 digits may have wrapped M; the general path reads those.
     if (p != end || !sawMantissa || wholeDigits + decimals > 19) return false;

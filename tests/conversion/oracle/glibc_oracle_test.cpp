@@ -41,12 +41,15 @@ TEST_F(GlibcOracleTest, ParseDecimalMatchesStrtoldWhereItMustBeExact) {
         std::string mantissa;
         for (int d = 0; d < digits; ++d) mantissa += static_cast<char>('0' + random() % 10);
         const int fraction = static_cast<int>(random() % (digits + 1));
-        const int exponent = static_cast<int>(random() % 55) - 27;
+        // A third without an exponent, the shape of coordinates.
+        const bool plain = random() % 3 == 0;
+        const int exponent = plain ? 0 : static_cast<int>(random() % 55) - 27;
         const int scale = exponent - fraction;
         if (scale < -27 || scale > 27) continue;
-        std::string text = random() % 2 ? "-" : "";
-        text += mantissa.substr(0, digits - fraction) + "." + mantissa.substr(digits - fraction);
-        if (exponent != 0 || random() % 2) text += "e" + std::to_string(exponent);
+        std::string text = random() % 2 ? "-" : random() % 4 ? "" : "+";
+        text += mantissa.substr(0, digits - fraction);
+        if (fraction > 0 || random() % 2) text += "." + mantissa.substr(digits - fraction);
+        if (!plain && (exponent != 0 || random() % 2)) text += "e" + std::to_string(exponent);
 
         const Extended expected = FromX87(std::strtold(text.c_str(), nullptr));
         const Extended actual = ParseDecimal(text);
