@@ -1,10 +1,11 @@
 #include "tools/convert_options.h"
 
+#include <getopt.h>
 #include <sys/stat.h>
-#include <QCommandLineParser>
-#include <QStringList>
+
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <thread>
 
 #include "io/code_page.h"
@@ -16,22 +17,89 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-ParsedArguments UsageError(const QString& problem) {
+ParsedArguments UsageError(const std::string& problem) {
     return {std::nullopt,
-            "velkor-convert: " + problem.toLatin1().toStdString() +
-                "\nTry 'velkor-convert --help' for more information.\n",
+            "velkor-convert: " + problem + "\nTry 'velkor-convert --help' for more information.\n",
             kUsageError};
 }
 
-// Sets the switches named in a comma-separated list; false for an unknown word.
+std::string HelpText(const FilterSettings& initial, unsigned cores) {
+    return "Usage: velkor-convert [options] EXPORT\n"
+           "Converts a geocache database export into a POI Warner File, as one Append of\n"
+           "the Velkor window followed by one Write does.\n"
+           "\n"
+           "Options:\n"
+           "  -o, --output <FILE>    Write the POI file here (default: standard output); an\n"
+           "                         existing file is replaced only when everything was\n"
+           "                         written.\n"
+           "  --append               Add the lines to the end of FILE, as the output pane\n"
+           "                         would; runs that append to one file at once take turns.\n"
+           "  --lock-wait <SECONDS>  Wait at most this long for other runs saving FILE\n"
+           "                         (default 60).\n"
+           "  --lon-min <TEXT>       Lower longitude bound (default " +
+           initial.LonMinText +
+           ").\n"
+           "  --lon-max <TEXT>       Upper longitude bound (default " +
+           initial.LonMaxText +
+           ").\n"
+           "  --lat-min <TEXT>       Lower latitude bound (default " +
+           initial.LatMinText +
+           ").\n"
+           "  --lat-max <TEXT>       Upper latitude bound (default " +
+           initial.LatMaxText +
+           ").\n"
+           "  --types <LIST>         Cache types to keep: any of\n"
+           "                         traditional,multi,webcam,event,virtual,unknown\n"
+           "                         (default: all).\n"
+           "  --comment <LIST>       What the comment holds: any of\n"
+           "                         waypoint,type,size,text, or none (default: all).\n"
+           "  --max-chars <TEXT>     Most characters of the record's text (default " +
+           initial.MaxCharsText +
+           ").\n"
+           "  --name <NAME>          The file name whose first two letters (GC or NC)\n"
+           "                         choose the dialect (default: EXPORT as given).\n"
+           "  --errors               Print each failed record to standard error as\n"
+           "                         \"LINE: message\".\n"
+           "  -q, --quiet            Print no summary.\n"
+           "  -j, --jobs <N>         Convert on N threads (default: the number of cores,\n"
+           "                         here " +
+           std::to_string(cores) +
+           "); the output is the same.\n"
+           "  -h, --help             Show this help and exit.\n"
+           "  --version              Show the version and exit.\n"
+           "\n"
+           "Arguments:\n"
+           "  EXPORT                 The export to convert; - reads standard input.\n";
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    return text;
+}
+
+// The words of a comma-separated list, blanks around them dropped.
+std::vector<std::string_view> ListWords(std::string_view list) {
+    std::vector<std::string_view> words;
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view word = Trimmed(list.substr(0, comma));
+        if (!word.empty()) words.push_back(word);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return words;
+}
+
+// Sets the switches named in a comma-separated list; false, with the word,
+// for an unknown one.
 template <std::size_t N>
-bool SetSwitches(const QString& list, const std::array<std::pair<const char*, bool*>, N>& words,
-                 QString& unknown) {
+bool SetSwitches(std::string_view list, const std::array<std::pair<const char*, bool*>, N>& words,
+                 std::string& unknown) {
     for (auto& [word, flag] : words) *flag = false;
-    for (const QString& item : list.split(',', Qt::SkipEmptyParts)) {
+    for (const std::string_view item : ListWords(list)) {
         bool found = false;
         for (auto& [word, flag] : words) {
-            if (item.trimmed() == QLatin1String(word)) *flag = found = true;
+            if (item == word) *flag = found = true;
         }
         if (!found) {
             unknown = item;
@@ -41,135 +109,177 @@ bool SetSwitches(const QString& list, const std::array<std::pair<const char*, bo
     return true;
 }
 
+// The whole text as a number, or false.
+template <typename Number>
+bool WholeNumber(std::string_view text, Number& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+enum Option : int {
+    kAppend = 256,
+    kLockWait,
+    kLonMin,
+    kLonMax,
+    kLatMin,
+    kLatMax,
+    kTypes,
+    kComment,
+    kMaxChars,
+    kName,
+    kErrors,
+    kVersion,
+};
+
 }  // namespace
 
 ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Converts a geocache database export into a POI Warner File, as one Append of\n"
-        "the Velkor window followed by one Write does.");
-    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
-    const QCommandLineOption version("version", "Show the version and exit.");
-    const QCommandLineOption output({"o", "output"},
-                                    "Write the POI file here (default: standard output); an existing file is "
-                                    "replaced only when everything was written.",
-                                    "FILE");
-    const QCommandLineOption append("append",
-                                    "Add the lines to the end of FILE, as the output pane would; runs that "
-                                    "append to one file at once take turns.");
-    const QCommandLineOption lockWait(
-        "lock-wait", "Wait at most this long for other runs saving FILE (default 60).", "SECONDS", "60");
+    static const option kOptions[] = {
+        {"output", required_argument, nullptr, 'o'},
+        {"append", no_argument, nullptr, kAppend},
+        {"lock-wait", required_argument, nullptr, kLockWait},
+        {"lon-min", required_argument, nullptr, kLonMin},
+        {"lon-max", required_argument, nullptr, kLonMax},
+        {"lat-min", required_argument, nullptr, kLatMin},
+        {"lat-max", required_argument, nullptr, kLatMax},
+        {"types", required_argument, nullptr, kTypes},
+        {"comment", required_argument, nullptr, kComment},
+        {"max-chars", required_argument, nullptr, kMaxChars},
+        {"name", required_argument, nullptr, kName},
+        {"errors", no_argument, nullptr, kErrors},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"jobs", required_argument, nullptr, 'j'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
+    };
     // The defaults are the run's, which are the window's initial values.
     const FilterSettings initial;
-    const auto textOption = [](const char* name, const char* what, const std::string& value) {
-        const QString initialText = QString::fromLatin1(value);
-        return QCommandLineOption(name, QString("%1 (default %2).").arg(what, initialText), "TEXT",
-                                  initialText);
-    };
-    const QCommandLineOption lonMin = textOption("lon-min", "Lower longitude bound", initial.LonMinText);
-    const QCommandLineOption lonMax = textOption("lon-max", "Upper longitude bound", initial.LonMaxText);
-    const QCommandLineOption latMin = textOption("lat-min", "Lower latitude bound", initial.LatMinText);
-    const QCommandLineOption latMax = textOption("lat-max", "Upper latitude bound", initial.LatMaxText);
-    const QCommandLineOption types(
-        "types",
-        "Cache types to keep: any of traditional,multi,webcam,event,virtual,unknown "
-        "(default: all).",
-        "LIST");
-    const QCommandLineOption comment("comment",
-                                     "What the comment holds: any of waypoint,type,size,text, or none "
-                                     "(default: all).",
-                                     "LIST");
-    const QCommandLineOption maxChars =
-        textOption("max-chars", "Most characters of the record's text", initial.MaxCharsText);
-    const QCommandLineOption name("name",
-                                  "The file name whose first two letters (GC or NC) choose the dialect "
-                                  "(default: EXPORT as given).",
-                                  "NAME");
-    const QCommandLineOption errors("errors",
-                                    "Print each failed record to standard error as \"LINE: message\".");
-    const QCommandLineOption quiet({"q", "quiet"}, "Print no summary.");
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const QCommandLineOption jobs({"j", "jobs"},
-                                  QString("Convert on N threads (default: the number of cores, here %1); the "
-                                          "output is the same.")
-                                      .arg(cores),
-                                  "N", QString::number(cores));
-    parser.addOptions({output, append, lockWait, lonMin, lonMax, latMin, latMax, types, comment, maxChars,
-                       name, errors, quiet, jobs, help, version});
-    parser.addPositionalArgument("EXPORT", "The export to convert; - reads standard input.");
 
-    // Latin-1 keeps every byte of a file name as one character, so that a
-    // name that is not UTF-8 reaches the file calls unchanged.
-    QStringList bytewise;
-    for (const std::string& argument : arguments)
-        bytewise << QString::fromLatin1(argument.data(), static_cast<qsizetype>(argument.size()));
-    if (!parser.parse(bytewise)) return UsageError(parser.errorText());
-    if (parser.isSet(help)) return {std::nullopt, parser.helpText().toStdString(), 0};
-    if (parser.isSet(version)) return {std::nullopt, "velkor-convert " VELKOR_VERSION "\n", 0};
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 1) {
-        return UsageError(positional.isEmpty() ? "no EXPORT given" : "more than one EXPORT given");
-    }
-    if (parser.isSet(append) && !parser.isSet(output)) return UsageError("--append needs --output FILE");
+    // getopt_long reorders its array, so it gets copies; file names stay bytes.
+    std::vector<std::string> copies(arguments);
+    std::vector<char*> argv;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
 
     ConvertOptions options;
-    options.exportPath = positional.constFirst().toLatin1().toStdString();
-    options.outputPath = parser.value(output).toLatin1().toStdString();
-    options.append = parser.isSet(append);
+    FilterSettings& s = options.settings;
+    // Texts other than file names come in the terminal's encoding, UTF-8.
+    bool help = false, version = false, outputGiven = false, nameGiven = false;
+    std::string lockWait = "60", jobs = std::to_string(cores), types, comment;
+    bool typesGiven = false, commentGiven = false;
+    optind = 0;  // start afresh (GNU)
+    opterr = 0;  // problems are reported below, in the program's words
+    for (int c; (c = getopt_long(argc, argv.data(), ":o:qj:h", kOptions, nullptr)) != -1;) {
+        switch (c) {
+            case 'o':
+                options.outputPath = optarg;
+                outputGiven = true;
+                break;
+            case kAppend:
+                options.append = true;
+                break;
+            case kLockWait:
+                lockWait = optarg;
+                break;
+            case kLonMin:
+                s.LonMinText = CodePageFromUtf8(optarg);
+                break;
+            case kLonMax:
+                s.LonMaxText = CodePageFromUtf8(optarg);
+                break;
+            case kLatMin:
+                s.LatMinText = CodePageFromUtf8(optarg);
+                break;
+            case kLatMax:
+                s.LatMaxText = CodePageFromUtf8(optarg);
+                break;
+            case kTypes:
+                types = optarg;
+                typesGiven = true;
+                break;
+            case kComment:
+                comment = optarg;
+                commentGiven = true;
+                break;
+            case kMaxChars:
+                s.MaxCharsText = CodePageFromUtf8(optarg);
+                break;
+            case kName:
+                options.sourceName = CodePageFromUtf8(optarg);
+                nameGiven = true;
+                break;
+            case kErrors:
+                options.printErrors = true;
+                break;
+            case 'q':
+                options.quiet = true;
+                break;
+            case 'j':
+                jobs = optarg;
+                break;
+            case 'h':
+                help = true;
+                break;
+            case kVersion:
+                version = true;
+                break;
+            default: {
+                // The word in question: a long option as written (optind has
+                // passed it), a short one by its letter.
+                const std::string_view written = argv[static_cast<std::size_t>(optind - 1)];
+                const std::string word = written.starts_with("--")
+                                             ? std::string(written.substr(0, written.find('=')))
+                                             : std::string("-") + static_cast<char>(optopt);
+                return UsageError(c == ':' ? "option '" + CodePageFromUtf8(word) + "' needs a value"
+                                           : "unknown option '" + CodePageFromUtf8(word) + "'");
+            }
+        }
+    }
+    if (help) return {std::nullopt, HelpText(initial, cores), 0};
+    if (version) return {std::nullopt, "velkor-convert " VELKOR_VERSION "\n", 0};
+    const int positional = argc - optind;
+    if (positional != 1)
+        return UsageError(positional == 0 ? "no EXPORT given" : "more than one EXPORT given");
+    options.exportPath = argv[static_cast<std::size_t>(optind)];
+    if (options.append && !outputGiven) return UsageError("--append needs --output FILE");
     if (options.append) {
         struct stat info {};
         if (::stat(options.outputPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            return UsageError("--append needs a regular FILE; '" + parser.value(output) +
+            return UsageError("--append needs a regular FILE; '" + CodePageFromUtf8(options.outputPath) +
                               "' is a device, pipe, socket or folder");
         }
     }
-    bool secondsOk = false;
-    const double seconds = parser.value(lockWait).toDouble(&secondsOk);
-    if (!secondsOk || seconds < 0 || seconds > 86400)
+    double seconds = 0;
+    if (!WholeNumber(lockWait, seconds) || !(seconds >= 0 && seconds <= 86400))
         return UsageError("--lock-wait needs SECONDS from 0 to 86400");
     options.lockWait = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-    // Texts other than file names come in the terminal's encoding.
-    const auto text = [&](const QCommandLineOption& option) {
-        return ToCodePage(QString::fromLocal8Bit(parser.value(option).toLatin1()));
-    };
-    options.sourceName =
-        parser.isSet(name) ? text(name) : ToCodePage(QString::fromLocal8Bit(options.exportPath.c_str()));
-    options.printErrors = parser.isSet(errors);
-    options.quiet = parser.isSet(quiet);
-    bool jobsOk = false;
-    const uint jobCount = parser.value(jobs).toUInt(&jobsOk);
-    if (!jobsOk || jobCount < 1 || jobCount > 256) return UsageError("--jobs needs N from 1 to 256");
+    if (!nameGiven) options.sourceName = CodePageFromUtf8(options.exportPath);
+    unsigned jobCount = 0;
+    if (!WholeNumber(jobs, jobCount) || jobCount < 1 || jobCount > 256)
+        return UsageError("--jobs needs N from 1 to 256");
     options.jobs = jobCount;
 
-    FilterSettings& s = options.settings;
-    // Bound texts go to the run as they stand, so a bad one fails the same
-    // records that it fails in the window.
-    s.LonMinText = text(lonMin);
-    s.LonMaxText = text(lonMax);
-    s.LatMinText = text(latMin);
-    s.LatMaxText = text(latMax);
-    s.MaxCharsText = text(maxChars);
-
-    QString unknown;
-    if (parser.isSet(types)) {
+    std::string unknown;
+    if (typesGiven) {
         const std::array<std::pair<const char*, bool*>, 6> words{{{"traditional", &s.KeepTraditional},
                                                                   {"multi", &s.KeepMulti},
                                                                   {"webcam", &s.KeepWebcam},
                                                                   {"event", &s.KeepEvent},
                                                                   {"virtual", &s.KeepVirtual},
                                                                   {"unknown", &s.KeepUnknown}}};
-        if (!SetSwitches(parser.value(types), words, unknown))
-            return UsageError("unknown cache type '" + unknown + "'");
+        if (!SetSwitches(types, words, unknown)) return UsageError("unknown cache type '" + unknown + "'");
     }
-    if (parser.isSet(comment)) {
+    if (commentGiven) {
         const std::array<std::pair<const char*, bool*>, 4> words{{{"waypoint", &s.AddWaypointId},
                                                                   {"type", &s.AddCacheType},
                                                                   {"size", &s.AddCacheSize},
                                                                   {"text", &s.AddText}}};
-        const QString list = parser.value(comment);
-        if (list.trimmed() == "none") {
+        if (Trimmed(comment) == "none") {
             s.AddWaypointId = s.AddCacheType = s.AddCacheSize = s.AddText = false;
-        } else if (!SetSwitches(list, words, unknown)) {
+        } else if (!SetSwitches(comment, words, unknown)) {
             return UsageError("unknown comment part '" + unknown + "'");
         }
     }

@@ -1,6 +1,5 @@
 // tools/: velkor-convert, the batch converter: one Append of the window over
 // one export, then one Write. Depends on conversion/ and io/ only.
-#include <QString>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -31,10 +30,10 @@ constexpr std::size_t kOutputPiece = 1 << 20;
 // processor's cache between the system's copy and the run's reading.
 constexpr std::size_t kInputPiece = 256 << 10;
 
-// Messages are Windows-1252 bytes; the terminal wants the locale's encoding.
+// Messages are Windows-1252 bytes; the terminal wants UTF-8.
 void PrintError(std::string_view message) {
-    const QByteArray text = FromCodePage(message).toLocal8Bit();
-    std::fprintf(stderr, "%s\n", text.constData());
+    const std::string text = Utf8FromCodePage(message) + '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 int Convert(const ConvertOptions& options) {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "conversion/decimal_separator.h"
-#include "io/code_page.h"
+#include "ui/widget_text.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "velkor_version.h"

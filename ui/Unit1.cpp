@@ -17,7 +17,7 @@
 #include "conversion/line_text.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
-#include "io/code_page.h"
+#include "ui/widget_text.h"
 #include "io/export_file.h"
 #include "io/safe_save.h"
 #include "ui/error_box.h"

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "io/code_page.h"
+#include "ui/widget_text.h"
 #include "ui/application.h"
 
 namespace velkor {

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <limits>
 
-#include "io/code_page.h"
+#include "ui/widget_text.h"
 
 namespace velkor {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "io/code_page.h"
+#include "ui/widget_text.h"
 #include "tests/ui/modal_answer.h"
 #include "ui/Unit1.h"
 #include "ui/number_edit.h"
