@@ -140,9 +140,7 @@ ConversionRunner::Failure ConversionRunner::ConvertRecord(std::string_view line)
     for (std::size_t i = 0; i < 2; ++i) {
         std::string_view text;
         if (!field(5 + i, text)) return Missing(static_cast<long long>(5 + i));
-        Extended value;
-        if (!TryParseDecimal(text, value)) return NotA(Kind::NotADecimal, text);
-        coordinates[i] = value.ToDouble();
+        if (!TryParseDecimalAsDouble(text, coordinates[i])) return NotA(Kind::NotADecimal, text);
         if (std::isinf(coordinates[i])) return Failure{Kind::Overflow, 0, {}, nullptr};
     }
     const double latitude = coordinates[0], longitude = coordinates[1];

@@ -139,10 +139,17 @@ bool ReadDigitRun(const char* p, const char* end, DigitRun& run) {
     return true;
 }
 
-// The common shape "[sign]digits[.digits]" with at most 19 digits in all,
-// read in one pass: its value is M / 10^decimals with M exact, the one
-// rounding the general path makes too. False sends the caller there.
-bool TryParseShortDecimal(std::string_view text, Extended& result) {
+// The common shape "[sign]digits[.digits]" with at most 19 digits in all:
+// its value is M / 10^decimals with M exact, the one rounding the general
+// path makes too.
+struct ShortDecimal {
+    bool negative;
+    std::uint64_t m;
+    int decimals;  // 0 to 19
+};
+
+// Reads the common shape in one pass; false sends the caller to the general path.
+bool ReadShortDecimal(std::string_view text, ShortDecimal& result) {
     const char* p = text.data();
     const char* const begin = p;
     const char* const end = p + text.size();
@@ -189,16 +196,74 @@ bool TryParseShortDecimal(std::string_view text, Extended& result) {
     }
     // More than 19 digits may have wrapped M; the general path reads those.
     if (p != end || !sawMantissa || wholeDigits + decimals > 19) return false;
-    Extended value = Extended::FromUint64(m);
-    if (decimals > 0) value = DivideByKnown(value, kPow10Units[decimals], kPow10UnitsReciprocals[decimals]);
-    result = negative ? -value : value;
+    result = {negative, m, static_cast<int>(decimals)};
     return true;
+}
+
+Extended ValueOf(const ShortDecimal& d) {
+    Extended value = Extended::FromUint64(d.m);
+    if (d.decimals > 0)
+        value = DivideByKnown(value, kPow10Units[d.decimals], kPow10UnitsReciprocals[d.decimals]);
+    return d.negative ? -value : value;
+}
+
+// ValueOf(d).ToDouble() without building the extended value: the quotient
+// rounded to 64 bits, then to 53, for a value far inside the normal range.
+// The same steps as the division and the narrowing, only fewer of them.
+double DoubleOf(const ShortDecimal& d) {
+    if (d.m == 0 || d.decimals == 0) return ValueOf(d).ToDouble();
+    const Extended& power = kPow10Units[d.decimals];
+    const int shift = std::countl_zero(d.m);
+    const std::uint64_t x = d.m << shift, y = power.Significand();
+    int exponent = (63 - shift) - (power.BiasedExponent() - Extended::kBias);
+    const std::uint64_t reciprocal = kPow10UnitsReciprocals[d.decimals];
+    std::uint64_t high, low, remainder;
+    if (x >= y) {
+        const std::uint64_t q = wide::DivideByReciprocal({x - y, 0}, y, reciprocal, remainder);
+        high = (std::uint64_t{1} << 63) | (q >> 1);
+        low = ((q & 1) << 63) | (remainder != 0 ? 1 : 0);
+    } else {
+        high = wide::DivideByReciprocal({x, 0}, y, reciprocal, remainder);
+        const bool next = remainder >= y - remainder;
+        const std::uint64_t rest = next ? remainder - (y - remainder) : remainder;
+        low = (next ? std::uint64_t{1} << 63 : 0) | (rest != 0 ? 1 : 0);
+        --exponent;
+    }
+    // To 64 bits, ties to even.
+    if ((low >> 63) != 0 && ((low << 1) != 0 || (high & 1) != 0) && ++high == 0) {
+        high = std::uint64_t{1} << 63;
+        ++exponent;
+    }
+    // To 53 bits, ties to even.
+    std::uint64_t kept = high >> 11;
+    const std::uint64_t dropped = high & 0x7FF;
+    if ((dropped > 0x400 || (dropped == 0x400 && (kept & 1) != 0)) && ++kept == std::uint64_t{1} << 53) {
+        kept >>= 1;
+        ++exponent;
+    }
+    return BitCast<double>((d.negative ? std::uint64_t{1} << 63 : 0) |
+                           (static_cast<std::uint64_t>(exponent + 1023) << 52) |
+                           (kept & ((std::uint64_t{1} << 52) - 1)));
 }
 
 }  // namespace
 
+bool TryParseDecimalAsDouble(std::string_view text, double& result) {
+    if (ShortDecimal d; ReadShortDecimal(text, d)) {
+        result = DoubleOf(d);
+        return true;
+    }
+    Extended value;
+    if (!TryParseDecimal(text, value)) return false;
+    result = value.ToDouble();
+    return true;
+}
+
 bool TryParseDecimal(std::string_view text, Extended& result) {
-    if (TryParseShortDecimal(text, result)) return true;
+    if (ShortDecimal d; ReadShortDecimal(text, d)) {
+        result = ValueOf(d);
+        return true;
+    }
     const std::size_t end = text.size();
     std::size_t pos = 0;
     while (pos < end && text[pos] == ' ') ++pos;

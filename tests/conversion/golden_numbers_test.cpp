@@ -47,7 +47,11 @@ std::string Row(const std::string& text) {
     }
     const std::uint64_t signExponent = (value.Negative() ? 0x8000u : 0u) | value.BiasedExponent();
     std::string row = text + "\t" + Hex(signExponent, 4) + Hex(value.Significand(), 16) + "\t";
-    const double coordinate = value.ToDouble();
+    double coordinate = 0;
+    if (!TryParseDecimalAsDouble(text, coordinate) ||
+        std::bit_cast<std::uint64_t>(coordinate) != std::bit_cast<std::uint64_t>(value.ToDouble())) {
+        return text + "\tthe double read directly differs from the extended value narrowed";
+    }
     if (std::isinf(coordinate)) {
         row += "inf\t-\t-\t-\t-";
     } else {

@@ -3,6 +3,7 @@
 // printf rounds the exact binary value. Skipped elsewhere.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +52,16 @@ TEST_F(GlibcOracleTest, ParseDecimalMatchesStrtoldWhereItMustBeExact) {
         if (fraction > 0 || random() % 2) text += "." + mantissa.substr(digits - fraction);
         if (!plain && (exponent != 0 || random() % 2)) text += "e" + std::to_string(exponent);
 
-        const Extended expected = FromX87(std::strtold(text.c_str(), nullptr));
+        const long double x87 = std::strtold(text.c_str(), nullptr);
+        const Extended expected = FromX87(x87);
         const Extended actual = ParseDecimal(text);
         ASSERT_TRUE(SameBits(actual, expected) || (actual.IsZero() && expected.IsZero())) << text;
+        // Read straight to a double: the x87 value narrowed, as the run sees it.
+        double coordinate = 0;
+        ASSERT_TRUE(TryParseDecimalAsDouble(text, coordinate)) << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(coordinate),
+                  std::bit_cast<std::uint64_t>(static_cast<double>(x87)))
+            << text;
     }
 }
 
