@@ -16,8 +16,10 @@ echo "== whole program"
 for records in 400000 4000000; do
   build-bench/bench/velkor-program-compare build-bench/tools/velkor-convert build-bench/bench/naive-convert "$records"
 done
-echo "== window commands"
-build-bench/bench/window_bench
+echo "== window commands (offscreen)"
+for records in 400000 1000000; do
+  build-bench/bench/window_bench "$records" 2>/dev/null
+done
 echo "== browser edition (headless Chromium) against velkor-convert"
 if command -v chromium >/dev/null && [[ -f web/dist/index.html && -d web/node_modules ]]; then
   (cd web && node bench/browser_bench.mjs "$PWD/../build-bench/tools/velkor-convert" "$PWD/../build-bench/bench/velkor-gen-export")
