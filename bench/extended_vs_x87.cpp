@@ -1,8 +1,10 @@
 // The number work of a whole run (both coordinates read and narrowed to
 // doubles, four bound comparisons, both written) done by the software
 // extended type against the same work on the x87 unit, rounds taking turns.
+// The two must write the same text, byte for byte, or the benchmark fails.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -37,30 +39,31 @@ Texts Coordinates(int records) {
     return texts;
 }
 
-template <typename Number, typename Parse, typename Narrow, typename Widen, typename Append>
-std::size_t RunWork(const Texts& texts, Parse parse, Narrow narrow, Widen widen, Append append) {
-    const Number bounds[4] = {parse("-180.0"), parse("180.0"), parse("-180.0"), parse("180.0")};
+// The text both coordinates of each kept record are written to, all records
+// together, so that the two ways can be held equal byte for byte.
+template <typename Number, typename ParseBound, typename ReadCoordinate, typename Widen, typename Append>
+std::string RunWork(const Texts& texts, ParseBound parseBound, ReadCoordinate read, Widen widen,
+                    Append append) {
+    const Number bounds[4] = {parseBound("-180.0"), parseBound("180.0"), parseBound("-180.0"),
+                              parseBound("180.0")};
     std::string out;
-    std::size_t kept = 0;
+    out.reserve(texts.latitudes.size() * 24);
     for (std::size_t i = 0; i < texts.latitudes.size(); ++i) {
-        try {
-            const double latitude = narrow(parse(texts.latitudes[i]));
-            const double longitude = narrow(parse(texts.longitudes[i]));
-            if (!(bounds[0] < widen(longitude) && bounds[1] > widen(longitude) &&
-                  bounds[2] < widen(latitude) && bounds[3] > widen(latitude))) {
-                continue;
-            }
-            out.clear();
-            append(out, longitude, 6);
-            append(out, latitude, 5);
-            kept += out.size();
-        } catch (const std::exception&) {
+        double latitude = 0, longitude = 0;
+        if (!read(texts.latitudes[i], latitude) || !read(texts.longitudes[i], longitude)) continue;
+        if (!(bounds[0] < widen(longitude) && bounds[1] > widen(longitude) && bounds[2] < widen(latitude) &&
+              bounds[3] > widen(latitude))) {
+            continue;
         }
+        append(out, longitude, 6);
+        out += ',';
+        append(out, latitude, 5);
+        out += '\n';
     }
-    return kept;
+    return out;
 }
 
-double Seconds(const std::function<std::size_t()>& work, std::size_t& check) {
+double Seconds(const std::function<std::string()>& work, std::string& check) {
     const auto start = std::chrono::steady_clock::now();
     check = work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -75,27 +78,35 @@ int main() {
     }
     SetDecimalSeparator('.');
     const Texts texts = Coordinates(400000);
+    // The run's own way, against the replaced one on the x87 unit.
     const auto software = [&] {
         return RunWork<Extended>(
             texts, [](std::string_view t) { return ParseDecimal(t); },
-            [](Extended x) { return x.ToDouble(); }, [](double d) { return d; },
-            [](std::string& out, double d, int n) { AppendFixed(out, d, n); });
+            [](std::string_view t, double& d) { return TryParseDecimalAsDouble(t, d) && !std::isinf(d); },
+            [](double d) { return d; }, [](std::string& out, double d, int n) { AppendFixed(out, d, n); });
     };
     const auto unit = [&] {
         return RunWork<long double>(
             texts, [](std::string_view t) { return x87::ParseDecimal(t); },
-            [](long double x) { return static_cast<double>(x); },
+            [](std::string_view t, double& d) {
+                try {
+                    d = static_cast<double>(x87::ParseDecimal(t));
+                    return !std::isinf(d);
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
             [](double d) { return static_cast<long double>(d); },
             [](std::string& out, double d, int n) { x87::AppendFixed(out, d, n); });
     };
     std::vector<double> ratios;
     double bestSoftware = 1e9, bestUnit = 1e9;
     for (int round = 0; round < 9; ++round) {
-        std::size_t a = 0, b = 0;
+        std::string a, b;
         const double s = Seconds(software, a);
         const double u = Seconds(unit, b);
-        if (a != b) {
-            std::printf("the two paths wrote different amounts (%zu, %zu)\n", a, b);
+        if (a != b || a.empty()) {
+            std::printf("the two ways wrote different texts (%zu and %zu bytes)\n", a.size(), b.size());
             return 1;
         }
         ratios.push_back(s / u);
@@ -105,6 +116,7 @@ int main() {
     std::sort(ratios.begin(), ratios.end());
     std::printf("number work of a run, %zu records: software extended %.3f s, x87 unit %.3f s (best of 9)\n",
                 texts.latitudes.size(), bestSoftware, bestUnit);
+    std::puts("both ways wrote the same text, byte for byte");
     std::printf(
         "software / x87 time: median %.2fx (range %.2f-%.2f; below 1 means the software type is faster)\n",
         ratios[ratios.size() / 2], ratios.front(), ratios.back());
