@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     const double bareRead =
         BestSeconds([&] { TextPane(bare).ReplaceText(""); },
                     [&] {
-                        const std::string bytes = ReadWholeFile(QFile::encodeName(exportPath).toStdString());
+                        const FileBytes file = ReadWholeFile(QFile::encodeName(exportPath).toStdString());
+                        const std::string_view bytes = file.View();
                         bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
                                            static_cast<unsigned long>(bytes.size()), bytes.data());
                     });
@@ -136,7 +137,8 @@ int main(int argc, char** argv) {
 
     // Saving the pane's bytes as Qt saves a file safely: a temporary file,
     // synced to the disk and renamed.
-    TextPane(bare).ReplaceText(std::string(TextPane(outputPane).WholeText()));
+    const std::string output(TextPane(outputPane).WholeText());
+    TextPane(bare).ReplaceText(output);
     const std::size_t outputSize = TextPane(bare).WholeText().size();
     const double bareWrite =
         BestSeconds([] {},

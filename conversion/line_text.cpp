@@ -4,15 +4,14 @@
 
 namespace velkor {
 
-std::string NormalizeLineBreaks(std::string bytes) {
-    // First pass: count lone CR and lone LF, jumping from break to break.
-    const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
+std::size_t CountLoneBreaks(std::string_view text) {
+    // Jumping from LF to LF: every CR before an LF is lone, but one directly before it.
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
     std::size_t lone = 0;
     for (const char* p = begin; p < end;) {
         const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* stop = lf ? lf : end;
-        // Every CR before this LF is lone, but one directly before it.
         for (const char* cr = p;
              (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(stop - cr))));
              ++cr) {
@@ -21,16 +20,18 @@ std::string NormalizeLineBreaks(std::string bytes) {
         if (lf && (lf == begin || lf[-1] != '\r')) ++lone;
         p = stop + 1;
     }
-    if (lone == 0) return bytes;
+    return lone;
+}
 
+std::string WithCrLfBreaks(std::string_view text, std::size_t loneBreaks) {
     std::string result;
-    result.reserve(bytes.size() + lone);
-    const std::size_t n = bytes.size();
+    result.reserve(text.size() + loneBreaks);
+    const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const char c = bytes[i];
+        const char c = text[i];
         if (c == '\r') {
             result += "\r\n";
-            if (i + 1 < n && bytes[i + 1] == '\n') ++i;
+            if (i + 1 < n && text[i + 1] == '\n') ++i;
         } else if (c == '\n') {
             result += "\r\n";
         } else {
@@ -38,6 +39,11 @@ std::string NormalizeLineBreaks(std::string bytes) {
         }
     }
     return result;
+}
+
+std::string NormalizeLineBreaks(std::string bytes) {
+    const std::size_t lone = CountLoneBreaks(bytes);
+    return lone == 0 ? bytes : WithCrLfBreaks(bytes, lone);
 }
 
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }

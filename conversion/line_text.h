@@ -12,6 +12,10 @@ namespace velkor {
 // When there is nothing to change, the input comes back as it is, after a
 // single scan and without a copy.
 std::string NormalizeLineBreaks(std::string bytes);
+// Its two steps, for text that is not a string of its own: how many lone CR
+// and lone LF text holds, and a copy of text with each made CR LF.
+std::size_t CountLoneBreaks(std::string_view text);
+std::string WithCrLfBreaks(std::string_view text, std::size_t loneBreaks);
 
 // The text up to its first NUL byte.
 std::string_view UpToNul(std::string_view text);

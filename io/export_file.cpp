@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "io/io_error.h"
@@ -29,29 +30,35 @@ int OpenForReading(const NativePath& path) {
 
 }  // namespace
 
-std::string ReadWholeFile(const NativePath& path) {
+FileBytes ReadWholeFile(const NativePath& path) {
     const int fd = OpenForReading(path);
-    std::string bytes;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } const closer{fd};
     struct stat info {};
-    // Sized once from the file, without filling first; a file that grows
-    // meanwhile (or a pipe, which reports no size) is read to its end.
+    // Sized once from the file; a file that grows meanwhile (or a pipe,
+    // which reports no size) is read to its end in a larger buffer.
     const std::size_t expected =
         ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
-    std::size_t used = 0;
-    bytes.resize(expected > 0 ? expected + 1 : 1 << 16);
+    std::size_t capacity = expected > 0 ? expected + 1 : 1 << 16;
+    FileBytes bytes;
+    bytes.data_ = std::make_unique_for_overwrite<char[]>(capacity);
     for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-        const long got = posix::Read(fd, bytes.data() + used, bytes.size() - used);
+        if (bytes.size_ == capacity) {
+            capacity *= 2;
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+            std::copy(bytes.data_.get(), bytes.data_.get() + bytes.size_, larger.get());
+            bytes.data_ = std::move(larger);
+        }
+        const long got = posix::Read(fd, bytes.data_.get() + bytes.size_, capacity - bytes.size_);
         if (got < 0) {
-            const int error = errno;
-            ::close(fd);
+            const int error = errno;  // before anything else can change it
             throw IoError(messages::CannotRead(path), posix::ErrorText(error));
         }
         if (got == 0) break;
-        used += static_cast<std::size_t>(got);
+        bytes.size_ += static_cast<std::size_t>(got);
     }
-    ::close(fd);
-    bytes.resize(used);
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,9 +10,21 @@ namespace velkor {
 // A file name as the system holds it: bytes, not necessarily UTF-8.
 using NativePath = std::string;
 
+// A file's bytes, read into memory that was not filled first (a whole
+// export can be hundreds of megabytes).
+class FileBytes {
+public:
+    std::string_view View() const { return {data_.get(), size_}; }
+
+private:
+    friend FileBytes ReadWholeFile(const NativePath& path);
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+
 // The file's bytes as they are. Throws IoError "Datei <path> kann nicht
 // geöffnet werden" (or "... gelesen werden" when reading breaks off).
-std::string ReadWholeFile(const NativePath& path);
+FileBytes ReadWholeFile(const NativePath& path);
 
 // An export read piece by piece: a file, or standard input for "-".
 class ExportStream {

@@ -285,7 +285,7 @@ void TForm1::Button1Click() {
 
 void TForm1::LoadInput(const QString& path) {
     const BusyCursor busy;
-    TextPane(*Memo1).ReplaceText(ReadWholeFile(QFile::encodeName(path).toStdString()));
+    TextPane(*Memo1).ReplaceText(ReadWholeFile(QFile::encodeName(path).toStdString()).View());
 }
 
 void TForm1::OpenFromOutside(const QString& path) {

@@ -79,11 +79,17 @@ void TextPane::AppendBytes(std::string_view bytes) {
                         bytes.data());
 }
 
-void TextPane::ReplaceText(std::string bytes) {
+void TextPane::ReplaceText(std::string_view bytes) {
     try {
-        std::string text = NormalizeLineBreaks(std::move(bytes));
+        // Cut at the NUL first (no break is made or moved across it), and
+        // copy only where breaks must change.
+        std::string_view text = UpToNul(bytes);
+        std::string normalized;
+        if (const std::size_t lone = CountLoneBreaks(text); lone > 0) {
+            normalized = WithCrLfBreaks(text, lone);
+            text = normalized;
+        }
         if (text == WholeText()) return;
-        text.resize(UpToNul(text).size());
         if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::bad_alloc();
 
         pane_.setUpdatesEnabled(false);

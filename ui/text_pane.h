@@ -23,7 +23,7 @@ public:
     // first NUL, the pane's text. The same text leaves the pane (its caret
     // and scroll position too) untouched. Throws std::length_error
     // "Text überschreitet Memo-Kapazität" when the pane cannot take it.
-    void ReplaceText(std::string bytes);
+    void ReplaceText(std::string_view bytes);
     // Adds bytes made by AppendLineTo, in one insertion.
     void AppendBytes(std::string_view bytes);
 
