@@ -4,33 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "io/io_error.h"
+#include "tests/io/scratch_folder.h"
 
 namespace velkor {
 namespace {
 
-class ReadWholeFileTest : public testing::Test {
+class ReadWholeFileTest : public test::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/velkor-read-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
     // Bytes of every value, NUL included, in a length that fills no page.
     static std::string Sample(std::size_t size) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) % 256);
         return bytes;
     }
-
-    std::string dir;
 };
 
 TEST_F(ReadWholeFileTest, GivesEveryByteOfAFileOrAPipe) {

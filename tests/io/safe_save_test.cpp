@@ -10,19 +10,13 @@
 #include <string>
 
 #include "io/io_error.h"
+#include "tests/io/scratch_folder.h"
 
 namespace velkor {
 namespace {
 
-class SafeSaveTest : public testing::Test {
+class SafeSaveTest : public test::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/velkor-save-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
     static std::string Bytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream all;
@@ -32,8 +26,6 @@ protected:
     static void Put(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
-
-    std::string dir;
 };
 
 TEST_F(SafeSaveTest, ReplacingKeepsThePermissionBitsAndLeavesNothingBehind) {
