@@ -114,7 +114,7 @@ private:
     LazyNumber<std::int32_t> maxChars_;
     std::size_t fieldLimit_;  // the run reads no field beyond these
     RecordFields fields_;
-    std::string line_;
+    std::string line_;  // room the output line is written into; only grows
     std::size_t lineNumber_ = 0;
     std::size_t errorCount_ = 0;
 };

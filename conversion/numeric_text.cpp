@@ -442,9 +442,10 @@ char* WriteDigitsBackwards(char* end, std::uint64_t& value, int count) {
 
 // How many decimal digits a whole number below 10^18 has (one for zero).
 int DigitCount(std::uint64_t value) {
-    int count = 1;
-    while (count < 18 && value >= kPow10Int[count]) ++count;
-    return count;
+    // floor(bit width x log10 2) is the count or one less; no loop, so no
+    // mispredicted exit.
+    const int guess = std::min(static_cast<int>(std::bit_width(value | 1)) * 1233 >> 12, 18);
+    return std::min(guess + ((value | 1) >= kPow10Int[guess] ? 1 : 0), 18);
 }
 
 }  // namespace
