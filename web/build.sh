@@ -9,9 +9,8 @@ bash scripts/deps.sh web
 export NODE_PATH=/usr/share/nodejs
 out=web/dist
 mkdir -p build-web "$out"
-sources=(conversion/conversion_run.cpp conversion/decimal_separator.cpp conversion/line_reader.cpp
-         conversion/line_text.cpp conversion/numeric_text.cpp conversion/output_text.cpp
-         conversion/record_fields.cpp conversion/source_kind.cpp conversion/status_figures.cpp web/velkor_wasm.cpp)
+# The whole core, as conversion/CMakeLists.txt builds it, and the page's face.
+sources=(conversion/*.cpp web/velkor_wasm.cpp)
 exports=_velkor_alloc,_velkor_free,_velkor_source_kind,_velkor_check_decimal,_velkor_check_integer,_velkor_begin
 exports+=,_velkor_feed,_velkor_finish,_velkor_take_output,_velkor_take_failures,_velkor_take_message
 exports+=,_velkor_taken_size,_velkor_status,_velkor_clear_output,_velkor_take_points,_velkor_taken_points
