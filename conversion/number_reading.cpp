@@ -30,8 +30,8 @@ struct DigitRun {
     std::uint64_t value;  // their value
 };
 
-// The digits at p, in a text that has eight bytes at least before end. False
-// where words are not little-endian or eight digits or more follow.
+// The digits at p (before end), where the eight bytes before end may be read.
+// False where words are not little-endian or eight digits or more follow.
 bool ReadDigitRun(const char* p, const char* end, DigitRun& run) {
     if constexpr (std::endian::native != std::endian::little) return false;
     std::uint64_t word;
@@ -63,64 +63,45 @@ bool ReadDigitRun(const char* p, const char* end, DigitRun& run) {
     return true;
 }
 
-// The common shape "[sign]digits[.digits]" with at most 19 digits in all:
-// its value is M / 10^decimals with M exact, the one rounding the general
-// path makes too.
+// The common shape "[sign]digits[.digits]" with at most seven digits on
+// either side of the separator: its value is M / 10^decimals with M exact,
+// the one rounding the general path makes too.
 struct ShortDecimal {
     bool negative;
     std::uint64_t m;
-    int decimals;  // 0 to 19
+    int decimals;  // 0 to 7
 };
 
-// Reads the common shape in one pass; false sends the caller to the general path.
+// Reads the common shape a word at a time; false sends the caller to the
+// general path.
 bool ReadShortDecimal(std::string_view text, ShortDecimal& result) {
+    // The word reads need eight bytes before the text's end: a shorter text
+    // is read from a copy with zeros in front.
+    char padded[8] = {};
+    if (text.size() < 8) {
+        std::memcpy(padded + 8 - text.size(), text.data(), text.size());
+        text = std::string_view(padded + 8 - text.size(), text.size());
+    }
     const char* p = text.data();
-    const char* const begin = p;
     const char* const end = p + text.size();
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    const char separator = DecimalSeparator();
-    std::uint64_t m = 0;
-    long wholeDigits = 0, decimals = 0;
-    bool sawMantissa = false;
-    bool read = false;
     DigitRun whole{}, fraction{};
-    if (end - begin >= 8 && ReadDigitRun(p, end, whole)) {
-        // Up to seven digits on either side of the separator.
-        const char* q = p + whole.count;
-        wholeDigits = whole.count;
-        if (q < end && *q == separator) {
-            ++q;
-            read = q == end || ReadDigitRun(q, end, fraction);
-            if (read) {
-                m = whole.value * kPow10Int[fraction.count] + fraction.value;
-                decimals = fraction.count;
-                sawMantissa = true;
-                p = q + fraction.count;
-            }
-        } else {
-            m = whole.value;
-            sawMantissa = whole.count > 0;
-            p = q;
-            read = true;
-        }
+    if (p == end || !ReadDigitRun(p, end, whole)) return false;
+    p += whole.count;
+    bool sawMantissa = whole.count > 0;
+    std::uint64_t m = whole.value;
+    int decimals = 0;
+    if (p < end && *p == DecimalSeparator()) {
+        ++p;
+        if (p < end && !ReadDigitRun(p, end, fraction)) return false;
+        m = m * kPow10Int[fraction.count] + fraction.value;
+        decimals = fraction.count;
+        sawMantissa = true;
+        p += fraction.count;
     }
-    if (!read) {
-        m = 0;
-        const char* const first = p;
-        while (p < end && IsDigit(*p)) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
-        wholeDigits = p - first;
-        sawMantissa = wholeDigits > 0;
-        if (p < end && *p == separator) {
-            sawMantissa = true;
-            const char* const fractionStart = ++p;
-            while (p < end && IsDigit(*p)) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
-            decimals = p - fractionStart;
-        }
-    }
-    // More than 19 digits may have wrapped M; the general path reads those.
-    if (p != end || !sawMantissa || wholeDigits + decimals > 19) return false;
-    result = {negative, m, static_cast<int>(decimals)};
+    if (p != end || !sawMantissa) return false;
+    result = {negative, m, decimals};
     return true;
 }
 
@@ -131,52 +112,9 @@ Extended ValueOf(const ShortDecimal& d) {
     return d.negative ? -value : value;
 }
 
-// ValueOf(d).ToDouble() without building the extended value: the quotient
-// rounded to 64 bits, then to 53, for a value far inside the normal range.
-// The same steps as the division and the narrowing, only fewer of them.
-double DoubleOf(const ShortDecimal& d) {
-    if (d.m == 0 || d.decimals == 0) return ValueOf(d).ToDouble();
-    const Extended& power = kPow10Units[d.decimals];
-    const int shift = std::countl_zero(d.m);
-    const std::uint64_t x = d.m << shift, y = power.Significand();
-    int exponent = (63 - shift) - (power.BiasedExponent() - Extended::kBias);
-    const std::uint64_t reciprocal = kPow10UnitsReciprocals[d.decimals];
-    std::uint64_t high, low, remainder;
-    if (x >= y) {
-        const std::uint64_t q = wide::DivideByReciprocal({x - y, 0}, y, reciprocal, remainder);
-        high = (std::uint64_t{1} << 63) | (q >> 1);
-        low = ((q & 1) << 63) | (remainder != 0 ? 1 : 0);
-    } else {
-        high = wide::DivideByReciprocal({x, 0}, y, reciprocal, remainder);
-        const bool next = remainder >= y - remainder;
-        const std::uint64_t rest = next ? remainder - (y - remainder) : remainder;
-        low = (next ? std::uint64_t{1} << 63 : 0) | (rest != 0 ? 1 : 0);
-        --exponent;
-    }
-    // To 64 bits, ties to even.
-    if ((low >> 63) != 0 && ((low << 1) != 0 || (high & 1) != 0) && ++high == 0) {
-        high = std::uint64_t{1} << 63;
-        ++exponent;
-    }
-    // To 53 bits, ties to even.
-    std::uint64_t kept = high >> 11;
-    const std::uint64_t dropped = high & 0x7FF;
-    if ((dropped > 0x400 || (dropped == 0x400 && (kept & 1) != 0)) && ++kept == std::uint64_t{1} << 53) {
-        kept >>= 1;
-        ++exponent;
-    }
-    return BitCast<double>((d.negative ? std::uint64_t{1} << 63 : 0) |
-                           (static_cast<std::uint64_t>(exponent + 1023) << 52) |
-                           (kept & ((std::uint64_t{1} << 52) - 1)));
-}
-
 }  // namespace
 
 bool TryParseDecimalAsDouble(std::string_view text, double& result) {
-    if (ShortDecimal d; ReadShortDecimal(text, d)) {
-        result = DoubleOf(d);
-        return true;
-    }
     Extended value;
     if (!TryParseDecimal(text, value)) return false;
     result = value.ToDouble();

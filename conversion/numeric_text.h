@@ -22,7 +22,7 @@ Extended ParseDecimal(std::string_view text);
 // ParseDecimal would fail (result is then left alone).
 bool TryParseDecimal(std::string_view text, Extended& result);
 // TryParseDecimal's value narrowed to a double (an infinity beyond the
-// doubles' range), with a shortcut for the common shape of coordinates.
+// doubles' range).
 bool TryParseDecimalAsDouble(std::string_view text, double& result);
 // ParseDecimal's message for text: "'text' ist kein gültiger Gleitkommawert".
 std::string DecimalFailureMessage(std::string_view text);

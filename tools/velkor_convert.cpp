@@ -65,9 +65,12 @@ int Convert(const ConvertOptions& options) {
     std::size_t errors = 0;
     // Read rather than mapped for one run: a mapping meets each byte cold,
     // a small piece is still in the cache after the system's copy.
-    const auto feedExport = [&](const std::function<void(std::string_view)>& feed) {
+    // feed says whether it wants more: nothing after a NUL is read.
+    const auto feedExport = [&](const std::function<bool(std::string_view)>& feed) {
         std::vector<char> chunk(kInputPiece);
-        while (const std::size_t got = input.Read(chunk.data(), chunk.size())) feed({chunk.data(), got});
+        while (const std::size_t got = input.Read(chunk.data(), chunk.size())) {
+            if (!feed({chunk.data(), got})) break;
+        }
     };
     if (options.jobs > 1) {
         std::size_t linesBefore = 0, bytesDone = 0;
@@ -86,7 +89,10 @@ int Convert(const ConvertOptions& options) {
         if (const std::string_view whole = input.Mapped(); !whole.empty()) {
             run.FeedWhole(whole);
         } else {
-            feedExport([&](std::string_view bytes) { run.Feed(bytes); });
+            feedExport([&](std::string_view bytes) {
+                run.Feed(bytes);
+                return true;  // the run drops what follows a NUL itself
+            });
         }
         run.Finish();
     } else {
@@ -100,7 +106,8 @@ int Convert(const ConvertOptions& options) {
         LineReader reader;
         const LineReader::Visit feed = [&](std::string_view line) { run.Feed(line); };
         feedExport([&](std::string_view bytes) {
-            if (!reader.Ended()) reader.Feed(bytes, feed);
+            reader.Feed(bytes, feed);
+            return !reader.Ended();
         });
         reader.Finish(feed);
         errors = run.ErrorCount();
