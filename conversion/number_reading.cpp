@@ -112,9 +112,55 @@ Extended ValueOf(const ShortDecimal& d) {
     return d.negative ? -value : value;
 }
 
+// The double that ValueOf(d).ToDouble() gives, by the processor's own
+// division where that is proven to be the same: false leaves the rare rest
+// to the exact path.
+//
+// The exact path rounds M / 10^k twice, to 64 bits and then to 53. The
+// division gives some double q, correctly rounded once (or, with x87
+// arithmetic, possibly twice). q is the answer when the exact value lies
+// inside q's rounding interval by more than half a 64-bit unit on either side:
+// no 64-bit rounding can then carry it onto or across the interval's edge.
+// That is checked in whole numbers: with q = Q * 2^e (2^52 <= Q < 2^53),
+// x - q = (M * 2^-e - Q * 10^k) * 2^e / 10^k, and one unit of q is 2^e.
+bool QuickDoubleOf(const ShortDecimal& d, double& result) {
+    const double q = static_cast<double>(d.m) / static_cast<double>(kPow10Int[d.decimals]);
+    const auto bits = BitCast<std::uint64_t>(q);
+    const int biased = static_cast<int>(bits >> 52);  // q is positive and normal here
+    if (biased == 0) return false;                    // zero: the exact path gives its sign
+    const std::uint64_t unit = std::uint64_t{1} << 52;
+    const std::uint64_t significand = unit | (bits & (unit - 1));
+    // M < 10^14 and q >= 10^-7, so -e lies between 6 and 76 and M * 2^-e
+    // stays below 2^124; the test only keeps the shifts defined.
+    const int shift = 1075 - biased;  // -e
+    if (shift <= 0 || shift >= 80) return false;
+    const wide::U128 scaled =
+        shift >= 64 ? wide::U128{d.m << (shift - 64), 0} : wide::U128{d.m >> (64 - shift), d.m << shift};
+    const std::uint64_t power = kPow10Int[d.decimals];
+    const wide::U128 product = wide::Multiply(significand, power);
+    const bool xAbove =
+        scaled.high > product.high || (scaled.high == product.high && scaled.low >= product.low);
+    const wide::U128 larger = xAbove ? scaled : product, smaller = xAbove ? product : scaled;
+    // |x - q| in units of 2^e / 10^k; a large one is no case for this path.
+    const std::uint64_t distance = larger.low - smaller.low;
+    if (larger.high - smaller.high - (larger.low < smaller.low ? 1 : 0) != 0 || distance >> 40 != 0)
+        return false;
+    // Inside by more than 2^-12 units. Below a power of two the gap to the
+    // next lower double, and so the interval's half on that side, is half
+    // as wide.
+    const std::uint64_t limit = !xAbove && significand == unit ? 1023 * power : 2047 * power;
+    if (4096 * distance >= limit) return false;
+    result = d.negative ? -q : q;
+    return true;
+}
+
 }  // namespace
 
 bool TryParseDecimalAsDouble(std::string_view text, double& result) {
+    if (ShortDecimal d; ReadShortDecimal(text, d)) {
+        if (!QuickDoubleOf(d, result)) result = ValueOf(d).ToDouble();
+        return true;
+    }
     Extended value;
     if (!TryParseDecimal(text, value)) return false;
     result = value.ToDouble();

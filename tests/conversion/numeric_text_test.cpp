@@ -115,6 +115,43 @@ TEST(ParseDecimalTest, The49And8ClaimsHold) {
     EXPECT_TRUE(ParseDecimal("8.1") > 8.1);
 }
 
+// Short decimals become doubles by the processor's division where that is
+// proven to give the two roundings of the extended path; the rest take that
+// path. Either way the double is the extended value's.
+TEST(ParseDecimalTest, DoublesOfShortTextsAreTheExtendedValuesNarrowed) {
+    const auto same = [](const std::string& text) {
+        double quick = 0;
+        Extended exact;
+        return TryParseDecimalAsDouble(text, quick) && TryParseDecimal(text, exact) &&
+               BitCast<std::uint64_t>(quick) == BitCast<std::uint64_t>(exact.ToDouble());
+    };
+    // Where the one rounding of a double division and the two of the
+    // extended path part ways (found by search).
+    for (const char* text :
+         {"9772323.489298", "7053810.7912335", "105679.698891", "-976.7329656", "334.249606", "-833.1564166",
+          "614.844538", "541.571078", "6816061.5945909", "9303575.230033"}) {
+        EXPECT_PRED1(same, text);
+    }
+    // Zeros keep their sign; powers of two and their neighbours (a narrower
+    // gap below them); no fraction; the longest short texts.
+    for (const char* text :
+         {"-0.0", "0", "-.000", "1", "2.0", "0.5", "-0.25", "1024", "0.1250000", "0.1249999", "4096.0000001",
+          "4095.9999999", "-9999999.9999999", "0.0000001", "7", "+3.1"}) {
+        EXPECT_PRED1(same, text);
+    }
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 1000000; ++i) {
+        const int decimals = static_cast<int>(random() % 8);
+        const int whole = static_cast<int>(random() % 8);
+        std::string text = random() % 2 ? "-" : "";
+        for (int d = 0; d < whole; ++d) text += static_cast<char>('0' + random() % 10);
+        if (decimals > 0) text += '.';
+        for (int d = 0; d < decimals; ++d) text += static_cast<char>('0' + random() % 10);
+        if (whole + decimals == 0) text += '0';
+        ASSERT_PRED1(same, text);
+    }
+}
+
 TEST(ParseIntegerTest, ReadsValidTexts) {
     const struct {
         const char* text;
