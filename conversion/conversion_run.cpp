@@ -93,7 +93,20 @@ void ConversionRunner::Feed(std::string_view line) {
     ++lineNumber_;
     // Comment lines, and empty lines (common at the end of an export), are no records.
     if (line.empty() || line.front() == '#') return;
-    const Failure failure = ConvertRecord(line);
+    SplitRecordLine(line, fields_, fieldLimit_);
+    Count(ConvertRecord());
+}
+
+const char* ConversionRunner::FeedPlainAt(const char* start, const char* end) {
+    if (end - start < static_cast<std::ptrdiff_t>(kPlainRecordWindow) || *start == '#') return nullptr;
+    const std::ptrdiff_t length = SplitPlainRecordAt(start, fields_, fieldLimit_);
+    if (length < 0) return nullptr;
+    ++lineNumber_;
+    Count(ConvertRecord());
+    return start + length;
+}
+
+void ConversionRunner::Count(const Failure& failure) {
     if (failure.kind == Failure::Kind::None) return;
     ++errorCount_;
     if (onFailure_) onFailure_(lineNumber_, MessageOf(failure));
@@ -118,7 +131,7 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
     return {};
 }
 
-ConversionRunner::Failure ConversionRunner::ConvertRecord(std::string_view line) {
+ConversionRunner::Failure ConversionRunner::ConvertRecord() {
     using Kind = Failure::Kind;
     const auto Missing = [](auto index) {
         return Failure{Kind::MissingField, static_cast<long long>(index), {}, nullptr};
@@ -127,7 +140,6 @@ ConversionRunner::Failure ConversionRunner::ConvertRecord(std::string_view line)
     const auto SettingFailed = [](const auto& number) {
         return Failure{Kind::Setting, 0, {}, &number.Failure()};
     };
-    SplitRecordLine(line, fields_, fieldLimit_);
     if (kind_ == SourceKind::None) return {};
 
     const auto field = [&](std::size_t index, std::string_view& text) {

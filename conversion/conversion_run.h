@@ -55,8 +55,15 @@ public:
 
     // Converts the next input line; a failing record only counts.
     void Feed(std::string_view line);
+    // Converts the line at start as Feed would, where the line is a plain
+    // record (see SplitPlainRecordAt) and [start, end) holds the window that
+    // reads: returns where the line ends (its CR, LF or NUL). Null leaves the
+    // line to Feed. The hook for LineReader's Feed.
+    const char* FeedPlainAt(const char* start, const char* end);
 
     std::size_t ErrorCount() const { return errorCount_; }
+    // Lines fed so far, records or not.
+    std::size_t LinesFed() const { return lineNumber_; }
     SourceKind Kind() const { return kind_; }
 
 private:
@@ -93,9 +100,11 @@ private:
     };
     static std::string MessageOf(const Failure& failure);
 
-    // Converts one record without throwing: bad records are common enough
-    // that unwinding for each would cost more than converting it.
-    Failure ConvertRecord(std::string_view line);
+    // Converts the record split into fields_ without throwing: bad records
+    // are common enough that unwinding for each would cost more than
+    // converting it.
+    Failure ConvertRecord();
+    void Count(const Failure& failure);
 
     SourceKind kind_;
     FilterSettings settings_;

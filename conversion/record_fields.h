@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ public:
 
 private:
     friend void SplitRecordLine(std::string_view line, RecordFields& fields, std::size_t limit);
+    friend std::ptrdiff_t SplitPlainRecordAt(const char* text, RecordFields& fields, std::size_t limit);
     std::string unquoted_;  // fields with doubled quotes, undone
     std::vector<std::string_view> spans_;
 };
@@ -37,5 +39,17 @@ void SplitRecordLine(std::string_view line, RecordFields& fields);
 // no field beyond them, the fields it reads are the same.
 void SplitRecordLine(std::string_view line, RecordFields& fields, std::size_t limit);
 RecordFields SplitRecordLine(std::string_view line);
+
+// How many bytes from text on SplitPlainRecordAt may read.
+constexpr std::size_t kPlainRecordWindow = 128;
+// The line at text, which ends at its first CR, LF or NUL, split as
+// SplitRecordLine(line, fields, limit) splits it, where the line is plain: it
+// ends within the window, is not empty, and outside double quotes holds no
+// byte up to 0x20, while each quoted part is a whole field (its quotes right
+// after the line's start or a comma and right before a comma or the line's
+// end). Returns the line's length, or -1 (fields unspecified) for any other
+// line. Most lines of an export are plain, and splitting them by bit masks
+// of the whole window saves a loop per field.
+std::ptrdiff_t SplitPlainRecordAt(const char* text, RecordFields& fields, std::size_t limit);
 
 }  // namespace velkor

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/line_reader.h"
 #include "conversion/line_text.h"
 #include "fuzz/fuzz_check.h"
 
@@ -46,5 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         FUZZ_CHECK(line.back() == '"');
         FUZZ_CHECK(line.find(",\"") != std::string::npos);
     }
+
+    // Streamed through the line reader, plain records taken whole, the run
+    // gives the same lines and failures (the reader ends the text at a NUL,
+    // the lines above do not).
+    if (input.find('\0') != std::string::npos) return 0;
+    std::vector<std::string> streamed;
+    std::vector<std::size_t> failedLines;
+    velkor::ConversionRunner runner(
+        name, settings, [&](std::string_view line) { streamed.emplace_back(line); },
+        [&](std::size_t line, std::string_view) { failedLines.push_back(line); });
+    velkor::LineReader reader;
+    const velkor::LineReader::Visit feed = [&](std::string_view line) { runner.Feed(line); };
+    reader.Feed(input, feed,
+                [&](const char* start, const char* end) { return runner.FeedPlainAt(start, end); });
+    reader.Finish(feed);
+    FUZZ_CHECK(streamed == result.OutputLines);
+    FUZZ_CHECK(failedLines.size() == failures);
+    FUZZ_CHECK(runner.LinesFed() == lines.size());
     return 0;
 }

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 
 #include "conversion/conversion_error.h"
@@ -27,6 +28,16 @@ void CompareWithX87(const std::string& text, const velkor::Extended* value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    // The double of a text is its extended value narrowed, whichever way it
+    // is got.
+    double narrowed = 0;
+    velkor::Extended extended;
+    const bool read = velkor::TryParseDecimalAsDouble(text, narrowed);
+    FUZZ_CHECK(read == velkor::TryParseDecimal(text, extended));
+    if (read) {
+        FUZZ_CHECK(velkor::BitCast<std::uint64_t>(narrowed) ==
+                   velkor::BitCast<std::uint64_t>(extended.ToDouble()));
+    }
     try {
         const velkor::Extended value = velkor::ParseDecimal(text);
         FUZZ_CHECK(value.IsFinite());

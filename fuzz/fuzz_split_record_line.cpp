@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,5 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     velkor::SplitRecordLine(upToNul, cut);
     FUZZ_CHECK(cut.Count() == fields.Count());
     for (std::size_t i = 0; i < fields.Count(); ++i) FUZZ_CHECK(cut.At(i) == fields.At(i));
+
+    // Where the plain splitter takes the line (up to its first CR, LF or
+    // NUL), it gives the general splitter's fields.
+    std::string window = line;
+    window.resize(std::max(window.size(), velkor::kPlainRecordWindow), 'x');
+    velkor::RecordFields plain;
+    const std::size_t limit = size % 3 == 0 ? SIZE_MAX : size % 7;
+    if (const std::ptrdiff_t length = velkor::SplitPlainRecordAt(window.data(), plain, limit); length >= 0) {
+        const std::string_view own = std::string_view(window).substr(0, static_cast<std::size_t>(length));
+        FUZZ_CHECK(own.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos);
+        FUZZ_CHECK(std::string_view("\r\n\0", 3).find(window[static_cast<std::size_t>(length)]) !=
+                   std::string_view::npos);
+        velkor::RecordFields general;
+        velkor::SplitRecordLine(own, general, limit);
+        FUZZ_CHECK(plain.Count() == general.Count());
+        for (std::size_t i = 0; i < general.Count(); ++i) FUZZ_CHECK(plain.At(i) == general.At(i));
+    }
     return 0;
 }

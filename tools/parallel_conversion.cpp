@@ -147,12 +147,10 @@ ParallelConversion::Piece ParallelConversion::Convert(std::string_view text, std
             if (collectFailures_) piece.failures.emplace_back(line, std::string(message));
         });
     LineReader reader;
-    const LineReader::Visit feed = [&](std::string_view line) {
-        ++piece.inputLines;
-        run.Feed(line);
-    };
-    reader.Feed(text, feed);
+    const LineReader::Visit feed = [&](std::string_view line) { run.Feed(line); };
+    reader.Feed(text, feed, [&](const char* start, const char* end) { return run.FeedPlainAt(start, end); });
     reader.Finish(feed);
+    piece.inputLines = run.LinesFed();
     piece.endedAtNul = reader.Ended();
     piece.errors = run.ErrorCount();
     return piece;

@@ -105,8 +105,9 @@ int Convert(const ConvertOptions& options) {
             printFailure);
         LineReader reader;
         const LineReader::Visit feed = [&](std::string_view line) { run.Feed(line); };
+        const auto plain = [&](const char* start, const char* end) { return run.FeedPlainAt(start, end); };
         feedExport([&](std::string_view bytes) {
-            reader.Feed(bytes, feed);
+            reader.Feed(bytes, feed, plain);
             return !reader.Ended();
         });
         reader.Finish(feed);

@@ -11,16 +11,27 @@
 namespace velkor {
 namespace {
 
-std::vector<std::string> ReadInChunks(const std::string& bytes, const std::vector<std::size_t>& cuts) {
+// The lines in order; with `taking`, lines starting with 'a' are taken by
+// the hook, which finds their end itself.
+std::vector<std::string> ReadInChunks(const std::string& bytes, const std::vector<std::size_t>& cuts,
+                                      bool taking = false) {
     std::vector<std::string> lines;
     const auto keep = [&](std::string_view line) { lines.emplace_back(line); };
+    const auto take = [&](const char* start, const char* end) -> const char* {
+        if (!taking || *start != 'a') return nullptr;
+        const char* lineEnd = start;
+        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n' && *lineEnd != '\0') ++lineEnd;
+        if (lineEnd == end) return nullptr;  // its end lies beyond the chunk
+        lines.emplace_back(start, lineEnd);
+        return lineEnd;
+    };
     LineReader reader;
     std::size_t start = 0;
     for (const std::size_t cut : cuts) {
-        reader.Feed(std::string_view(bytes).substr(start, cut - start), keep);
+        reader.Feed(std::string_view(bytes).substr(start, cut - start), keep, take);
         start = cut;
     }
-    reader.Feed(std::string_view(bytes).substr(start), keep);
+    reader.Feed(std::string_view(bytes).substr(start), keep, take);
     reader.Finish(keep);
     return lines;
 }
@@ -52,6 +63,8 @@ TEST(LineReaderTest, GivesThePanesLinesWhateverTheChunks) {
         std::vector<std::size_t> cuts;
         for (std::size_t at = 0; at < bytes.size(); at += 1 + random() % 4) cuts.push_back(at);
         ASSERT_EQ(ReadInChunks(bytes, cuts), PaneLines(bytes));
+        // Lines the hook takes are the same lines, in their place.
+        ASSERT_EQ(ReadInChunks(bytes, cuts, true), PaneLines(bytes));
     }
 }
 

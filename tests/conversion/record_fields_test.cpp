@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,111 @@ TEST(RecordFieldsTest, TakesAnyBytesAndLongLines) {
     EXPECT_EQ(SplitRecordLine(xCommas).Count(), commas.size());
     const std::string quotes(100001, '"');
     EXPECT_EQ(SplitRecordLine(quotes).Field(0), std::string(50000, '"'));
+}
+
+// The plain splitter reads a whole window: the line, its break, then more.
+struct PlainResult {
+    std::ptrdiff_t length;
+    std::vector<std::string> fields;
+};
+PlainResult SplitPlain(const std::string& window, std::size_t limit = SIZE_MAX) {
+    std::string padded = window;
+    padded.resize(std::max(padded.size(), kPlainRecordWindow), 'x');
+    RecordFields fields;
+    PlainResult result{SplitPlainRecordAt(padded.data(), fields, limit), {}};
+    if (result.length >= 0) {
+        for (std::size_t i = 0; i < fields.Count(); ++i) result.fields.emplace_back(fields.At(i));
+    }
+    return result;
+}
+
+std::vector<std::string> GeneralFields(std::string_view line, std::size_t limit) {
+    RecordFields fields;
+    SplitRecordLine(line, fields, limit);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < fields.Count(); ++i) out.emplace_back(fields.At(i));
+    return out;
+}
+
+TEST(SplitPlainRecordTest, SplitsPlainLinesAsTheGeneralSplitterDoes) {
+    const std::string sixty(60, 'y');
+    const struct {
+        std::string window;  // the line, its end, then anything
+        std::ptrdiff_t length;
+    } plain[] = {
+        {"1,\"Old Pond\",owner492,4,4,-77.911124,-92.66623,\"Unknown Cache\",\"Micro\",GC100000\r\n2,x", 79},
+        {"a,b\nc d", 3},
+        {"a,\rb", 2},
+        {"a,,b,\r", 5},
+        {",\n", 1},
+        {"\"\",\"a,b\",\"\"\n", 11},
+        {"\"a b\tc\"\0 x"s, 7},
+        // Quoted fields across the two blocks of the window, and lines ending at their edges.
+        {"\"" + sixty + "\"," + sixty + "\n", 123},
+        {sixty + ",\"abcdefg\",z\n", 72},
+        {std::string(63, 'z') + "\"\n", -1},
+        {std::string(64, 'z') + "\n", 64},
+        {"\"" + std::string(62, 'z') + "\"\n", 64},
+        {"\"" + std::string(62, 'z') + "\",\"\"\n", 67},
+        {std::string(127, 'w') + "\n", 127},
+    };
+    for (const auto& c : plain) {
+        const std::string line = c.window.substr(0, c.window.find_first_of(std::string("\r\n\0", 3)));
+        const PlainResult got = SplitPlain(c.window);
+        EXPECT_EQ(got.length, c.length) << c.window;
+        if (got.length >= 0) {
+            EXPECT_EQ(got.fields, GeneralFields(line, SIZE_MAX)) << c.window;
+        }
+    }
+    // The limit stops the fields as it stops the general splitter's.
+    EXPECT_EQ(SplitPlain("a,b,c,d\n", 2).fields, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(SplitPlain("a,b,\n", 2).fields, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(SplitPlainRecordTest, LeavesEveryOtherLineToTheGeneralSplitter) {
+    const std::string window[] = {
+        "",                     // empty
+        "\n",                   // empty
+        " a,b\n",               // a blank outside quotes
+        "a ,b\n",               //
+        "a\t\n",                //
+        "\"x\"\"y\",z\n",       // a doubled quote
+        "a\"b\",c\n",           // a quote inside a field
+        "\"a\"b,c\n",           //
+        "\"a\" ,c\n",           //
+        "a,\"b\n",              // a quote left open
+        "a,\"b\0\","s,          //
+        std::string(128, 'v'),  // no end within the window
+        std::string(200, 'v') + "\n",
+    };
+    for (const auto& w : window) EXPECT_EQ(SplitPlain(w).length, -1) << w;
+}
+
+// Random lines of the bytes that matter: wherever the plain splitter takes a
+// line, it gives the general splitter's fields.
+TEST(SplitPlainRecordTest, AgreesWithTheGeneralSplitterOnRandomLines) {
+    const char alphabet[] = {'a', 'b', ',', ',', '"', '"', ' ', '\t', '\r', '\n', '\0', '\x80', '\xFF', '9'};
+    std::mt19937 random(11);
+    std::size_t taken = 0;
+    for (int i = 0; i < 300000; ++i) {
+        std::string window(static_cast<std::size_t>(random() % 140), 'x');
+        const unsigned rare = random() % 6;  // how often the bytes that refuse a line appear
+        for (char& c : window) {
+            const unsigned pick = random() % sizeof alphabet;
+            c = pick < 6 || random() % 6 < rare ? alphabet[pick] : alphabet[pick % 6];
+        }
+        if (!window.empty()) window[random() % window.size()] = '\n';  // lines of every length
+        const std::size_t limit = random() % 4 == 0 ? random() % 5 : SIZE_MAX;
+        const PlainResult got = SplitPlain(window, limit);
+        std::string padded = window;
+        padded.resize(std::max(padded.size(), kPlainRecordWindow), 'x');
+        const std::size_t end = padded.find_first_of(std::string("\r\n\0", 3));
+        if (got.length < 0) continue;
+        ++taken;
+        ASSERT_EQ(static_cast<std::size_t>(got.length), end) << window;
+        ASSERT_EQ(got.fields, GeneralFields(std::string_view(padded).substr(0, end), limit)) << window;
+    }
+    EXPECT_GT(taken, 50000u);  // the comparison saw many plain lines
 }
 
 }  // namespace
