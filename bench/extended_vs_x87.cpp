@@ -1,6 +1,6 @@
-// The number work of a whole run (both coordinates read and narrowed to
-// doubles, four bound comparisons, both written) done by the software
-// extended type against the same work on the x87 unit, rounds taking turns.
+// The number work of a whole run (both coordinates read, four bound
+// comparisons, both written) done the run's own way, on the software
+// extended type, against the same work on the x87 unit, rounds taking turns.
 // The two must write the same text, byte for byte, or the benchmark fails.
 #include <algorithm>
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/export_generator.h"
+#include "conversion/coordinate.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/line_text.h"
 #include "conversion/numeric_text.h"
@@ -39,25 +40,59 @@ Texts Coordinates(int records) {
     return texts;
 }
 
-// The text both coordinates of each kept record are written to, all records
-// together, so that the two ways can be held equal byte for byte.
-template <typename Number, typename ParseBound, typename ReadCoordinate, typename Widen, typename Append>
-std::string RunWork(const Texts& texts, ParseBound parseBound, ReadCoordinate read, Widen widen,
-                    Append append) {
-    const Number bounds[4] = {parseBound("-180.0"), parseBound("180.0"), parseBound("-180.0"),
-                              parseBound("180.0")};
+// Bounds that cut, so that every comparison matters.
+constexpr const char* kBounds[4] = {"-120.5", "150.25", "-60.125", "75.5"};  // lon min, max; lat min, max
+
+// The run's own number work: each coordinate read, tested against the box
+// and written, by way of its double only where that is needed.
+std::string RunOwnWork(const Texts& texts) {
+    BoxBound bounds[4];
+    for (int i = 0; i < 4; ++i) TryParseBoxBound(kBounds[i], bounds[i]);
+    std::string out;
+    out.reserve(texts.latitudes.size() * 24);
+    Coordinate latitude, longitude;
+    char text[2 * kMaxFixedLength + 2];
+    for (std::size_t i = 0; i < texts.latitudes.size(); ++i) {
+        if (!latitude.Read(texts.latitudes[i]) || !longitude.Read(texts.longitudes[i]) ||
+            latitude.Overflowed() || longitude.Overflowed()) {
+            continue;
+        }
+        if (!(longitude.Above(bounds[0]) && longitude.Below(bounds[1]) && latitude.Above(bounds[2]) &&
+              latitude.Below(bounds[3]))) {
+            continue;
+        }
+        char* p = longitude.Write(text, 6);
+        *p++ = ',';
+        p = latitude.Write(p, 5);
+        *p++ = '\n';
+        out.append(text, p);
+    }
+    return out;
+}
+
+// The same work as the program did it on the x87 unit: both read to long
+// doubles and narrowed, compared widened, written by the x87 code.
+std::string X87Work(const Texts& texts) {
+    long double bounds[4];
+    for (int i = 0; i < 4; ++i) bounds[i] = x87::ParseDecimal(kBounds[i]);
+    const auto read = [](std::string_view t, double& d) {
+        try {
+            d = static_cast<double>(x87::ParseDecimal(t));
+            return !std::isinf(d);
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
     std::string out;
     out.reserve(texts.latitudes.size() * 24);
     for (std::size_t i = 0; i < texts.latitudes.size(); ++i) {
         double latitude = 0, longitude = 0;
         if (!read(texts.latitudes[i], latitude) || !read(texts.longitudes[i], longitude)) continue;
-        if (!(bounds[0] < widen(longitude) && bounds[1] > widen(longitude) && bounds[2] < widen(latitude) &&
-              bounds[3] > widen(latitude))) {
-            continue;
-        }
-        append(out, longitude, 6);
+        const long double lon = longitude, lat = latitude;
+        if (!(bounds[0] < lon && bounds[1] > lon && bounds[2] < lat && bounds[3] > lat)) continue;
+        x87::AppendFixed(out, longitude, 6);
         out += ',';
-        append(out, latitude, 5);
+        x87::AppendFixed(out, latitude, 5);
         out += '\n';
     }
     return out;
@@ -79,26 +114,8 @@ int main() {
     SetDecimalSeparator('.');
     const Texts texts = Coordinates(400000);
     // The run's own way, against the replaced one on the x87 unit.
-    const auto software = [&] {
-        return RunWork<Extended>(
-            texts, [](std::string_view t) { return ParseDecimal(t); },
-            [](std::string_view t, double& d) { return TryParseDecimalAsDouble(t, d) && !std::isinf(d); },
-            [](double d) { return d; }, [](std::string& out, double d, int n) { AppendFixed(out, d, n); });
-    };
-    const auto unit = [&] {
-        return RunWork<long double>(
-            texts, [](std::string_view t) { return x87::ParseDecimal(t); },
-            [](std::string_view t, double& d) {
-                try {
-                    d = static_cast<double>(x87::ParseDecimal(t));
-                    return !std::isinf(d);
-                } catch (const std::exception&) {
-                    return false;
-                }
-            },
-            [](double d) { return static_cast<long double>(d); },
-            [](std::string& out, double d, int n) { x87::AppendFixed(out, d, n); });
-    };
+    const auto software = [&] { return RunOwnWork(texts); };
+    const auto unit = [&] { return X87Work(texts); };
     std::vector<double> ratios;
     double bestSoftware = 1e9, bestUnit = 1e9;
     for (int round = 0; round < 9; ++round) {

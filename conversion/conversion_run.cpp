@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstring>
 
 #include "conversion/conversion_error.h"
@@ -98,17 +97,6 @@ ConversionRunner::ConversionRunner(std::string_view sourceFileName, const Filter
                   : settings.AddCacheSize ? 9
                                           : 8) {}
 
-bool ConversionRunner::TryParseBound(std::string_view text, BoundLimits& limits) {
-    Extended bound;
-    if (!TryParseDecimal(text, bound)) return false;
-    // The nearest double, and the next one on the far side where it is not
-    // strictly on the near side itself (no double lies between the two).
-    const double nearest = bound.ToDouble();
-    limits.above = Extended::FromDouble(nearest) > bound ? nearest : std::nextafter(nearest, INFINITY);
-    limits.below = Extended::FromDouble(nearest) < bound ? nearest : std::nextafter(nearest, -INFINITY);
-    return true;
-}
-
 void ConversionRunner::Feed(std::string_view line) {
     ++lineNumber_;
     // Comment lines, and empty lines (common at the end of an export), are no records.
@@ -167,31 +155,31 @@ ConversionRunner::Failure ConversionRunner::ConvertRecord() {
         text = fields_.At(index);
         return true;
     };
-    // A coordinate: its text read as a decimal, then narrowed to a double.
-    double coordinates[2];  // latitude (field 5), longitude (field 6)
+    // The coordinates: latitude (field 5), longitude (field 6).
+    Coordinate* const coordinates = coordinates_;
     for (std::size_t i = 0; i < 2; ++i) {
         std::string_view text;
         if (!field(5 + i, text)) return Missing(static_cast<long long>(5 + i));
-        if (!TryParseDecimalAsDouble(text, coordinates[i])) return NotA(Kind::NotADecimal, text);
-        if (std::isinf(coordinates[i])) return Failure{Kind::Overflow, 0, {}, nullptr};
+        if (!coordinates[i].Read(text)) return NotA(Kind::NotADecimal, text);
+        if (coordinates[i].Overflowed()) return Failure{Kind::Overflow, 0, {}, nullptr};
     }
-    const double latitude = coordinates[0], longitude = coordinates[1];
+    Coordinate& latitude = coordinates[0];
+    Coordinate& longitude = coordinates[1];
 
     // The location box: strict tests against the bounds' full extended
     // precision, in this order; a bound is converted when its test is reached.
     const struct {
-        LazyNumber<BoundLimits>& bound;
+        LazyNumber<BoxBound>& bound;
         bool belowCoordinate;  // the bound must lie below the coordinate (a lower bound)
-        double coordinate;
+        Coordinate& coordinate;
     } tests[] = {{lonMin_, true, longitude},
                  {lonMax_, false, longitude},
                  {latMin_, true, latitude},
                  {latMax_, false, latitude}};
     for (const auto& test : tests) {
-        const BoundLimits* bound = test.bound.Get(TryParseBound, DecimalFailureMessage);
+        const BoxBound* bound = test.bound.Get(TryParseBoxBound, DecimalFailureMessage);
         if (!bound) return SettingFailed(test.bound);
-        if (test.belowCoordinate ? !(test.coordinate >= bound->above) : !(test.coordinate <= bound->below))
-            return {};
+        if (test.belowCoordinate ? !test.coordinate.Above(*bound) : !test.coordinate.Below(*bound)) return {};
     }
 
     std::string_view typeField;
@@ -216,9 +204,9 @@ ConversionRunner::Failure ConversionRunner::ConvertRecord() {
     if (line_.size() < most) line_.resize(2 * most);
     char* p = line_.data();
     const auto put = [&p](std::string_view bytes) { p = CopyShort(p, bytes); };
-    p = WriteFixed(p, longitude, 6);
+    p = longitude.Write(p, 6);
     put("0,");
-    p = WriteFixed(p, latitude, 5);
+    p = latitude.Write(p, 5);
     put("00,\"");
     if (settings_.AddWaypointId) {
         put(waypoint);

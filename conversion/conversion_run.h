@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/coordinate.h"
 #include "conversion/numeric_text.h"
 #include "conversion/record_fields.h"
 #include "conversion/source_kind.h"
@@ -111,19 +112,12 @@ private:
     std::array<bool, 6> keep_;  // the keep switches, in the order of the type words
     LineSink sink_;
     FailureSink onFailure_;
-    // A bound of the location box, kept as the doubles nearest to it on
-    // either side: a strict test of a double against the bound's full
-    // extended precision is then one comparison of doubles.
-    struct BoundLimits {
-        double above;  // the least double above the bound
-        double below;  // the greatest double below it
-    };
-    static bool TryParseBound(std::string_view text, BoundLimits& limits);
-    LazyNumber<BoundLimits> lonMin_, lonMax_, latMin_, latMax_;
+    LazyNumber<BoxBound> lonMin_, lonMax_, latMin_, latMax_;
     LazyNumber<std::int32_t> maxChars_;
     std::size_t fieldLimit_;  // the run reads no field beyond these
     RecordFields fields_;
-    std::string line_;  // room the output line is written into; only grows
+    Coordinate coordinates_[2];  // the record's latitude and longitude
+    std::string line_;           // room the output line is written into; only grows
     std::size_t lineNumber_ = 0;
     std::size_t errorCount_ = 0;
 };

@@ -63,48 +63,6 @@ bool ReadDigitRun(const char* p, const char* end, DigitRun& run) {
     return true;
 }
 
-// The common shape "[sign]digits[.digits]" with at most seven digits on
-// either side of the separator: its value is M / 10^decimals with M exact,
-// the one rounding the general path makes too.
-struct ShortDecimal {
-    bool negative;
-    std::uint64_t m;
-    int decimals;  // 0 to 7
-};
-
-// Reads the common shape a word at a time; false sends the caller to the
-// general path.
-bool ReadShortDecimal(std::string_view text, ShortDecimal& result) {
-    // The word reads need eight bytes before the text's end: a shorter text
-    // is read from a copy with zeros in front.
-    char padded[8] = {};
-    if (text.size() < 8) {
-        std::memcpy(padded + 8 - text.size(), text.data(), text.size());
-        text = std::string_view(padded + 8 - text.size(), text.size());
-    }
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    DigitRun whole{}, fraction{};
-    if (p == end || !ReadDigitRun(p, end, whole)) return false;
-    p += whole.count;
-    bool sawMantissa = whole.count > 0;
-    std::uint64_t m = whole.value;
-    int decimals = 0;
-    if (p < end && *p == DecimalSeparator()) {
-        ++p;
-        if (p < end && !ReadDigitRun(p, end, fraction)) return false;
-        m = m * kPow10Int[fraction.count] + fraction.value;
-        decimals = fraction.count;
-        sawMantissa = true;
-        p += fraction.count;
-    }
-    if (p != end || !sawMantissa) return false;
-    result = {negative, m, decimals};
-    return true;
-}
-
 Extended ValueOf(const ShortDecimal& d) {
     Extended value = Extended::FromUint64(d.m);
     if (d.decimals > 0)
@@ -156,9 +114,46 @@ bool QuickDoubleOf(const ShortDecimal& d, double& result) {
 
 }  // namespace
 
+bool ReadShortDecimal(std::string_view text, ShortDecimal& result) {
+    // The word reads need eight bytes before the text's end: a shorter text
+    // is read from a copy with zeros in front.
+    char padded[8] = {};
+    if (text.size() < 8) {
+        std::memcpy(padded + 8 - text.size(), text.data(), text.size());
+        text = std::string_view(padded + 8 - text.size(), text.size());
+    }
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    DigitRun whole{}, fraction{};
+    if (p == end || !ReadDigitRun(p, end, whole)) return false;
+    p += whole.count;
+    bool sawMantissa = whole.count > 0;
+    std::uint64_t m = whole.value;
+    int decimals = 0;
+    if (p < end && *p == DecimalSeparator()) {
+        ++p;
+        if (p < end && !ReadDigitRun(p, end, fraction)) return false;
+        m = m * kPow10Int[fraction.count] + fraction.value;
+        decimals = fraction.count;
+        sawMantissa = true;
+        p += fraction.count;
+    }
+    if (p != end || !sawMantissa) return false;
+    result = {negative, m, decimals};
+    return true;
+}
+
+double ToDouble(const ShortDecimal& d) {
+    double result;
+    if (!QuickDoubleOf(d, result)) result = ValueOf(d).ToDouble();
+    return result;
+}
+
 bool TryParseDecimalAsDouble(std::string_view text, double& result) {
     if (ShortDecimal d; ReadShortDecimal(text, d)) {
-        if (!QuickDoubleOf(d, result)) result = ValueOf(d).ToDouble();
+        result = ToDouble(d);
         return true;
     }
     Extended value;

@@ -214,6 +214,35 @@ char* WriteFixed(char* to, double value, int decimals) {
     return WriteFixed(to, Extended::FromDouble(value), decimals);
 }
 
+// The double of a short decimal x = M / 10^k (|x| < 10^7) lies within
+// |x| * 2^-52 of it, and its 18 digits within |x| * 10^-17 more: under
+// 2.5 * 10^-9 in all. With at most eight decimals the rounding to them keeps
+// x where x has no more decimals (x lies on their grid, half a step being
+// 5 * 10^-9 or more), and rounds x's own digits the same way unless those
+// dropped are exactly one half (otherwise x lies a whole 10^-k, at least
+// 10^-7, from the half).
+char* WriteFixed(char* to, const ShortDecimal& d, int decimals) {
+    if (decimals < 0 || decimals > 8) return nullptr;
+    std::uint64_t kept = d.m;  // the value in units of 10^-decimals
+    if (d.decimals > decimals) {
+        const std::uint64_t step = kPow10Int[d.decimals - decimals];
+        const std::uint64_t dropped = kept % step;
+        if (2 * dropped == step) return nullptr;
+        kept = kept / step + (2 * dropped > step ? 1 : 0);  // halves away from zero
+    } else {
+        kept *= kPow10Int[decimals - d.decimals];
+    }
+    // Laid out backwards from the end of the text, as for doubles.
+    const int wholeDigits = std::max(DigitCount(kept) - decimals, 1);
+    char* p = to;
+    if (d.negative && kept != 0) *p++ = '-';  // a result of zero has no sign
+    char* const end = p + wholeDigits + (decimals > 0 ? decimals + 1 : 0);
+    char* q = WriteDigitsBackwards(end, kept, decimals);
+    if (decimals > 0) *--q = DecimalSeparator();
+    WriteDigitsBackwards(q, kept, wholeDigits);
+    return end;
+}
+
 void AppendFixed(std::string& out, Extended value, int decimals) {
     char text[kMaxFixedLength];
     out.append(text, WriteFixed(text, value, decimals));

@@ -24,6 +24,19 @@ bool TryParseDecimal(std::string_view text, Extended& result);
 // TryParseDecimal's value narrowed to a double (an infinity beyond the
 // doubles' range).
 bool TryParseDecimalAsDouble(std::string_view text, double& result);
+// The common shape of a decimal, "[sign]digits[.digits]" with at most seven
+// digits on either side of the separator, read but not yet converted: its
+// value is M / 10^decimals, negative where the sign says so.
+struct ShortDecimal {
+    bool negative;
+    std::uint64_t m;
+    int decimals;  // 0 to 7
+};
+// Reads text where it has that shape (TryParseDecimal reads the same value);
+// false otherwise.
+bool ReadShortDecimal(std::string_view text, ShortDecimal& result);
+// TryParseDecimal's value of the same text, narrowed to a double.
+double ToDouble(const ShortDecimal& d);
 // ParseDecimal's message for text: "'text' ist kein gültiger Gleitkommawert".
 std::string DecimalFailureMessage(std::string_view text);
 
@@ -52,5 +65,10 @@ constexpr std::size_t kMaxFixedLength = 64;
 // kMaxFixedLength bytes, and returns the end of the text.
 char* WriteFixed(char* to, Extended value, int decimals);
 char* WriteFixed(char* to, double value, int decimals);
+// WriteFixed(to, ToDouble(d), decimals) from the decimal's own digits, which
+// that double lies too close to for any other text; null (nothing written)
+// where the digits dropped are exactly one half, or for more than eight
+// decimals, whose text depends on the double.
+char* WriteFixed(char* to, const ShortDecimal& d, int decimals);
 
 }  // namespace velkor

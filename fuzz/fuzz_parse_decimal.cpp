@@ -1,7 +1,9 @@
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "conversion/conversion_error.h"
+#include "conversion/coordinate.h"
 #include "conversion/numeric_text.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/conversion/oracle/extended_operands.h"
@@ -37,6 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     if (read) {
         FUZZ_CHECK(velkor::BitCast<std::uint64_t>(narrowed) ==
                    velkor::BitCast<std::uint64_t>(extended.ToDouble()));
+    }
+    // A coordinate compares and writes as its double, however it gets there.
+    velkor::Coordinate coordinate;
+    FUZZ_CHECK(coordinate.Read(text) == read);
+    if (read && !std::isinf(narrowed)) {
+        for (const double limit : {narrowed, std::nextafter(narrowed, INFINITY),
+                                   std::nextafter(narrowed, -INFINITY), 0.0, narrowed * (1 + 1e-13)}) {
+            FUZZ_CHECK(coordinate.AtLeast(limit) == (narrowed >= limit));
+            FUZZ_CHECK(coordinate.AtMost(limit) == (narrowed <= limit));
+        }
+        for (int decimals = 0; decimals <= 10; ++decimals) {
+            char quick[velkor::kMaxFixedLength], exact[velkor::kMaxFixedLength];
+            FUZZ_CHECK(std::string_view(
+                           quick, static_cast<std::size_t>(coordinate.Write(quick, decimals) - quick)) ==
+                       std::string_view(exact, static_cast<std::size_t>(
+                                                   velkor::WriteFixed(exact, narrowed, decimals) - exact)));
+        }
     }
     try {
         const velkor::Extended value = velkor::ParseDecimal(text);

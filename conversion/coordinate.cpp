@@ -1,0 +1,77 @@
+#include "conversion/coordinate.h"
+
+#include <cmath>
+
+namespace velkor {
+
+namespace {
+
+// 10^-k, each the double nearest to it.
+constexpr double kTenths[8] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
+
+// Far more than the close value's distance from the double (at most
+// |x| * 2^-50, about 9e-16 |x|), and than the rounding of the tests' sums.
+constexpr double kMargin = 1e-12;
+
+}  // namespace
+
+bool TryParseBoxBound(std::string_view text, BoxBound& bound) {
+    Extended value;
+    if (!TryParseDecimal(text, value)) return false;
+    // The nearest double, and the next one on the far side where it is not
+    // strictly on the near side itself (no double lies between the two).
+    const double nearest = value.ToDouble();
+    bound.above = Extended::FromDouble(nearest) > value ? nearest : std::nextafter(nearest, INFINITY);
+    bound.below = Extended::FromDouble(nearest) < value ? nearest : std::nextafter(nearest, -INFINITY);
+    return true;
+}
+
+bool Coordinate::Read(std::string_view text) {
+    haveExact_ = false;
+    isShort_ = ReadShortDecimal(text, short_);
+    if (isShort_) {
+        // M below 10^14 is exact as a double; two roundings of 2^-53 each.
+        const double magnitude = static_cast<double>(short_.m) * kTenths[short_.decimals];
+        close_ = short_.negative ? -magnitude : magnitude;
+        return true;
+    }
+    haveExact_ = TryParseDecimalAsDouble(text, exact_);
+    return haveExact_;
+}
+
+bool Coordinate::Overflowed() const { return !isShort_ && std::isinf(exact_); }
+
+double Coordinate::Exact() {
+    if (!haveExact_) {
+        exact_ = ToDouble(short_);
+        haveExact_ = true;
+    }
+    return exact_;
+}
+
+bool Coordinate::AtLeast(double limit) {
+    if (!haveExact_) {
+        const double margin = std::fabs(close_) * kMargin;
+        if (close_ - margin >= limit) return true;
+        if (close_ + margin < limit) return false;
+    }
+    return Exact() >= limit;
+}
+
+bool Coordinate::AtMost(double limit) {
+    if (!haveExact_) {
+        const double margin = std::fabs(close_) * kMargin;
+        if (close_ + margin <= limit) return true;
+        if (close_ - margin > limit) return false;
+    }
+    return Exact() <= limit;
+}
+
+char* Coordinate::Write(char* to, int decimals) {
+    if (isShort_) {
+        if (char* end = WriteFixed(to, short_, decimals)) return end;
+    }
+    return WriteFixed(to, Exact(), decimals);
+}
+
+}  // namespace velkor
