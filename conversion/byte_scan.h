@@ -2,12 +2,13 @@
 
 // Finding the first byte of a small set, eight bytes at a time in a 64-bit
 // word: the hot loops of splitting and line reading look at every byte of an
-// export. Plain integer work, so it runs alike on every platform; where words
-// are not little-endian it goes byte by byte.
+// export. And copying the few bytes of a field without a library call. Plain integer work, so it runs alike
+// on every platform; where words are not little-endian it goes byte by byte.
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace velkor::byte_scan {
 
@@ -62,6 +63,26 @@ inline const char* FindLineBreakOrNul(const char* p, const char* end) {
     return FindFirst(
         p, end, [](std::uint64_t w) { return EqualFlags(w, '\n') | EqualFlags(w, '\r') | BelowFlags(w, 1); },
         [](unsigned char c) { return c == '\n' || c == '\r' || c == 0; });
+}
+
+// Copies bytes to to and returns their end. Most are a few bytes of a field:
+// up to sixteen go as two overlapping words, since a copy of a varying
+// length would call the library.
+inline char* CopyShort(char* to, std::string_view bytes) {
+    const char* from = bytes.data();
+    const std::size_t n = bytes.size();
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+    return to + n;
 }
 
 }  // namespace velkor::byte_scan

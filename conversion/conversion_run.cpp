@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "conversion/byte_scan.h"
 #include "conversion/conversion_error.h"
 
 namespace velkor {
@@ -42,26 +43,6 @@ std::size_t TypeIndex(std::string_view typeCode, const TypeCodes& codes) {
     std::size_t i = 0;
     while (i < codes.size() && codes[i] != code) ++i;
     return i;
-}
-
-// Copies bytes to to and returns their end. Most are a few bytes of a field:
-// up to sixteen go as two overlapping words, since a copy of a varying
-// length would call the library.
-char* CopyShort(char* to, std::string_view bytes) {
-    const char* from = bytes.data();
-    const std::size_t n = bytes.size();
-    if (n >= 8 && n <= 16) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n < 4) {
-        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-    } else {
-        std::memcpy(to, from, n);
-    }
-    return to + n;
 }
 
 }  // namespace
@@ -203,7 +184,7 @@ ConversionRunner::Failure ConversionRunner::ConvertRecord() {
     const std::size_t most = 2 * kMaxFixedLength + 32 + waypoint.size() + text.size();
     if (line_.size() < most) line_.resize(2 * most);
     char* p = line_.data();
-    const auto put = [&p](std::string_view bytes) { p = CopyShort(p, bytes); };
+    const auto put = [&p](std::string_view bytes) { p = byte_scan::CopyShort(p, bytes); };
     p = longitude.Write(p, 6);
     put("0,");
     p = latitude.Write(p, 5);

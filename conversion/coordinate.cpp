@@ -1,6 +1,10 @@
 #include "conversion/coordinate.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "conversion/byte_scan.h"
+#include "conversion/decimal_separator.h"
 
 namespace velkor {
 
@@ -28,6 +32,7 @@ bool TryParseBoxBound(std::string_view text, BoxBound& bound) {
 
 bool Coordinate::Read(std::string_view text) {
     haveExact_ = false;
+    text_ = text;
     isShort_ = ReadShortDecimal(text, short_);
     if (isShort_) {
         // M below 10^14 is exact as a double; two roundings of 2^-53 each.
@@ -68,6 +73,14 @@ bool Coordinate::AtMost(double limit) {
 }
 
 char* Coordinate::Write(char* to, int decimals) {
+    // The text as it stands, with zeros for the decimals it lacks: what
+    // WriteFixed(to, short_, decimals) writes, copied.
+    if (isShort_ && short_.asWritten && short_.decimals <= decimals && decimals <= 8) {
+        to = byte_scan::CopyShort(to, text_);  // at most 16 bytes
+        if (short_.decimals == 0 && decimals > 0) *to++ = DecimalSeparator();
+        std::memcpy(to, "00000000", 8);
+        return to + (decimals - short_.decimals);
+    }
     if (isShort_) {
         if (char* end = WriteFixed(to, short_, decimals)) return end;
     }

@@ -39,6 +39,7 @@ public:
 private:
     double Exact();
 
+    std::string_view text_;  // the field's text, for the time of the record
     bool isShort_ = false;
     ShortDecimal short_{};
     // For a short text: its value to within |x| * 2^-50, from one

@@ -125,23 +125,28 @@ bool ReadShortDecimal(std::string_view text, ShortDecimal& result) {
     const char* p = text.data();
     const char* const end = p + text.size();
     bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const bool plus = p < end && *p == '+';
+    if (p < end && (plus || *p == '-')) negative = *p++ == '-';
     DigitRun whole{}, fraction{};
     if (p == end || !ReadDigitRun(p, end, whole)) return false;
+    const bool leadingZero = whole.count > 1 && *p == '0';
     p += whole.count;
     bool sawMantissa = whole.count > 0;
     std::uint64_t m = whole.value;
     int decimals = 0;
+    bool separator = false;
     if (p < end && *p == DecimalSeparator()) {
         ++p;
         if (p < end && !ReadDigitRun(p, end, fraction)) return false;
         m = m * kPow10Int[fraction.count] + fraction.value;
         decimals = fraction.count;
         sawMantissa = true;
+        separator = true;
         p += fraction.count;
     }
     if (p != end || !sawMantissa) return false;
-    result = {negative, m, decimals};
+    const bool asWritten = !plus && !leadingZero && whole.count > 0 && separator == (decimals > 0) && m != 0;
+    result = {negative, m, decimals, asWritten};
     return true;
 }
 

@@ -31,6 +31,10 @@ struct ShortDecimal {
     bool negative;
     std::uint64_t m;
     int decimals;  // 0 to 7
+    // The text is what WriteFixed writes for its value with its own
+    // decimals: no plus sign, no zero leading another whole digit, a whole
+    // digit at all, a separator only before decimals, and not zero.
+    bool asWritten;
 };
 // Reads text where it has that shape (TryParseDecimal reads the same value);
 // false otherwise.
