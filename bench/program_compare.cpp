@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
 
     // The programs take turns, so that a slow spell of this shared machine
     // falls on all of them alike; the ratios are those of each round.
-    const int runs = 7;
+    // More rounds for the small export: its runs are short, so a slow spell
+    // of the machine weighs on more of them.
+    const int runs = records <= 1000000 ? 15 : 7;
     const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<Measure> cats, naives, ones, alls;
     std::vector<double> oneRatios, allRatios;

@@ -137,15 +137,14 @@ ConversionRunner::Failure ConversionRunner::ConvertRecord() {
         return true;
     };
     // The coordinates: latitude (field 5), longitude (field 6).
-    Coordinate* const coordinates = coordinates_;
     for (std::size_t i = 0; i < 2; ++i) {
         std::string_view text;
         if (!field(5 + i, text)) return Missing(static_cast<long long>(5 + i));
-        if (!coordinates[i].Read(text)) return NotA(Kind::NotADecimal, text);
-        if (coordinates[i].Overflowed()) return Failure{Kind::Overflow, 0, {}, nullptr};
+        if (!coordinates_[i].Read(text)) return NotA(Kind::NotADecimal, text);
+        if (coordinates_[i].Overflowed()) return Failure{Kind::Overflow, 0, {}, nullptr};
     }
-    Coordinate& latitude = coordinates[0];
-    Coordinate& longitude = coordinates[1];
+    Coordinate& latitude = coordinates_[0];
+    Coordinate& longitude = coordinates_[1];
 
     // The location box: strict tests against the bounds' full extended
     // precision, in this order; a bound is converted when its test is reached.

@@ -140,8 +140,9 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
 EMSCRIPTEN_KEEPALIVE void velkor_feed(const char* bytes, std::size_t size) {
     Session& session = Current();
     if (!session.run || session.reader.Ended()) return;
-    session.reader.Feed(std::string_view(bytes, size),
-                        [&session](std::string_view line) { session.run->Feed(line); });
+    session.reader.Feed(
+        std::string_view(bytes, size), [&session](std::string_view line) { session.run->Feed(line); },
+        [&session](const char* start, const char* end) { return session.run->FeedPlainAt(start, end); });
 }
 
 EMSCRIPTEN_KEEPALIVE void velkor_finish() {
