@@ -1,11 +1,13 @@
 // Throughput of the conversion pieces, on generated exports.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "bench/export_generator.h"
 #include "conversion/conversion_run.h"
+#include "conversion/line_reader.h"
 #include "conversion/line_text.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
@@ -59,6 +61,26 @@ void BM_SplitRecordLine(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitRecordLine)->Unit(benchmark::kMillisecond);
 
+// The same lines split by bit masks where they are plain (the others by the
+// general splitter), as the batch converter splits them.
+void BM_SplitPlainRecord(benchmark::State& state) {
+    const Sample& sample = Export();
+    const char* const textEnd = sample.text.data() + sample.text.size();
+    RecordFields fields;
+    for (auto _ : state) {
+        for (auto line : sample.lines) {
+            if (textEnd - line.data() < static_cast<std::ptrdiff_t>(kPlainRecordWindow) ||
+                SplitPlainRecordAt(line.data(), fields, SIZE_MAX) < 0) {
+                SplitRecordLine(line, fields);
+            }
+            benchmark::DoNotOptimize(fields.Count());
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * sample.lines.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample.bytes));
+}
+BENCHMARK(BM_SplitPlainRecord)->Unit(benchmark::kMillisecond);
+
 void BM_ParseDecimal(benchmark::State& state) {
     const std::vector<std::string> texts = Coordinates();
     std::size_t bytes = 0;
@@ -111,6 +133,26 @@ void BM_ConversionRun(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample.bytes));
 }
 BENCHMARK(BM_ConversionRun)->Unit(benchmark::kMillisecond);
+
+// The run fed the export's bytes through the line reader, plain records
+// taken whole, as the batch converter feeds it.
+void BM_ConversionRunStreamed(benchmark::State& state) {
+    const Sample& sample = Export();
+    for (auto _ : state) {
+        OutputText output;
+        ConversionRunner run("GC_bench.db", FilterSettings{},
+                             [&](std::string_view line) { output.AppendLine(line); });
+        LineReader reader;
+        const LineReader::Visit feed = [&](std::string_view line) { run.Feed(line); };
+        reader.Feed(sample.text, feed,
+                    [&](const char* start, const char* end) { return run.FeedPlainAt(start, end); });
+        reader.Finish(feed);
+        benchmark::DoNotOptimize(output.Pending().data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * sample.lines.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample.bytes));
+}
+BENCHMARK(BM_ConversionRunStreamed)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
