@@ -44,8 +44,6 @@ bool Coordinate::Read(std::string_view text) {
     return haveExact_;
 }
 
-bool Coordinate::Overflowed() const { return !isShort_ && std::isinf(exact_); }
-
 double Coordinate::Exact() {
     if (!haveExact_) {
         exact_ = ToDouble(short_);

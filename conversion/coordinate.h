@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string_view>
 
 #include "conversion/numeric_text.h"
@@ -25,8 +26,8 @@ class Coordinate {
 public:
     // False where the text is no decimal (see TryParseDecimal).
     bool Read(std::string_view text);
-    // Beyond the range of doubles.
-    bool Overflowed() const;
+    // Beyond the range of doubles (only a long text can be).
+    bool Overflowed() const { return !isShort_ && std::isinf(exact_); }
     // The double lies strictly above, or strictly below, the bound.
     bool Above(const BoxBound& bound) { return AtLeast(bound.above); }
     bool Below(const BoxBound& bound) { return AtMost(bound.below); }

@@ -2,13 +2,11 @@
 
 namespace velkor {
 
-namespace {
-// Written only on the user-interface thread; every reader runs there too.
-char g_decimalSeparator = '.';
-}  // namespace
+// Set before a conversion starts (by the user-interface thread, which runs
+// the window's conversions, or before the batch converter starts any worker);
+// read while conversions run.
+char detail::g_decimalSeparator = '.';
 
-char DecimalSeparator() { return g_decimalSeparator; }
-
-void SetDecimalSeparator(char separator) { g_decimalSeparator = separator; }
+void SetDecimalSeparator(char separator) { detail::g_decimalSeparator = separator; }
 
 }  // namespace velkor
