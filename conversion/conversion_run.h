@@ -57,9 +57,9 @@ public:
     // Converts the next input line; a failing record only counts.
     void Feed(std::string_view line);
     // Converts the line at start as Feed would, where the line is a plain
-    // record (see SplitPlainRecordAt) and [start, end) holds the window that
-    // reads: returns where the line ends (its CR, LF or NUL). Null leaves the
-    // line to Feed. The hook for LineReader's Feed.
+    // record (see SplitPlainRecordAt) and the kPlainRecordWindow bytes from
+    // start lie before end: returns where the line ends (its CR, LF or NUL).
+    // Null leaves the line to Feed. The hook for LineReader's Feed.
     const char* FeedPlainAt(const char* start, const char* end);
 
     std::size_t ErrorCount() const { return errorCount_; }

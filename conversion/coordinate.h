@@ -26,7 +26,7 @@ class Coordinate {
 public:
     // False where the text is no decimal (see TryParseDecimal).
     bool Read(std::string_view text);
-    // Beyond the range of doubles (only a long text can be).
+    // Beyond the range of doubles (only a text not of the short shape can be).
     bool Overflowed() const { return !isShort_ && std::isinf(exact_); }
     // The double lies strictly above, or strictly below, the bound.
     bool Above(const BoxBound& bound) { return AtLeast(bound.above); }
@@ -34,7 +34,7 @@ public:
     // double >= limit, and double <= limit.
     bool AtLeast(double limit);
     bool AtMost(double limit);
-    // WriteFixed of the double.
+    // WriteFixed(to, double, decimals): to has room for kMaxFixedLength bytes.
     char* Write(char* to, int decimals);
 
 private:
