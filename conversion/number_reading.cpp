@@ -150,28 +150,10 @@ bool ReadShortDecimal(std::string_view text, ShortDecimal& result) {
     return true;
 }
 
-double ToDouble(const ShortDecimal& d) {
-    double result;
-    if (!QuickDoubleOf(d, result)) result = ValueOf(d).ToDouble();
-    return result;
-}
+namespace {
 
-bool TryParseDecimalAsDouble(std::string_view text, double& result) {
-    if (ShortDecimal d; ReadShortDecimal(text, d)) {
-        result = ToDouble(d);
-        return true;
-    }
-    Extended value;
-    if (!TryParseDecimal(text, value)) return false;
-    result = value.ToDouble();
-    return true;
-}
-
-bool TryParseDecimal(std::string_view text, Extended& result) {
-    if (ShortDecimal d; ReadShortDecimal(text, d)) {
-        result = ValueOf(d);
-        return true;
-    }
+// Any text TryParseDecimal takes, the short ones too: digits one by one.
+bool TryParseGeneralDecimal(std::string_view text, Extended& result) {
     const std::size_t end = text.size();
     std::size_t pos = 0;
     while (pos < end && text[pos] == ' ') ++pos;
@@ -243,6 +225,33 @@ bool TryParseDecimal(std::string_view text, Extended& result) {
     }
     result = negative ? -m : m;
     return true;
+}
+
+}  // namespace
+
+double ToDouble(const ShortDecimal& d) {
+    double result;
+    if (!QuickDoubleOf(d, result)) result = ValueOf(d).ToDouble();
+    return result;
+}
+
+bool TryParseDecimalAsDouble(std::string_view text, double& result) {
+    if (ShortDecimal d; ReadShortDecimal(text, d)) {
+        result = ToDouble(d);
+        return true;
+    }
+    Extended value;
+    if (!TryParseGeneralDecimal(text, value)) return false;
+    result = value.ToDouble();
+    return true;
+}
+
+bool TryParseDecimal(std::string_view text, Extended& result) {
+    if (ShortDecimal d; ReadShortDecimal(text, d)) {
+        result = ValueOf(d);
+        return true;
+    }
+    return TryParseGeneralDecimal(text, result);
 }
 
 bool TryParseInteger(std::string_view text, std::int32_t& result) {

@@ -39,10 +39,6 @@ Digits18 EighteenDigits(Extended magnitude) {
     return {scaled.WholeValue(), exponent};
 }
 
-}  // namespace
-
-namespace {
-
 // "00" to "99": whole numbers are written two digits at a time.
 constexpr auto kDigitPairs = [] {
     std::array<char, 200> pairs{};
@@ -74,6 +70,20 @@ int DigitCount(std::uint64_t value) {
     // mispredicted exit.
     const int guess = std::min(static_cast<int>(std::bit_width(value | 1)) * 1233 >> 12, 18);
     return std::min(guess + ((value | 1) >= kPow10Int[guess] ? 1 : 0), 18);
+}
+
+// Writes units x 10^-decimals (units below 10^18), with a sign where negative
+// and units is not zero: laid out backwards from the end of the text, the
+// decimals, the separator, then the whole part.
+char* WriteUnits(char* to, bool negative, std::uint64_t units, int decimals) {
+    const int wholeDigits = std::max(DigitCount(units) - decimals, 1);
+    char* p = to;
+    if (negative && units != 0) *p++ = '-';
+    char* const end = p + wholeDigits + (decimals > 0 ? decimals + 1 : 0);
+    char* q = WriteDigitsBackwards(end, units, decimals);
+    if (decimals > 0) *--q = DecimalSeparator();
+    WriteDigitsBackwards(q, units, wholeDigits);
+    return end;
 }
 
 }  // namespace
@@ -195,16 +205,7 @@ char* WriteFixedFast(char* to, double value, int decimals) {
     const double fromHalf = rest - 0.5;
     if (fromHalf <= margin && fromHalf >= -margin) return nullptr;
     if (fromHalf > 0) ++whole;
-
-    // Laid out backwards from the end of the text: decimals, separator, whole part.
-    const int wholeDigits = std::max(DigitCount(whole) - decimals, 1);
-    char* p = to;
-    if (value < 0 && whole != 0) *p++ = '-';
-    char* const end = p + wholeDigits + (decimals > 0 ? decimals + 1 : 0);
-    char* q = WriteDigitsBackwards(end, whole, decimals);
-    if (decimals > 0) *--q = DecimalSeparator();
-    WriteDigitsBackwards(q, whole, wholeDigits);
-    return end;
+    return WriteUnits(to, value < 0, whole, decimals);
 }
 
 }  // namespace
@@ -232,15 +233,7 @@ char* WriteFixed(char* to, const ShortDecimal& d, int decimals) {
     } else {
         kept *= kPow10Int[decimals - d.decimals];
     }
-    // Laid out backwards from the end of the text, as for doubles.
-    const int wholeDigits = std::max(DigitCount(kept) - decimals, 1);
-    char* p = to;
-    if (d.negative && kept != 0) *p++ = '-';  // a result of zero has no sign
-    char* const end = p + wholeDigits + (decimals > 0 ? decimals + 1 : 0);
-    char* q = WriteDigitsBackwards(end, kept, decimals);
-    if (decimals > 0) *--q = DecimalSeparator();
-    WriteDigitsBackwards(q, kept, wholeDigits);
-    return end;
+    return WriteUnits(to, d.negative, kept, decimals);  // a result of zero has no sign
 }
 
 void AppendFixed(std::string& out, Extended value, int decimals) {

@@ -13,6 +13,23 @@ struct U128 {
     std::uint64_t low = 0;
 };
 
+// n / d and n % d for n.high < d, one quotient bit at a time: the division
+// where nothing faster serves, and at compile time.
+constexpr std::uint64_t DivideBitwise(U128 n, std::uint64_t d, std::uint64_t& remainder) {
+    std::uint64_t r = n.high;
+    std::uint64_t q = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        const bool carry = (r >> 63) != 0;
+        r = (r << 1) | ((n.low >> bit) & 1);
+        if (carry || r >= d) {
+            r -= d;
+            q |= std::uint64_t{1} << bit;
+        }
+    }
+    remainder = r;
+    return q;
+}
+
 #if defined(__SIZEOF_INT128__) && !defined(VELKOR_PORTABLE_WIDE_INTEGER)
 
 inline U128 Multiply(std::uint64_t a, std::uint64_t b) {
@@ -49,20 +66,8 @@ inline U128 Multiply(std::uint64_t a, std::uint64_t b) {
             (middle << 32) | (lowLow & 0xFFFFFFFFu)};
 }
 
-// n / d and n % d for n.high < d, one quotient bit at a time.
 inline std::uint64_t Divide(U128 n, std::uint64_t d, std::uint64_t& remainder) {
-    std::uint64_t r = n.high;
-    std::uint64_t q = 0;
-    for (int bit = 63; bit >= 0; --bit) {
-        const bool carry = (r >> 63) != 0;
-        r = (r << 1) | ((n.low >> bit) & 1);
-        if (carry || r >= d) {
-            r -= d;
-            q |= std::uint64_t{1} << bit;
-        }
-    }
-    remainder = r;
-    return q;
+    return DivideBitwise(n, d, remainder);
 }
 
 #endif
@@ -74,18 +79,9 @@ inline std::uint64_t Divide(U128 n, std::uint64_t d, std::uint64_t& remainder) {
 // floor((2^128 - 1) / d) - 2^64 for d with its top bit set; constexpr, so a
 // table of divisors can carry its reciprocals from compilation on.
 constexpr std::uint64_t ReciprocalOf(std::uint64_t d) {
-    // (2^128 - 1 - 2^64 d) / d, bit by bit: the high word ~d is below d.
-    std::uint64_t r = ~d;
-    std::uint64_t q = 0;
-    for (int bit = 63; bit >= 0; --bit) {
-        const bool carry = (r >> 63) != 0;
-        r = (r << 1) | 1;
-        if (carry || r >= d) {
-            r -= d;
-            q |= std::uint64_t{1} << bit;
-        }
-    }
-    return q;
+    // (2^128 - 1 - 2^64 d) / d: the high word ~d is below d.
+    std::uint64_t remainder = 0;
+    return DivideBitwise({~d, ~std::uint64_t{0}}, d, remainder);
 }
 
 // n / d and n % d for n.high < d, d with its top bit set and reciprocal ==
