@@ -102,12 +102,12 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const double resting = (ResetPeakMemory(), PeakMemory());
     const Measured read =
-        Measure([&] { TextPane(inputPane).ReplaceText(""); }, [&] { form.LoadInput(exportPath); });
+        Measure([&] { TextPane(inputPane).ReplaceText(""); }, [&] { form.LoadInput(QFile::encodeName(exportPath).toStdString()); });
     form.OpenDialogState().fileName = exportPath;
     const Measured append =
         Measure([&] { TextPane(outputPane).ReplaceText(""); }, [&] { form.Button2Click(); });
     const QString outPath = dir.filePath("out.asc");
-    const Measured write = Measure([] {}, [&] { form.SaveOutput(outPath); });
+    const Measured write = Measure([] {}, [&] { form.SaveOutput(QFile::encodeName(outPath).toStdString()); });
 
     // The bare pane: the same bytes through Scintilla's byte interface, with
     // no undo record and no change notifications, the least a pane can do.

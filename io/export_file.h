@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,14 +18,24 @@ public:
     std::string_view View() const { return {data_.get(), size_}; }
 
 private:
-    friend FileBytes ReadWholeFile(const NativePath& path);
+    friend class WholeFileReader;
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
 };
 
+// What a reader of a whole file accepts.
+struct ReadLimits {
+    // More bytes than this throw std::length_error with tooLarge, before
+    // they are read where the file's size shows it.
+    std::size_t maxBytes = SIZE_MAX;
+    std::string tooLarge;
+    // Refuse a FIFO, device or socket (none is waited for while opening).
+    bool regularOnly = false;
+};
+
 // The file's bytes as they are. Throws IoError "Datei <path> kann nicht
 // geöffnet werden" (or "... gelesen werden" when reading breaks off).
-FileBytes ReadWholeFile(const NativePath& path);
+FileBytes ReadWholeFile(const NativePath& path, const ReadLimits& limits = {});
 
 // An export read piece by piece: a file, or standard input for "-".
 class ExportStream {
@@ -35,24 +46,17 @@ public:
     ExportStream(const ExportStream&) = delete;
     ExportStream& operator=(const ExportStream&) = delete;
 
-    // The whole file mapped into memory, where it is a regular file that can
-    // be mapped; empty otherwise (read it with Read then).
-    std::string_view Mapped();
-    // The mapped bytes before offset will not be read again: their pages
-    // may go.
-    void Release(std::size_t offset);
-
-    // Up to size bytes into buffer; 0 at the end. Throws IoError
-    // "Datei <path> kann nicht gelesen werden".
+    // Up to size bytes into buffer; 0 at the end. A regular file is read up
+    // to the size it had when it was opened, so that bytes appended meanwhile
+    // are not read; one that shrank throws IoError "Datei <path> kann nicht
+    // gelesen werden", as does a failed read.
     std::size_t Read(char* buffer, std::size_t size);
 
 private:
     NativePath path_;
     int fd_ = -1;
     bool ownsFd_ = false;
-    void* map_ = nullptr;
-    std::size_t mapSize_ = 0;
-    std::size_t released_ = 0;
+    std::size_t left_ = SIZE_MAX;  // of a regular file's size at opening
 };
 
 }  // namespace velkor

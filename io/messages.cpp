@@ -54,8 +54,12 @@ std::string LockedByAnotherRun(std::string_view fileName) {
     return AboutFile(fileName, "wird von einem anderen Lauf gesperrt");
 }
 
-std::string HardLinksKeepOldText(std::string_view fileName) {
-    return AboutFile(fileName, "hatte weitere harte Links; sie behalten den alten Inhalt");
+std::string NotARegularFile(std::string_view fileName) {
+    return AboutFile(fileName,
+                     "ist keine gew\xF6"
+                     "hnliche Datei");
 }
+
+std::string CannotLock(std::string_view fileName) { return AboutFile(fileName, "kann nicht gesperrt werden"); }
 
 }  // namespace velkor::messages

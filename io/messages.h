@@ -15,8 +15,11 @@ std::string CannotCreate(std::string_view fileName);
 std::string CannotRead(std::string_view fileName);
 // A file that other runs keep locked longer than the run waits.
 std::string LockedByAnotherRun(std::string_view fileName);
-// The save replaced a file that had other hard links; they keep the old text.
-std::string HardLinksKeepOldText(std::string_view fileName);
+// "Datei %s ist keine gewöhnliche Datei": a FIFO, device or socket where
+// only a file will do.
+std::string NotARegularFile(std::string_view fileName);
+// "Datei %s kann nicht gesperrt werden": the lock on the file itself.
+std::string CannotLock(std::string_view fileName);
 
 inline constexpr std::string_view kStreamWriteError = "Stream-Write-Fehler";
 inline constexpr std::string_view kMemoCapacity =

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "io/io_error.h"
 #include "io/messages.h"
 #include "io/posix_file.h"
+#include "io/signal_cleanup.h"
 
 namespace velkor {
 
@@ -27,21 +30,11 @@ namespace {
     throw IoError(std::string(messages::kStreamWriteError), posix::ErrorText(error));
 }
 
-// The file a save must replace: a symbolic link is followed to its target.
-NativePath FollowLinks(const NativePath& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return path;  // a dangling link is replaced like a file
-    NativePath target(resolved);
-    std::free(resolved);
-    return target;
-}
-
-std::pair<NativePath, NativePath> SplitFolder(const NativePath& path) {
+// The folder part of the name as given, without resolving anything.
+NativePath FolderOf(const NativePath& path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == NativePath::npos) return {".", path};
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+    if (slash == NativePath::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 mode_t CurrentUmask() {
@@ -50,89 +43,187 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+void CloseQuietly(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// A name in folder that nothing has yet; short, so that no legal file name
+// is pushed over the length limit by it.
+NativePath FreshName(const NativePath& folder) {
+    static std::atomic<unsigned> counter{0};
+    const auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (static_cast<unsigned long long>(::getpid()) << 20) ^ (counter++ * 0x9E3779B97F4A7C15ULL);
+    char name[32];
+    std::snprintf(name, sizeof name, "/.velkor-%08llx", (seed ^ (seed >> 29)) & 0xFFFFFFFFULL);
+    return folder + name;
+}
+
+// Gives the unnamed file fd the name to; false with errno (EEXIST where the
+// name is taken: an existing name is never replaced here).
+bool LinkUnnamed(int fd, const NativePath& to) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != ENOENT) return false;
+    // Without /proc, a privileged process can still link the descriptor.
+    return ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+void SyncFolder(const NativePath& folder) {
+    // The new name itself reaches the disk with the folder.
+    const int fd = posix::Open(folder, O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The content written so far, copied to the start of target, which is then
+// cut to it.
+void CopyStaged(int stage, int target) {
+    std::vector<char> chunk(1 << 20);
+    if (::ftruncate(target, 0) != 0 && errno != EINVAL) FailWrite(errno);  // EINVAL: a device or FIFO
+    off_t offset = 0;
+    for (;;) {
+        ssize_t got;
+        do got = ::pread(stage, chunk.data(), chunk.size(), offset);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) FailWrite(errno);
+        if (got == 0) return;
+        if (::lseek(target, offset, SEEK_SET) < 0 && errno != ESPIPE) FailWrite(errno);
+        if (!posix::WriteAll(target, chunk.data(), static_cast<std::size_t>(got))) FailWrite(errno);
+        offset += got;
+    }
+}
+
 }  // namespace
 
-// An exclusive lock on "NAME.lock" beside the saved file. The holder removes
-// the lock file before it lets go; a waiter that then wins the lock on the
-// removed file sees that and tries again with the file that is there now.
-class SafeSave::Lock {
-public:
-    Lock(const NativePath& target, const NativePath& shownName, std::chrono::milliseconds wait)
-        : path_(target + ".lock") {
-        const auto deadline = std::chrono::steady_clock::now() + wait;
-        for (;;) {
-            fd_ = posix::Open(path_, O_RDWR | O_CREAT, 0600);
-            if (fd_ < 0) FailCreate(shownName, errno);
-            while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-                if (errno != EWOULDBLOCK && errno != EINTR) {
-                    const int error = errno;
-                    ::close(fd_);
-                    FailCreate(shownName, error);
-                }
-                if (std::chrono::steady_clock::now() >= deadline) {
-                    ::close(fd_);
-                    throw IoError(messages::LockedByAnotherRun(shownName));
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            struct stat held {
-            }, present{};
-            if (::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &present) == 0 &&
-                held.st_dev == present.st_dev && held.st_ino == present.st_ino) {
-                return;
-            }
-            ::close(fd_);
-        }
+int InheritedDescriptor(const NativePath& name) {
+    if (name == "-" || name == "/dev/stdout") return STDOUT_FILENO;
+    if (name == "/dev/stderr") return STDERR_FILENO;
+    constexpr std::string_view kFd = "/dev/fd/";
+    if (!name.starts_with(kFd) || name.size() == kFd.size() || name.size() > kFd.size() + 9) return -1;
+    int fd = 0;
+    for (const char digit : std::string_view(name).substr(kFd.size())) {
+        if (digit < '0' || digit > '9') return -1;
+        fd = fd * 10 + (digit - '0');
     }
-    ~Lock() {
-        ::unlink(path_.c_str());
-        ::close(fd_);
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
+    return ::fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+}
 
-private:
-    NativePath path_;
-    int fd_ = -1;
-};
+SafeSave::SafeSave(int inheritedFd) : path_("-") {
+    // A copy of the descriptor, so that its close at Commit reports what the
+    // system kept back without closing the process's own.
+    target_ = ::fcntl(inheritedFd, F_DUPFD_CLOEXEC, 3);
+    if (target_ < 0) FailWrite(errno);
+}
 
-SafeSave::SafeSave() : path_("-"), fd_(STDOUT_FILENO) {}
-
-SafeSave::SafeSave(const NativePath& path, SaveMode mode, std::chrono::milliseconds lockWait)
-    : path_(path), target_(FollowLinks(path)) {
-    struct stat info {};
-    const bool exists = ::stat(target_.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode)) FailCreate(path_, EISDIR);
-    if (exists && !S_ISREG(info.st_mode)) {
-        // A device, FIFO or socket is written into, never replaced.
-        if (mode == SaveMode::Append) FailCreate(path_, ESPIPE);
-        fd_ = posix::Open(target_, O_WRONLY);
-        if (fd_ < 0) FailCreate(path_, errno);
-        return;
-    }
-
-    lock_ = std::make_unique<Lock>(target_, path_, lockWait);
+SafeSave::SafeSave(const NativePath& path, SaveMode mode, std::chrono::milliseconds lockWait) : path_(path) {
+    if (path.empty()) FailCreate(path, ENOENT);
     try {
-        auto [folder, name] = SplitFolder(target_);
-        std::string pattern = folder + "/." + name + ".XXXXXX";
-        std::vector<char> temp(pattern.begin(), pattern.end());
-        temp.push_back('\0');
-        fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd_ < 0) FailCreate(path_, errno);
-        tempPath_ = temp.data();
-        // The state of the file now, under the lock.
-        if (::stat(target_.c_str(), &info) == 0) {
-            if (::fchmod(fd_, info.st_mode & 07777) != 0) FailCreate(path_, errno);
-            // Only a privileged process may give a file away; others keep
-            // their own owner, as any editor's save does.
-            if (::fchown(fd_, info.st_uid, info.st_gid) != 0 && errno != EPERM) FailCreate(path_, errno);
-            brokeHardLinks_ = info.st_nlink > 1;
-        } else if (::fchmod(fd_, 0666 & ~CurrentUmask()) != 0) {
-            FailCreate(path_, errno);
+        OpenExisting(mode, lockWait);
+        if (target_ < 0) {
+            way_ = Way::NewFile;
+            stage_ = posix::Open(FolderOf(path_), O_TMPFILE | O_RDWR, 0666);
+            if (stage_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+                // No unnamed files here: a named one, removed on a catchable signal.
+                NativePath name = FreshName(FolderOf(path_));
+                stage_ = posix::Open(name, O_RDWR | O_CREAT | O_EXCL, 0666 & ~CurrentUmask());
+                if (stage_ >= 0) {
+                    namedStage_ = name;
+                    signal_cleanup::Remember(name);
+                }
+            }
+            if (stage_ < 0) FailCreate(path_, errno);
+            return;
         }
+        struct stat info {};
+        if (::fstat(target_, &info) != 0) FailCreate(path_, errno);
+        if (!S_ISREG(info.st_mode)) {
+            // A device or FIFO is written into, never replaced.
+            if (mode == SaveMode::Append) FailCreate(path_, ESPIPE);
+            way_ = Way::Direct;
+            return;
+        }
+        ChooseWay();
     } catch (...) {
         Abandon();
         throw;
+    }
+}
+
+void SafeSave::OpenExisting(SaveMode mode, std::chrono::milliseconds lockWait) {
+    const int access = (mode == SaveMode::Append ? O_RDWR : O_WRONLY) | O_NOCTTY;
+    for (;;) {
+        target_ = posix::Open(path_, access);
+        if (target_ < 0) {
+            if (errno != ENOENT) FailCreate(path_, errno);
+            if (mode == SaveMode::Replace) return;  // a new file
+            // Appends must meet each other's lines: the file is made now, as
+            // the shell's >> makes it, and locked like any other.
+            target_ = posix::Open(path_, access | O_CREAT, 0666);
+            if (target_ < 0) FailCreate(path_, errno);
+        }
+        struct stat opened {};
+        if (::fstat(target_, &opened) != 0) FailCreate(path_, errno);
+        if (S_ISDIR(opened.st_mode)) FailCreate(path_, EISDIR);
+        if (!S_ISREG(opened.st_mode)) return;
+        LockTarget(lockWait);
+        // A save that held the lock may have renamed a new file over the
+        // name meanwhile: the lock must be on the file the name has now.
+        struct stat present {};
+        if (::stat(path_.c_str(), &present) == 0 && SameFile(opened, present)) return;
+        CloseQuietly(target_);
+    }
+}
+
+void SafeSave::LockTarget(std::chrono::milliseconds lockWait) {
+    const auto deadline = std::chrono::steady_clock::now() + lockWait;
+    while (::flock(target_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) throw IoError(messages::CannotLock(path_), posix::ErrorText(errno));
+        if (std::chrono::steady_clock::now() >= deadline) throw IoError(messages::LockedByAnotherRun(path_));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void SafeSave::ChooseWay() {
+    struct stat info {}, named{};
+    if (::fstat(target_, &info) != 0) FailCreate(path_, errno);
+    // A rename would replace a link instead of the file it leads to, or cut
+    // the file off from its other names.
+    const bool throughLink = ::lstat(path_.c_str(), &named) != 0 || !SameFile(named, info);
+    bool inPlace = throughLink || info.st_nlink > 1;
+    if (!inPlace) {
+        stage_ = posix::Open(FolderOf(path_), O_TMPFILE | O_RDWR, 0600);
+        if (stage_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            NativePath name = FreshName(FolderOf(path_));
+            stage_ = posix::Open(name, O_RDWR | O_CREAT | O_EXCL, 0600);
+            if (stage_ >= 0) {
+                namedStage_ = name;
+                signal_cleanup::Remember(name);
+            }
+        }
+        if (stage_ < 0) {
+            // A folder that may not be written still lets the file be.
+            if (errno != EACCES && errno != EPERM && errno != EROFS) FailCreate(path_, errno);
+            inPlace = true;
+        } else if (::fchown(stage_, info.st_uid, info.st_gid) != 0 || ::fchmod(stage_, info.st_mode & 07777) != 0) {
+            // Only a privileged process may give a file away; the file keeps
+            // its owner by being written in place.
+            DropStage();
+            inPlace = true;
+        }
+    }
+    if (inPlace) {
+        way_ = Way::InPlace;
+        stage_ = ::memfd_create("velkor-save", MFD_CLOEXEC);
+        if (stage_ < 0) FailCreate(path_, errno);
+    } else {
+        way_ = Way::Rename;
     }
 }
 
@@ -140,73 +231,121 @@ SafeSave::~SafeSave() {
     if (!committed_) Abandon();
 }
 
-void SafeSave::Abandon() {
-    if (!tempPath_.empty()) {
-        if (fd_ >= 0) ::close(fd_);
-        ::unlink(tempPath_.c_str());
-        fd_ = -1;
+void SafeSave::DropStage() {
+    if (!namedStage_.empty()) {
+        ::unlink(namedStage_.c_str());
+        signal_cleanup::Forget();
+        namedStage_.clear();
     }
-    lock_.reset();
+    CloseQuietly(stage_);
+}
+
+void SafeSave::Abandon() {
+    DropStage();
+    CloseQuietly(target_);  // and with it the lock
 }
 
 void SafeSave::CopyPresentContent(const std::function<void(std::string_view)>& seen) {
-    const int old = posix::Open(target_, O_RDONLY);
-    if (old < 0) {
-        if (errno == ENOENT) return;
-        throw IoError(messages::CannotOpen(path_), posix::ErrorText(errno));
-    }
     std::vector<char> chunk(1 << 20);
-    for (;;) {
-        const long got = posix::Read(old, chunk.data(), chunk.size());
-        if (got < 0) {
-            const int error = errno;
-            ::close(old);
-            throw IoError(messages::CannotRead(path_), posix::ErrorText(error));
-        }
-        if (got == 0) break;
+    for (off_t offset = 0;;) {
+        ssize_t got;
+        do got = ::pread(target_, chunk.data(), chunk.size(), offset);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) throw IoError(messages::CannotRead(path_), posix::ErrorText(errno));
+        if (got == 0) return;
         const std::string_view piece(chunk.data(), static_cast<std::size_t>(got));
         seen(piece);
-        try {
-            Write(piece);
-        } catch (...) {
-            ::close(old);
-            throw;
-        }
+        Write(piece);
+        offset += got;
     }
-    ::close(old);
 }
 
 void SafeSave::Write(std::string_view bytes) {
-    if (!posix::WriteAll(fd_, bytes.data(), bytes.size())) FailWrite(errno);
+    const int fd = way_ == Way::Direct ? target_ : stage_;
+    if (!posix::WriteAll(fd, bytes.data(), bytes.size())) FailWrite(errno);
 }
 
 void SafeSave::Commit() {
-    if (tempPath_.empty()) {
-        // Written directly: the close reports what a device kept back.
-        const int fd = fd_;
-        fd_ = -1;
-        committed_ = true;
-        if (::close(fd) != 0 && errno != EINTR) FailWrite(errno);
-        return;
+    switch (way_) {
+        case Way::Direct:
+            break;
+        case Way::NewFile:
+            CommitNewFile();
+            break;
+        case Way::Rename:
+            CommitByRename();
+            break;
+        case Way::InPlace:
+            CommitInPlace();
+            break;
     }
-    if (::fdatasync(fd_) != 0) FailWrite(errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) FailWrite(errno);
-    if (::rename(tempPath_.c_str(), target_.c_str()) != 0) FailWrite(errno);
+    CloseQuietly(stage_);
+    // The close reports what a device or network file system kept back.
+    const int fd = target_;
+    target_ = -1;
     committed_ = true;
-    tempPath_.clear();
-    // The rename itself reaches the disk with the folder.
-    const int folder = posix::Open(SplitFolder(target_).first, O_RDONLY | O_DIRECTORY);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    lock_.reset();
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) FailWrite(errno);
 }
 
-void WriteWholeFile(const NativePath& path, std::string_view bytes) {
-    SafeSave save(path, SaveMode::Replace);
+void SafeSave::CommitNewFile() {
+    if (::fdatasync(stage_) != 0) FailWrite(errno);
+    const bool linked =
+        namedStage_.empty() ? LinkUnnamed(stage_, path_) : ::link(namedStage_.c_str(), path_.c_str()) == 0;
+    const int error = errno;
+    if (!namedStage_.empty()) {
+        ::unlink(namedStage_.c_str());
+        signal_cleanup::Forget();
+        namedStage_.clear();
+    }
+    if (linked) {
+        SyncFolder(FolderOf(path_));
+        return;
+    }
+    if (error != EEXIST) FailCreate(path_, error);
+    // Something has the name by now, a link to a file yet to be made
+    // perhaps: open it as the shell would and write into it.
+    target_ = posix::Open(path_, O_WRONLY | O_NOCTTY | O_CREAT, 0666);
+    if (target_ < 0) FailCreate(path_, errno);
+    struct stat info {};
+    if (::fstat(target_, &info) == 0 && S_ISREG(info.st_mode)) LockTarget(kDefaultLockWait);
+    way_ = Way::InPlace;
+    CommitInPlace();
+}
+
+void SafeSave::CommitByRename() {
+    if (::fdatasync(stage_) != 0) FailWrite(errno);
+    NativePath staged = namedStage_;
+    if (staged.empty()) {
+        for (int attempt = 0;; ++attempt) {
+            staged = FreshName(FolderOf(path_));
+            if (LinkUnnamed(stage_, staged)) break;
+            if (errno != EEXIST || attempt == 100) FailWrite(errno);
+        }
+        signal_cleanup::Remember(staged);
+    }
+    const bool renamed = ::rename(staged.c_str(), path_.c_str()) == 0;
+    const int error = errno;
+    if (!renamed) ::unlink(staged.c_str());
+    signal_cleanup::Forget();
+    namedStage_.clear();
+    if (renamed) {
+        SyncFolder(FolderOf(path_));
+        return;
+    }
+    // The folder would not take the rename after all (a sticky folder, a
+    // busy name): the file is written in place.
+    if (error != EPERM && error != EACCES && error != EBUSY && error != EXDEV) FailWrite(error);
+    way_ = Way::InPlace;
+    CommitInPlace();
+}
+
+void SafeSave::CommitInPlace() {
+    CopyStaged(stage_, target_);
+    if (::fsync(target_) != 0 && errno != EINVAL) FailWrite(errno);
+}
+
+void WriteWholeFile(const NativePath& path, std::string_view bytes, std::chrono::milliseconds lockWait) {
+    SafeSave save(path, SaveMode::Replace, lockWait);
     save.Write(bytes);
     save.Commit();
 }

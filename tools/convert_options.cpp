@@ -8,7 +8,9 @@
 #include <charconv>
 #include <thread>
 
+#include "conversion/numeric_text.h"
 #include "io/code_page.h"
+#include "io/messages.h"
 #include "velkor_version.h"
 
 namespace velkor {
@@ -71,6 +73,10 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "Arguments:\n"
            "  EXPORT                 The export to convert; - reads standard input.\n";
 }
+
+// A word of the command line (UTF-8, or any bytes) in a message: escaped
+// where it is no text of the code page.
+std::string Shown(std::string_view word) { return messages::ReadableFileName(word); }
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
@@ -233,8 +239,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
                 const std::string word = written.starts_with("--")
                                              ? std::string(written.substr(0, written.find('=')))
                                              : std::string("-") + static_cast<char>(optopt);
-                return UsageError(c == ':' ? "option '" + CodePageFromUtf8(word) + "' needs a value"
-                                           : "unknown option '" + CodePageFromUtf8(word) + "'");
+                return UsageError(c == ':' ? "option '" + Shown(word) + "' needs a value"
+                                           : "unknown option '" + Shown(word) + "'");
             }
         }
     }
@@ -244,14 +250,23 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     if (positional != 1)
         return UsageError(positional == 0 ? "no EXPORT given" : "more than one EXPORT given");
     options.exportPath = argv[static_cast<std::size_t>(optind)];
+    if (outputGiven && options.outputPath.empty()) return UsageError("--output needs a FILE name");
     if (options.append && !outputGiven) return UsageError("--append needs --output FILE");
     if (options.append) {
         struct stat info {};
-        if (::stat(options.outputPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            return UsageError("--append needs a regular FILE; '" + CodePageFromUtf8(options.outputPath) +
-                              "' is a device, pipe, socket or folder");
+        if (InheritedDescriptor(options.outputPath) >= 0 ||
+            (::stat(options.outputPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))) {
+            return UsageError("--append needs a regular FILE; '" + Shown(options.outputPath) +
+                              "' is a device, pipe, socket, folder or standard output");
         }
     }
+    // What the window's boxes would not let go of is no run either.
+    for (const std::string* bound : {&s.LonMinText, &s.LonMaxText, &s.LatMinText, &s.LatMaxText}) {
+        Extended value;
+        if (!TryParseDecimal(*bound, value)) return UsageError(DecimalFailureMessage(*bound));
+    }
+    if (std::int32_t limit = 0; !TryParseInteger(s.MaxCharsText, limit))
+        return UsageError(IntegerFailureMessage(s.MaxCharsText));
     double seconds = 0;
     if (!WholeNumber(lockWait, seconds) || !(seconds >= 0 && seconds <= 86400))
         return UsageError("--lock-wait needs SECONDS from 0 to 86400");
@@ -270,7 +285,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
                                                                   {"event", &s.KeepEvent},
                                                                   {"virtual", &s.KeepVirtual},
                                                                   {"unknown", &s.KeepUnknown}}};
-        if (!SetSwitches(types, words, unknown)) return UsageError("unknown cache type '" + unknown + "'");
+        if (!SetSwitches(types, words, unknown)) return UsageError("unknown cache type '" + Shown(unknown) + "'");
     }
     if (commentGiven) {
         const std::array<std::pair<const char*, bool*>, 4> words{{{"waypoint", &s.AddWaypointId},
@@ -280,7 +295,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         if (Trimmed(comment) == "none") {
             s.AddWaypointId = s.AddCacheType = s.AddCacheSize = s.AddText = false;
         } else if (!SetSwitches(comment, words, unknown)) {
-            return UsageError("unknown comment part '" + unknown + "'");
+            return UsageError("unknown comment part '" + Shown(unknown) + "'");
         }
     }
     return {std::move(options), {}, 0};

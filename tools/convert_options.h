@@ -14,7 +14,7 @@ namespace velkor {
 // What the command line asks for.
 struct ConvertOptions {
     NativePath exportPath;  // "-" for standard input
-    NativePath outputPath;  // empty for standard output
+    NativePath outputPath = "-";  // "-" (or /dev/stdout and the like) for standard output
     bool append = false;
     std::chrono::milliseconds lockWait = kDefaultLockWait;
     std::string sourceName;  // whose first two letters choose the dialect
@@ -25,7 +25,8 @@ struct ConvertOptions {
 };
 
 // The outcome of reading the arguments: options to run with, or a text to
-// print and the exit status to end with (help, version, usage errors).
+// print and the exit status to end with (help, version, usage errors). The
+// text is in the program's code page, as every message.
 struct ParsedArguments {
     std::optional<ConvertOptions> options;
     std::string message;

@@ -26,15 +26,16 @@ ParallelConversion::~ParallelConversion() {
     for (std::thread& worker : workers_) worker.join();
 }
 
-void ParallelConversion::Feed(std::string_view bytes) {
-    if (ended_) return;
+bool ParallelConversion::Feed(std::string_view bytes) {
+    if (sawNul_) return false;
+    // A NUL ends the text: nothing after it is gathered or wanted.
+    if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
+        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()) + 1);
+        sawNul_ = true;
+    }
     gathering_.append(bytes);
-    while (gathering_.size() >= pieceSize_) {
-        // A piece ends after its last LF, so that no line and no CR LF is cut.
-        const void* lf = ::memrchr(gathering_.data(), '\n', gathering_.size());
-        if (!lf) return;  // no break yet: the piece grows
-        const std::size_t cut =
-            static_cast<std::size_t>(static_cast<const char*>(lf) - gathering_.data()) + 1;
+    FindLastBreak();
+    if (gathering_.size() >= pieceSize_ && breakEnd_ > 0) {
         std::string rest;
         {
             std::lock_guard lock(mutex_);
@@ -43,39 +44,55 @@ void ParallelConversion::Feed(std::string_view bytes) {
                 spare_.pop_back();
             }
         }
-        rest.assign(gathering_, cut, std::string::npos);
-        gathering_.resize(cut);
-        Submit(std::move(gathering_), {});
+        rest.assign(gathering_, breakEnd_, std::string::npos);
+        gathering_.resize(breakEnd_);
+        scanned_ -= breakEnd_;
+        breakEnd_ = 0;  // the rest was searched and holds none
+        Submit(std::move(gathering_));
         gathering_ = std::move(rest);
-        if (ended_) return;
     }
+    return !sawNul_;
 }
 
-void ParallelConversion::FeedWhole(std::string_view bytes) {
-    while (!bytes.empty() && !ended_) {
-        std::size_t cut = bytes.size();
-        if (bytes.size() > pieceSize_) {
-            // The piece ends after the first LF from its size on.
-            const void* lf = std::memchr(bytes.data() + pieceSize_ - 1, '\n', bytes.size() - pieceSize_ + 1);
-            if (lf) cut = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+void ParallelConversion::FindLastBreak() {
+    // Only the bytes not yet searched, from the end: each byte is looked at
+    // about once whatever the line breaks are.
+    const char* const begin = gathering_.data();
+    const std::size_t size = gathering_.size();
+    std::size_t lf = size, cr = size;
+    if (const void* found = ::memrchr(begin + scanned_, '\n', size - scanned_))
+        lf = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
+    // A piece may end after a CR only where the byte after it is known and
+    // is no LF: a CR LF is never cut.
+    for (std::size_t end = size; end > scanned_;) {
+        const void* found = ::memrchr(begin + scanned_, '\r', end - scanned_);
+        if (!found) break;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
+        if (at + 1 < size) {
+            if (begin[at + 1] != '\n') cr = at;
+            break;
         }
-        Submit({}, bytes.substr(0, cut));
-        bytes.remove_prefix(cut);
+        end = at;
     }
+    std::size_t last = size;
+    if (lf != size) last = lf;
+    if (cr != size && (last == size || cr > last)) last = cr;
+    if (last != size) breakEnd_ = last + 1;
+    // A CR at the very end is searched again with the byte that follows it.
+    scanned_ = size > 0 && begin[size - 1] == '\r' ? size - 1 : size;
 }
 
 void ParallelConversion::Finish() {
-    if (!ended_ && !gathering_.empty()) Submit(std::move(gathering_), {});
+    if (!ended_ && !gathering_.empty()) Submit(std::move(gathering_));
     gathering_.clear();
+    scanned_ = breakEnd_ = 0;
     DeliverReady(0);
 }
 
-void ParallelConversion::Submit(std::string owned, std::string_view view) {
+void ParallelConversion::Submit(std::string text) {
     {
         std::lock_guard lock(mutex_);
-        Task task{submitted_++, std::move(owned), view};
-        if (view.data() == nullptr) task.text = task.owned;
-        tasks_.push_back(std::move(task));
+        tasks_.push_back(Task{submitted_++, std::move(text)});
     }
     workReady_.notify_one();
     DeliverReady(queueLimit_);
@@ -114,16 +131,11 @@ void ParallelConversion::Work() {
             output = std::move(spareOutput_.back());
             spareOutput_.pop_back();
         }
-        // A moved string keeps its buffer only when it owns one: point the
-        // view at the moved bytes.
-        if (!task.owned.empty()) task.text = task.owned;
         lock.unlock();
         Piece piece = Convert(task.text, std::move(output));
         lock.lock();
-        if (task.owned.capacity() > 0) {
-            task.owned.clear();
-            spare_.push_back(std::move(task.owned));
-        }
+        task.text.clear();
+        spare_.push_back(std::move(task.text));
         results_.emplace(task.sequence, std::move(piece));
         resultReady_.notify_all();
     }

@@ -42,21 +42,18 @@ public:
 
     // The export's bytes, in chunks of any size, copied as needed. deliver
     // is called on this thread, in input order, from here and from Finish.
-    void Feed(std::string_view bytes);
-    // The whole export at once, in memory that stays valid (a mapped file):
-    // pieces are cut from it without a copy. Not to be mixed with Feed.
-    void FeedWhole(std::string_view bytes);
+    // False once a NUL has ended the text: nothing more is wanted.
+    bool Feed(std::string_view bytes);
     // The rest of the text; returns when every piece has been delivered.
     void Finish();
 
 private:
     struct Task {
         std::size_t sequence;
-        std::string owned;      // the piece's bytes when they had to be copied
-        std::string_view text;  // the piece: owned, or a view of the caller's memory
+        std::string text;
     };
 
-    void Submit(std::string owned, std::string_view view);
+    void Submit(std::string text);
     void Work();
     Piece Convert(std::string_view text, std::string output) const;
     // Delivers the results that are next in order; waits for them while more
@@ -70,7 +67,13 @@ private:
     const std::size_t pieceSize_;
     const std::size_t queueLimit_;
 
+    // Where gathering_ may be cut last (after a line break), and how much of
+    // it has been searched for that.
+    void FindLastBreak();
+
     std::string gathering_;  // bytes not yet cut into a piece
+    std::size_t scanned_ = 0, breakEnd_ = 0;
+    bool sawNul_ = false;
     std::size_t submitted_ = 0, delivered_ = 0;
     bool ended_ = false;  // a NUL has been delivered: later pieces are dropped
 

@@ -1,6 +1,7 @@
 // tools/: velkor-convert, the batch converter: one Append of the window over
 // one export, then one Write. Depends on conversion/ and io/ only.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -40,8 +41,8 @@ int Convert(const ConvertOptions& options) {
     ExportStream input(options.exportPath);
 
     std::optional<SafeSave> save;
-    if (options.outputPath.empty()) {
-        save.emplace();
+    if (const int inherited = InheritedDescriptor(options.outputPath); inherited >= 0) {
+        save.emplace(inherited);
     } else {
         save.emplace(options.outputPath, options.append ? SaveMode::Append : SaveMode::Replace,
                      options.lockWait);
@@ -63,9 +64,10 @@ int Convert(const ConvertOptions& options) {
     }
 
     std::size_t errors = 0;
-    // Read rather than mapped for one run: a mapping meets each byte cold,
-    // a small piece is still in the cache after the system's copy.
-    // feed says whether it wants more: nothing after a NUL is read.
+    // Read in small pieces rather than mapped: a piece is still in the
+    // cache after the system's copy, and a file cut short meanwhile is a
+    // read error, not a fault. feed says whether it wants more: nothing
+    // after a NUL is read.
     const auto feedExport = [&](const std::function<bool(std::string_view)>& feed) {
         std::vector<char> chunk(kInputPiece);
         while (const std::size_t got = input.Read(chunk.data(), chunk.size())) {
@@ -73,7 +75,7 @@ int Convert(const ConvertOptions& options) {
         }
     };
     if (options.jobs > 1) {
-        std::size_t linesBefore = 0, bytesDone = 0;
+        std::size_t linesBefore = 0;
         ParallelConversion run(options.sourceName, options.settings, options.jobs, options.printErrors,
                                [&](const ParallelConversion::Piece& piece) {
                                    for (const auto& [line, message] : piece.failures) {
@@ -83,17 +85,8 @@ int Convert(const ConvertOptions& options) {
                                    flushIfFull();
                                    linesBefore += piece.inputLines;
                                    errors += piece.errors;
-                                   bytesDone += piece.inputBytes;
-                                   input.Release(bytesDone);
                                });
-        if (const std::string_view whole = input.Mapped(); !whole.empty()) {
-            run.FeedWhole(whole);
-        } else {
-            feedExport([&](std::string_view bytes) {
-                run.Feed(bytes);
-                return true;  // the run drops what follows a NUL itself
-            });
-        }
+        feedExport([&](std::string_view bytes) { return run.Feed(bytes); });
         run.Finish();
     } else {
         ConversionRunner run(
@@ -116,8 +109,6 @@ int Convert(const ConvertOptions& options) {
     save->Write(output.Pending());
     save->Commit();
 
-    if (save->BrokeHardLinks() && !options.quiet)
-        PrintError(messages::HardLinksKeepOldText(options.outputPath));
     if (!options.quiet) PrintError(StatusLine(ComputeStatusFigures(output, errors)));
     return 0;
 }
@@ -128,9 +119,12 @@ int Convert(const ConvertOptions& options) {
 int main(int argc, char** argv) {
     // As in the window once it is shown: number text uses the full stop.
     velkor::SetDecimalSeparator('.');
+    // A file size limit is a write error to report, not a silent death.
+    std::signal(SIGXFSZ, SIG_IGN);
     const velkor::ParsedArguments parsed = velkor::ParseConvertArguments({argv, argv + argc});
     if (!parsed.options) {
-        std::fputs(parsed.message.c_str(), parsed.exitStatus == 0 ? stdout : stderr);
+        const std::string text = velkor::Utf8FromCodePage(parsed.message);
+        std::fputs(text.c_str(), parsed.exitStatus == 0 ? stdout : stderr);
         return parsed.exitStatus;
     }
     try {

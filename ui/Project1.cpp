@@ -1,10 +1,12 @@
 // The program: the application titled "Velkor" and its one window.
 #include <QLocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/decimal_separator.h"
 #include "ui/widget_text.h"
@@ -61,6 +63,8 @@ int UsageError(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file size limit makes Write fail with its message, not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (const std::optional<int> status = AnswerInTerminal(argc, argv)) return *status;
     if (!DisplayAvailable()) {
         std::fputs("velkor: no display available (set DISPLAY or WAYLAND_DISPLAY, or run it on a desktop)\n",
@@ -68,11 +72,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     velkor::Application app(argc, argv);
-    // Qt has taken its own options (-platform and the like) out by now.
-    QStringList files = app.arguments().mid(1);
-    for (const QString& argument : files) {
-        if (argument.startsWith('-') && argument != "-")
-            return UsageError("unknown option '" + argument.toStdString() + "'");
+    // Qt has taken its own options (-platform and the like) out of argv by
+    // now; what is left are file names, kept as the bytes they are.
+    std::vector<std::string> files(argv + 1, argv + argc);
+    for (const std::string& argument : files) {
+        if (argument.starts_with('-') && argument != "-") return UsageError("unknown option '" + argument + "'");
     }
     if (files.size() > 1) return UsageError("more than one FILE given");
     // Number text starts with the system's decimal symbol; the window makes
@@ -82,6 +86,6 @@ int main(int argc, char** argv) {
 
     velkor::TForm1 Form1;
     Form1.show();
-    if (!files.isEmpty()) Form1.OpenFromOutside(files.constFirst());
+    if (!files.empty()) Form1.OpenFromOutside(files.front());
     return app.exec();
 }

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
-#include <QFileInfo>
+#include <QDir>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -19,6 +19,7 @@
 #include "conversion/output_text.h"
 #include "ui/widget_text.h"
 #include "io/export_file.h"
+#include "io/messages.h"
 #include "io/safe_save.h"
 #include "ui/error_box.h"
 #include "ui/number_edit.h"
@@ -80,6 +81,8 @@ T* Place(T* widget, const char* name, int left, int top, int width, int height) 
     return widget;
 }
 
+constexpr std::chrono::milliseconds kWriteLockWait{3000};
+
 // The run's default settings are the controls' initial values.
 const FilterSettings kInitial;
 
@@ -139,7 +142,7 @@ TForm1::TForm1(QWidget* parent)
     setGeometry(215, 30, kClientWidth, kClientHeight);
     Button1->setFocus();
     for (NumberEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5}) leaveChecks_.Guard(*box);
-    fileDrop_ = new FileDrop(*this, [this](const QString& path) { OpenFromOutside(path); });
+    fileDrop_ = new FileDrop(*this, [this](const NativePath& path) { OpenFromOutside(path); });
 }
 
 TForm1::~TForm1() = default;
@@ -280,17 +283,29 @@ FilterSettings TForm1::CurrentFilterSettings() const {
 }
 
 void TForm1::Button1Click() {
-    if (RunFileDialog(this, OpenDialog1)) LoadInput(OpenDialog1.fileName);
+    if (RunFileDialog(this, OpenDialog1)) LoadInput(QFile::encodeName(OpenDialog1.fileName).toStdString());
 }
 
-void TForm1::LoadInput(const QString& path) {
+void TForm1::LoadInput(const NativePath& path) {
     const BusyCursor busy;
-    TextPane(*Memo1).ReplaceText(ReadWholeFile(QFile::encodeName(path).toStdString()).View());
+    // What the pane cannot hold is refused before it is read, and a FIFO or
+    // device, which could keep the window waiting, is not read at all.
+    ReadLimits limits;
+    limits.maxBytes = TextPane::kCapacity;
+    limits.tooLarge = messages::kMemoCapacity;
+    limits.regularOnly = true;
+    TextPane(*Memo1).ReplaceText(ReadWholeFile(path, limits).View());
 }
 
-void TForm1::OpenFromOutside(const QString& path) {
-    OpenDialog1.fileName = QFileInfo(path).absoluteFilePath();
-    Guarded([this] { LoadInput(OpenDialog1.fileName); });
+void TForm1::OpenFromOutside(const NativePath& path) {
+    // The name's own bytes are opened; the dialog remembers it as text.
+    NativePath absolute = path;
+    if (!path.starts_with('/')) {
+        const QByteArray folder = QFile::encodeName(QDir::currentPath());
+        absolute = folder.toStdString() + (folder.endsWith('/') ? "" : "/") + path;
+    }
+    OpenDialog1.fileName = QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(absolute)));
+    Guarded([this, absolute] { LoadInput(absolute); });
 }
 
 void TForm1::Button2Click() {
@@ -321,12 +336,14 @@ void TForm1::ShowStatus(const StatusFigures& figures) {
 }
 
 void TForm1::Button3Click() {
-    if (RunFileDialog(this, SaveDialog1)) SaveOutput(SaveDialog1.fileName);
+    if (RunFileDialog(this, SaveDialog1)) SaveOutput(QFile::encodeName(SaveDialog1.fileName).toStdString());
 }
 
-void TForm1::SaveOutput(const QString& path) {
+void TForm1::SaveOutput(const NativePath& path) {
     const BusyCursor busy;
-    WriteWholeFile(QFile::encodeName(path).toStdString(), TextPane(*Memo2).WholeText());
+    // Another run saving the same file is waited for briefly under the busy
+    // cursor; then the error box says the file is locked.
+    WriteWholeFile(path, TextPane(*Memo2).WholeText(), kWriteLockWait);
 }
 
 void TForm1::Edit1KeyPress(NumberEdit&, char& key) {

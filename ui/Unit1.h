@@ -6,6 +6,7 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/status_figures.h"
+#include "io/export_file.h"
 #include "ui/file_dialogs.h"
 #include "ui/file_drop.h"
 #include "ui/leave_check_gate.h"
@@ -50,13 +51,14 @@ public:
     void Button3Click();
 
     // What Read and Write do once their dialog has given a path.
-    void LoadInput(const QString& path);
-    void SaveOutput(const QString& path);
+    // The path is the name's bytes, as the system holds it.
+    void LoadInput(const NativePath& path);
+    void SaveOutput(const NativePath& path);
 
     // Read without the dialog, for a file named from outside (the command
     // line, a drop): the dialog remembers it as Read's own choice, then it is
     // loaded; a failure is shown in the error box.
-    void OpenFromOutside(const QString& path);
+    void OpenFromOutside(const NativePath& path);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -13,12 +13,13 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // No display name: Qt would append it to every window title.
     setApplicationName("velkor");
     setApplicationVersion(VELKOR_VERSION);
-    // Qt's file dialogs keep their history in a settings file; the program
-    // keeps what it remembers only while it runs, in a folder that goes with it.
-    if (settingsFolder_.isValid()) {
-        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-            QSettings::setPath(format, QSettings::UserScope, settingsFolder_.path());
-        }
+    // Qt's file dialogs keep their history in a settings file. The program
+    // stores nothing: settings go to a folder that cannot exist (below a
+    // device), so nothing reaches the disk even if the process is killed;
+    // the dialogs' state lives in memory (FileDialogState).
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, "/dev/null/velkor-stores-no-settings");
     }
 }
 

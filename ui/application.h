@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 namespace velkor {
 
@@ -15,9 +14,6 @@ class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
-
-private:
-    QTemporaryDir settingsFolder_;
 };
 
 }  // namespace velkor

@@ -10,6 +10,7 @@ bool RunFileDialog(QWidget* parent, FileDialogState& state) {
     // Qt's own dialog everywhere: the same filters, suffix and prompts on
     // every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!state.view.isEmpty()) dialog.restoreState(state.view);
     dialog.setAcceptMode(state.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // a name that does not exist is accepted
     dialog.setNameFilters(state.filters);
@@ -19,7 +20,9 @@ bool RunFileDialog(QWidget* parent, FileDialogState& state) {
     }
     if (!state.fileName.isEmpty()) dialog.selectFile(state.fileName);
 
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    state.view = dialog.saveState();
+    if (!accepted) return false;
     state.fileName = dialog.selectedFiles().constFirst();
     state.filterIndex = static_cast<int>(state.filters.indexOf(dialog.selectedNameFilter())) + 1;
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,7 @@ struct FileDialogState {
     bool save = false;
     QString fileName;
     int filterIndex = 1;
+    QByteArray view;  // the dialog's own state (history, sizes, view mode), in memory only
 };
 
 // Shows the dialog modally, starting from the remembered name and entry. On

@@ -1,13 +1,14 @@
 #include "ui/file_drop.h"
 
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
 
 namespace velkor {
 
-FileDrop::FileDrop(QWidget& window, std::function<void(const QString& path)> onDrop)
+FileDrop::FileDrop(QWidget& window, std::function<void(const std::string& path)> onDrop)
     : QObject(&window), onDrop_(std::move(onDrop)) {
     window.setAcceptDrops(true);
     window.installEventFilter(this);
@@ -15,11 +16,16 @@ FileDrop::FileDrop(QWidget& window, std::function<void(const QString& path)> onD
     for (QWidget* child : window.findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
-QString FileDrop::SingleLocalFile(const QMimeData* data) {
+std::string FileDrop::SingleLocalFile(const QMimeData* data) {
     if (!data || !data->hasUrls()) return {};
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
-    return urls.front().toLocalFile();
+    // The URL's percent escapes are the name's bytes; decoded as text, a
+    // byte that is no UTF-8 would be lost.
+    const QUrl& url = urls.front();
+    const QString host = url.host();
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return host.isEmpty() ? path.toStdString() : "//" + QFile::encodeName(host).toStdString() + path.toStdString();
 }
 
 bool FileDrop::eventFilter(QObject*, QEvent* event) {
@@ -27,8 +33,8 @@ bool FileDrop::eventFilter(QObject*, QEvent* event) {
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
     auto* drop = static_cast<QDropEvent*>(event);
     if (!drop->mimeData() || !drop->mimeData()->hasUrls()) return false;
-    const QString path = SingleLocalFile(drop->mimeData());
-    if (path.isEmpty()) {
+    const std::string path = SingleLocalFile(drop->mimeData());
+    if (path.empty()) {
         drop->ignore();
         return true;
     }

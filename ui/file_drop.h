@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <string>
 
 class QMimeData;
 class QWidget;
@@ -17,16 +18,17 @@ namespace velkor {
 class FileDrop : public QObject {
     Q_OBJECT
 public:
-    FileDrop(QWidget& window, std::function<void(const QString& path)> onDrop);
+    FileDrop(QWidget& window, std::function<void(const std::string& path)> onDrop);
 
-    // The one local file the data names, or an empty text.
-    static QString SingleLocalFile(const QMimeData* data);
+    // The one local file the data names, as the bytes of its name (which
+    // need not be UTF-8), or an empty text.
+    static std::string SingleLocalFile(const QMimeData* data);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::function<void(const QString& path)> onDrop_;
+    std::function<void(const std::string& path)> onDrop_;
 };
 
 }  // namespace velkor

@@ -70,7 +70,7 @@ void TextPane::AppendLine(std::string_view line) {
 
 void TextPane::AppendBytes(std::string_view bytes) {
     if (bytes.empty()) return;
-    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) - WholeText().size()) {
+    if (bytes.size() > kCapacity - WholeText().size()) {
         throw std::length_error(std::string(messages::kMemoCapacity));
     }
     // A run's output can be hundreds of megabytes.
@@ -90,7 +90,7 @@ void TextPane::ReplaceText(std::string_view bytes) {
             text = normalized;
         }
         if (text == WholeText()) return;
-        if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::bad_alloc();
+        if (text.size() > kCapacity) throw std::bad_alloc();
 
         pane_.setUpdatesEnabled(false);
         {

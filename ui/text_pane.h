@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include <Qsci/qsciscintilla.h>
 #include <cstddef>
 #include <string>
@@ -12,6 +14,9 @@ namespace velkor {
 class TextPane {
 public:
     explicit TextPane(QsciScintilla& pane) : pane_(pane) {}
+
+    // The most bytes a pane holds (the editor counts them in an int).
+    static constexpr std::size_t kCapacity = static_cast<std::size_t>(std::numeric_limits<int>::max());
 
     std::size_t LineCount() const;
     // Line i without its break, whole however long it is.

@@ -50,15 +50,13 @@ Outcome Parallel(const std::string& text, unsigned jobs, std::size_t pieceSize, 
             outcome.errors += piece.errors;
         },
         pieceSize);
-    if (random() % 2) {
-        run.FeedWhole(text);  // as a mapped file is given
-    } else {
-        // Fed in chunks of any size, as a pipe delivers them.
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t size = 1 + random() % 50;
-            run.Feed(std::string_view(text).substr(at, size));
-            at += size;
-        }
+    // Fed in chunks of any size, as a pipe delivers them: small ones, or
+    // the whole text at once.
+    const bool whole = random() % 2;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t size = whole ? text.size() : 1 + random() % 50;
+        if (!run.Feed(std::string_view(text).substr(at, size))) break;
+        at += size;
     }
     run.Finish();
     outcome.output = output.Pending();

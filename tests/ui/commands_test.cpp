@@ -305,7 +305,7 @@ namespace {
 // read as Read reads it, and remembered as Read's choice.
 TEST_F(CommandsTest, AFileFromOutsideIsReadAsReadReadsIt) {
     const QString path = Sample("GC_sample.db");
-    form->OpenFromOutside(path);
+    form->OpenFromOutside(QFile::encodeName(path).toStdString());
     EXPECT_EQ(Input(), NormalizeLineBreaks(ReadBytes(path)));
     EXPECT_EQ(form->OpenDialogState().fileName, path);
     AppendButton()->click();  // its name chose the dialect
@@ -323,7 +323,7 @@ TEST_F(CommandsTest, AFileFromOutsideIsReadAsReadReadsIt) {
     const QString missing = dir.filePath("GC_missing.db");
     auto shown = std::make_shared<ShownError>();
     auto box = ExpectErrorBox(shown);
-    form->OpenFromOutside(missing);
+    form->OpenFromOutside(QFile::encodeName(missing).toStdString());
     ASSERT_TRUE(box->Finished());
     EXPECT_EQ(shown->text, "Datei " + missing + QString::fromUtf8(" kann nicht ge\u00f6ffnet werden."));
     EXPECT_EQ(form->OpenDialogState().fileName, missing);
