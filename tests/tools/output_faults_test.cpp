@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tests/tools/shell_run.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -13,34 +15,9 @@
 
 namespace {
 
-struct ShellRun {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs a bash script in dir with $TOOL set to velkor-convert.
-ShellRun Shell(const QString& dir, const QString& script) {
-    QProcess process;
-    process.setWorkingDirectory(dir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TOOL", VELKOR_CONVERT);
-    process.setProcessEnvironment(env);
-    process.start("bash", {"-c", "set -u\n" + script});
-    EXPECT_TRUE(process.waitForFinished(120000)) << script.toStdString();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
-
-// An export of n records whose waypoint IDs start with tag; converts to n lines.
-QString MakeExport(const QString& dir, const QString& name, const QString& tag, int n) {
-    const ShellRun made = Shell(
-        dir,
-        QString("for i in $(seq 1 %1); do printf '1,T,o,1,1,49.5,8.5,Multi,Large,%2%s\\r\\n' $i; done > %3")
-            .arg(n)
-            .arg(tag, name));
-    EXPECT_EQ(made.status, 0) << made.err;
-    return name;
-}
+using velkor::test::MakeExport;
+using velkor::test::Shell;
+using velkor::test::ShellRun;
 
 class OutputFaultsTest : public testing::Test {
 protected:
@@ -146,18 +123,20 @@ TEST_F(OutputFaultsTest, ConcurrentAppendsTakeTurnsAndEachLandsWhole) {
     EXPECT_EQ(whole.out, "same\n");
 }
 
+// The lock is the file itself (flock, as flock(1) takes it): a holder makes
+// others wait, and when it ends, however it ends, the lock is gone.
 TEST_F(OutputFaultsTest, ARunThatCannotGetTheLockSaysSoAndLeavesTheFile) {
     MakeExport(dir.path(), "GC_three.db", "W", 3);
-    Shell(dir.path(), "printf 'OLD' > out.asc");
-    const QByteArray lockName = QFile::encodeName(dir.filePath("out.asc.lock"));
-    const int held = ::open(lockName.constData(), O_RDWR | O_CREAT, 0600);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    const ShellRun run = Shell(dir.path(), "$TOOL --lock-wait 0.3 --append -o out.asc GC_three.db");
-    ::close(held);
+    const ShellRun run = Shell(dir.path(),
+                               "printf 'OLD' > out.asc; flock out.asc sleep 3 & sleep 0.3; "
+                               "$TOOL --lock-wait 0.2 --append -o out.asc GC_three.db; s=$?; "
+                               "{ kill -9 %1; wait; } 2>/dev/null; cat out.asc; exit $s");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "velkor-convert: Datei out.asc wird von einem anderen Lauf gesperrt\n");
-    EXPECT_EQ(Shell(dir.path(), "cat out.asc").out, "OLD");
+    EXPECT_EQ(run.out, "OLD");
+    const ShellRun after = Shell(dir.path(), "$TOOL -q --lock-wait 0 --append -o out.asc GC_three.db; ls -A");
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, "GC_three.db\nout.asc\n") << "no lock file, nothing left";
 }
 
 TEST_F(OutputFaultsTest, AReplacedFileKeepsItsOwnerAndGroup) {
@@ -171,14 +150,14 @@ TEST_F(OutputFaultsTest, AReplacedFileKeepsItsOwnerAndGroup) {
     EXPECT_EQ(run.out, "65534:65534 604\n");
 }
 
-TEST_F(OutputFaultsTest, HardLinksAreReported) {
+TEST_F(OutputFaultsTest, AFileWithHardLinksIsWrittenInPlaceForEveryName) {
     MakeExport(dir.path(), "GC_three.db", "W", 3);
     const ShellRun run = Shell(dir.path(),
                                "echo OLD > out.asc; ln out.asc other.asc; "
-                               "$TOOL -o out.asc GC_three.db && cat other.asc");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "OLD\n");
-    EXPECT_NE(run.err.find("out.asc hatte weitere harte Links"), std::string::npos) << run.err;
+                               "$TOOL -q -o out.asc GC_three.db && cmp out.asc other.asc && "
+                               "stat -c %h out.asc");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2\n");
 }
 
 TEST_F(OutputFaultsTest, FileNamesAreBytes) {

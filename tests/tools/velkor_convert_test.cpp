@@ -165,6 +165,15 @@ TEST_F(ConvertToolTest, ExitStatuses) {
         {{"--append", "x"}, 2, "--append needs"},
         {{"/no/such/GC.db"}, 1, "Datei /no/such/GC.db kann nicht ge\u00f6ffnet werden"},
         {{"-o", "/no/such/dir/out.asc", kData + "/GC_sample.db"}, 1, "kann nicht erstellt werden"},
+        // What the window's boxes would not let go of, in the window's words.
+        {{"--lon-min", "8,5", "x"}, 2, "'8,5' ist kein g\u00fcltiger Gleitkommawert"},
+        {{"--lat-max", "nan", "x"}, 2, "'nan' ist kein g\u00fcltiger Gleitkommawert"},
+        {{"--lat-min", "", "x"}, 2, "'' ist kein g\u00fcltiger Gleitkommawert"},
+        {{"--max-chars", "1.5", "x"}, 2, "'1.5' ist kein g\u00fcltiger Integerwert"},
+        {{"-o", "", "x"}, 2, "--output needs a FILE"},
+        {{"--append", "-o", "-", "x"}, 2, "--append needs a regular FILE"},
+        // Text reaches the terminal as UTF-8, as every other message does.
+        {{"--b\u00f6gus", "x"}, 2, "unknown option '--b\u00f6gus'"},
     };
     for (const auto& c : cases) {
         const ToolRun run = Convert(c.arguments);

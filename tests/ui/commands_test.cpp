@@ -1,4 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QCheckBox>
 #include <QDir>
@@ -8,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <csignal>
@@ -16,6 +20,7 @@
 
 #include "conversion/line_text.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/file_drop.h"
 #include "ui/number_edit.h"
 #include "ui/text_pane.h"
 
@@ -360,6 +365,75 @@ TEST_F(CommandsTest, OneLocalFileDroppedAnywhereIsRead) {
     EXPECT_EQ(Input(), NormalizeLineBreaks(ReadBytes(path)));
     EXPECT_EQ(form->OpenDialogState().fileName, path);
     EXPECT_TRUE(Output().empty());  // dropped on the output pane, it is still read into the input
+}
+
+// Names are bytes: a file whose name is no UTF-8 opens from the command line
+// and from a drop (whose URL carries the byte percent-encoded).
+TEST_F(CommandsTest, FileNamesFromOutsideAreOpenedAsTheirBytes) {
+    const std::string name = QFile::encodeName(dir.path()).toStdString() + "/GC_M\xFCller.db";
+    std::ofstream(name, std::ios::binary) << "1,T,o,1,1,49.5,8.5,Multi,Large,W1\r\n";
+    form->OpenFromOutside(name);
+    EXPECT_EQ(Input(), "1,T,o,1,1,49.5,8.5,Multi,Large,W1\r\n");
+
+    TextPane(*InputPane()).ReplaceText("");
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(name).toPercentEncoding("/"))});
+    EXPECT_EQ(FileDrop::SingleLocalFile(&data), name);
+    // A drop reaches the control that took the drag's entry.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(InputPane()->viewport(), &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(InputPane()->viewport(), &drop);
+    EXPECT_EQ(Input(), "1,T,o,1,1,49.5,8.5,Multi,Large,W1\r\n");
+    ::unlink(name.c_str());  // a name that QTemporaryDir's clean-up cannot spell
+}
+
+// What the input pane cannot hold is refused before it is read, and a FIFO
+// is refused at once instead of hanging the window; the pane stays as it was.
+TEST_F(CommandsTest, ReadRefusesWhatThePaneCannotHoldOrWhatIsNoFile) {
+    TextPane(*InputPane()).ReplaceText("KEEP");
+    const QString big = dir.filePath("GC_big.db"), fifo = dir.filePath("GC_fifo.db");
+    { QFile file(big); ASSERT_TRUE(file.open(QIODevice::WriteOnly)); ASSERT_TRUE(file.resize(3LL << 30)); }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path, message;
+    } cases[] = {
+        {big, QString::fromUtf8("Text \u00fcberschreitet Memo-Kapazit\u00e4t.")},
+        {fifo, "Datei " + fifo + QString::fromUtf8(" ist keine gew\u00f6hnliche Datei.")},
+    };
+    for (const auto& c : cases) {
+        auto shown = std::make_shared<ShownError>();
+        auto box = ExpectErrorBox(shown);
+        form->OpenFromOutside(QFile::encodeName(c.path).toStdString());
+        ASSERT_TRUE(box->Finished());
+        EXPECT_EQ(shown->text, c.message);
+        EXPECT_EQ(Input(), "KEEP");
+    }
+}
+
+// While another run holds the file, Write waits briefly, then says so.
+TEST_F(CommandsTest, WriteOntoAFileAnotherRunHoldsSaysItIsLocked) {
+    const QString path = dir.filePath("out.asc");
+    WriteBytes(path, "OLD");
+    const int holder = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    auto shown = std::make_shared<ShownError>();
+    auto box = ExpectErrorBox(shown);
+    auto answer = ChooseFile(path, nullptr, {}, true);
+    WriteButton()->click();
+    ::close(holder);
+    ASSERT_TRUE(box->Finished());
+    EXPECT_EQ(shown->text, "Datei " + path + " wird von einem anderen Lauf gesperrt.");
+    EXPECT_EQ(ReadBytes(path), "OLD");
+}
+
+// The dialogs' history stays in memory: settings can reach no file.
+TEST_F(CommandsTest, NoSettingsReachTheDisk) {
+    QSettings qtProject(QSettings::UserScope, "QtProject");
+    qtProject.setValue("probe", 1);
+    qtProject.sync();
+    EXPECT_EQ(qtProject.status(), QSettings::AccessError);
+    EXPECT_TRUE(qtProject.fileName().startsWith("/dev/null/")) << qtProject.fileName().toStdString();
 }
 
 }  // namespace
