@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/export_generator.h"
@@ -50,6 +51,66 @@ Measure RunOnce(const std::vector<std::string>& argv) {
     return {seconds, cpu, usage.ru_maxrss};
 }
 
+// Runs argv with standard input from in and standard output to out; its
+// wall time. Fails the benchmark when the program fails.
+double RunPiped(const std::vector<std::string>& argv, const std::string& in, const std::string& out) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(open(in.c_str(), O_RDONLY), STDIN_FILENO);
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed on %s\n", argv[0].c_str(), in.c_str());
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string FileText(const std::string& path) {
+    std::string text;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    char chunk[1 << 16];
+    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, file)) text.append(chunk, got);
+    std::fclose(file);
+    return text;
+}
+
+// Inputs that once made the parallel reader slow or endless, read from
+// standard input as from a pipe: every --jobs must give the same bytes.
+void CheckAwkwardInputs(const std::string& tool, const std::string& folder, const std::string& exportText,
+                        const std::string& cores) {
+    std::string crOnly = exportText;
+    for (std::size_t at = 0; (at = crOnly.find("\r\n", at)) != std::string::npos;) crOnly.erase(at + 1, 1);
+    const std::string longLine = "1," + std::string(50'000'000, 'x') + ",o,1,1,49.5,8.5,Multi,Large,W\r\n";
+    const std::string nulTail = exportText.substr(0, 1'000'000) + std::string(50'000'000, '\0') + exportText;
+    const std::pair<const char*, const std::string*> inputs[] = {
+        {"CR-only line breaks", &crOnly}, {"one 50 MB line", &longLine}, {"50 MB of NULs", &nulTail}};
+    std::printf("same bytes for --jobs 1 and --jobs %s, from standard input:\n", cores.c_str());
+    for (const auto& [what, text] : inputs) {
+        const std::string in = folder + "/awkward.db", one = folder + "/one.asc", all = folder + "/all.asc";
+        FILE* file = std::fopen(in.c_str(), "wb");
+        std::fwrite(text->data(), 1, text->size(), file);
+        std::fclose(file);
+        const double t1 = RunPiped({tool, "-q", "--jobs", "1", "--name", "GC", "-"}, in, one);
+        const double tn = RunPiped({tool, "-q", "--jobs", cores, "--name", "GC", "-"}, in, all);
+        const bool same = FileText(one) == FileText(all);
+        std::printf("  %-22s %s   %.3f s against %.3f s (%.2fx)\n", what, same ? "same" : "DIFFERENT", tn, t1,
+                    tn / t1);
+        unlink(in.c_str());
+        unlink(one.c_str());
+        unlink(all.c_str());
+        if (!same) std::exit(1);
+    }
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -76,6 +137,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folder)) return 1;
     const std::string path = std::string(folder) + "/GC_bench.db";
     std::size_t exportSize = 0;
+    const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
     {
         // Freed before the runs: a child counts the memory it had from the fork
         // until its exec into its peak.
@@ -84,6 +146,7 @@ int main(int argc, char** argv) {
         FILE* file = std::fopen(path.c_str(), "wb");
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
+        if (records <= 1000000) CheckAwkwardInputs(argv[1], folder, text, cores);
     }
 
     // The programs take turns, so that a slow spell of this shared machine
@@ -91,7 +154,6 @@ int main(int argc, char** argv) {
     // More rounds for the small export: its runs are short, so a slow spell
     // of the machine weighs on more of them.
     const int runs = records <= 1000000 ? 15 : 7;
-    const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<Measure> cats, naives, ones, alls;
     std::vector<double> oneRatios, allRatios;
     for (int i = 0; i < runs; ++i) {

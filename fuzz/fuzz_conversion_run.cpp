@@ -5,6 +5,7 @@
 #include "conversion/line_reader.h"
 #include "conversion/line_text.h"
 #include "fuzz/fuzz_check.h"
+#include "tools/parallel_conversion.h"
 
 // The first bytes choose the dialect, the switches and the bound texts; the
 // rest are the input lines.
@@ -50,20 +51,49 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
 
     // Streamed through the line reader, plain records taken whole, the run
     // gives the same lines and failures (the reader ends the text at a NUL,
-    // the lines above do not).
-    if (input.find('\0') != std::string::npos) return 0;
-    std::vector<std::string> streamed;
+    // the lines above do not). The raw bytes are fed, lone CR and LF included.
+    const std::string_view raw(reinterpret_cast<const char*>(data) + 4, size - 4);
+    std::string streamed;
     std::vector<std::size_t> failedLines;
     velkor::ConversionRunner runner(
-        name, settings, [&](std::string_view line) { streamed.emplace_back(line); },
+        name, settings,
+        [&](std::string_view line) {
+            streamed += line;
+            streamed += "\r\n";
+        },
         [&](std::size_t line, std::string_view) { failedLines.push_back(line); });
     velkor::LineReader reader;
     const velkor::LineReader::Visit feed = [&](std::string_view line) { runner.Feed(line); };
-    reader.Feed(input, feed,
-                [&](const char* start, const char* end) { return runner.FeedPlainAt(start, end); });
+    reader.Feed(raw, feed, [&](const char* start, const char* end) { return runner.FeedPlainAt(start, end); });
     reader.Finish(feed);
-    FUZZ_CHECK(streamed == result.OutputLines);
-    FUZZ_CHECK(failedLines.size() == failures);
-    FUZZ_CHECK(runner.LinesFed() == lines.size());
+    if (input.find('\0') == std::string::npos) {
+        std::string expected;
+        for (const std::string& line : result.OutputLines) expected += line + "\r\n";
+        FUZZ_CHECK(streamed == expected);
+        FUZZ_CHECK(failedLines.size() == failures);
+        FUZZ_CHECK(runner.LinesFed() == lines.size());
+    }
+
+    // Cut into small pieces at any line break, on two threads, in chunks of
+    // any size: the same output, failures at the same lines, an end at a NUL.
+    std::string parallel;
+    std::vector<std::size_t> parallelFailures;
+    std::size_t linesBefore = 0;
+    velkor::ParallelConversion pieces(
+        name, settings, 2, true,
+        [&](const velkor::ParallelConversion::Piece& piece) {
+            parallel += piece.output;
+            for (const auto& failure : piece.failures) parallelFailures.push_back(linesBefore + failure.first);
+            linesBefore += piece.inputLines;
+        },
+        1 + data[0] % 16);
+    for (std::size_t at = 0; at < raw.size();) {
+        const std::size_t chunk = 1 + (data[(at + 1) % size] % 23);
+        if (!pieces.Feed(raw.substr(at, chunk))) break;
+        at += chunk;
+    }
+    pieces.Finish();
+    FUZZ_CHECK(parallel == streamed);
+    FUZZ_CHECK(parallelFailures == failedLines);
     return 0;
 }
