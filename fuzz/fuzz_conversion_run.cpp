@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         [&](std::size_t line, std::string_view) { failedLines.push_back(line); });
     velkor::LineReader reader;
     const velkor::LineReader::Visit feed = [&](std::string_view line) { runner.Feed(line); };
-    reader.Feed(raw, feed, [&](const char* start, const char* end) { return runner.FeedPlainAt(start, end); });
+    reader.Feed(raw, feed,
+                [&](const char* start, const char* end) { return runner.FeedPlainAt(start, end); });
     reader.Finish(feed);
     if (input.find('\0') == std::string::npos) {
         std::string expected;
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         name, settings, 2, true,
         [&](const velkor::ParallelConversion::Piece& piece) {
             parallel += piece.output;
-            for (const auto& failure : piece.failures) parallelFailures.push_back(linesBefore + failure.first);
+            for (const auto& failure : piece.failures)
+                parallelFailures.push_back(linesBefore + failure.first);
             linesBefore += piece.inputLines;
         },
         1 + data[0] % 16);

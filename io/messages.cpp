@@ -60,6 +60,8 @@ std::string NotARegularFile(std::string_view fileName) {
                      "hnliche Datei");
 }
 
-std::string CannotLock(std::string_view fileName) { return AboutFile(fileName, "kann nicht gesperrt werden"); }
+std::string CannotLock(std::string_view fileName) {
+    return AboutFile(fileName, "kann nicht gesperrt werden");
+}
 
 }  // namespace velkor::messages

@@ -43,7 +43,9 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 void CloseQuietly(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -54,8 +56,9 @@ void CloseQuietly(int& fd) {
 // is pushed over the length limit by it.
 NativePath FreshName(const NativePath& folder) {
     static std::atomic<unsigned> counter{0};
-    const auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                      (static_cast<unsigned long long>(::getpid()) << 20) ^ (counter++ * 0x9E3779B97F4A7C15ULL);
+    const auto seed =
+        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<unsigned long long>(::getpid()) << 20) ^ (counter++ * 0x9E3779B97F4A7C15ULL);
     char name[32];
     std::snprintf(name, sizeof name, "/.velkor-%08llx", (seed ^ (seed >> 29)) & 0xFFFFFFFFULL);
     return folder + name;
@@ -191,7 +194,8 @@ void SafeSave::LockTarget(std::chrono::milliseconds lockWait) {
 }
 
 void SafeSave::ChooseWay() {
-    struct stat info {}, named{};
+    struct stat info {
+    }, named{};
     if (::fstat(target_, &info) != 0) FailCreate(path_, errno);
     // A rename would replace a link instead of the file it leads to, or cut
     // the file off from its other names.
@@ -211,7 +215,8 @@ void SafeSave::ChooseWay() {
             // A folder that may not be written still lets the file be.
             if (errno != EACCES && errno != EPERM && errno != EROFS) FailCreate(path_, errno);
             inPlace = true;
-        } else if (::fchown(stage_, info.st_uid, info.st_gid) != 0 || ::fchmod(stage_, info.st_mode & 07777) != 0) {
+        } else if (::fchown(stage_, info.st_uid, info.st_gid) != 0 ||
+                   ::fchmod(stage_, info.st_mode & 07777) != 0) {
             // Only a privileged process may give a file away; the file keeps
             // its owner by being written in place.
             DropStage();

@@ -285,7 +285,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
                                                                   {"event", &s.KeepEvent},
                                                                   {"virtual", &s.KeepVirtual},
                                                                   {"unknown", &s.KeepUnknown}}};
-        if (!SetSwitches(types, words, unknown)) return UsageError("unknown cache type '" + Shown(unknown) + "'");
+        if (!SetSwitches(types, words, unknown))
+            return UsageError("unknown cache type '" + Shown(unknown) + "'");
     }
     if (commentGiven) {
         const std::array<std::pair<const char*, bool*>, 4> words{{{"waypoint", &s.AddWaypointId},

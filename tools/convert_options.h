@@ -13,7 +13,7 @@ namespace velkor {
 
 // What the command line asks for.
 struct ConvertOptions {
-    NativePath exportPath;  // "-" for standard input
+    NativePath exportPath;        // "-" for standard input
     NativePath outputPath = "-";  // "-" (or /dev/stdout and the like) for standard output
     bool append = false;
     std::chrono::milliseconds lockWait = kDefaultLockWait;

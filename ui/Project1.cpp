@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "conversion/decimal_separator.h"
-#include "ui/widget_text.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
+#include "ui/widget_text.h"
 #include "velkor_version.h"
 
 namespace {
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     // now; what is left are file names, kept as the bytes they are.
     std::vector<std::string> files(argv + 1, argv + argc);
     for (const std::string& argument : files) {
-        if (argument.starts_with('-') && argument != "-") return UsageError("unknown option '" + argument + "'");
+        if (argument.starts_with('-') && argument != "-")
+            return UsageError("unknown option '" + argument + "'");
     }
     if (files.size() > 1) return UsageError("more than one FILE given");
     // Number text starts with the system's decimal symbol; the window makes

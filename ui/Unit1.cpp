@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -17,7 +17,6 @@
 #include "conversion/line_text.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
-#include "ui/widget_text.h"
 #include "io/export_file.h"
 #include "io/messages.h"
 #include "io/safe_save.h"
@@ -26,6 +25,7 @@
 #include "ui/pane_splitter.h"
 #include "ui/pane_widget.h"
 #include "ui/text_pane.h"
+#include "ui/widget_text.h"
 #include "velkor_version.h"
 
 namespace velkor {

@@ -25,7 +25,8 @@ std::string FileDrop::SingleLocalFile(const QMimeData* data) {
     const QUrl& url = urls.front();
     const QString host = url.host();
     const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    return host.isEmpty() ? path.toStdString() : "//" + QFile::encodeName(host).toStdString() + path.toStdString();
+    return host.isEmpty() ? path.toStdString()
+                          : "//" + QFile::encodeName(host).toStdString() + path.toStdString();
 }
 
 bool FileDrop::eventFilter(QObject*, QEvent* event) {

@@ -130,7 +130,8 @@ TEST_F(SafeSaveTest, TheLockIsTheFileItselfAndAHolderMakesOthersWait) {
         SafeSave save(file, SaveMode::Replace, std::chrono::milliseconds(50));
         FAIL() << "no failure";
     } catch (const IoError& error) {
-        EXPECT_EQ(std::string(error.what()), "Datei " + dir + "/out.asc wird von einem anderen Lauf gesperrt");
+        EXPECT_EQ(std::string(error.what()),
+                  "Datei " + dir + "/out.asc wird von einem anderen Lauf gesperrt");
     }
     ::close(holder);  // a holder that ends lets go: nothing is left to block anyone
     EXPECT_EQ(Save(file, "NEW"), SafeSave::Way::Rename);

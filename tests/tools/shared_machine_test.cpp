@@ -46,13 +46,15 @@ TEST_F(SharedMachineTest, APlantedLinkInAStickyFolderIsRefusedAsTheShellRefusesI
     int value = 0;
     if (!Root() || !(setting >> value) || value != 1)
         GTEST_SKIP() << "needs root and fs.protected_symlinks = 1 (this machine's setting is left alone)";
-    const ShellRun run = Run(
-        "mkdir -m 1777 sticky; mkdir -m 700 private; echo SECRET > private/secret; "
-        "$AS ln -s \"$PWD/private/secret\" sticky/poi.asc; "
-        "./velkor-convert -q -o sticky/poi.asc GC_three.db; s=$?; cat private/secret; test -L sticky/poi.asc; "
-        "exit $s");
+    const ShellRun run =
+        Run("mkdir -m 1777 sticky; mkdir -m 700 private; echo SECRET > private/secret; "
+            "$AS ln -s \"$PWD/private/secret\" sticky/poi.asc; "
+            "./velkor-convert -q -o sticky/poi.asc GC_three.db; s=$?; cat private/secret; test -L "
+            "sticky/poi.asc; "
+            "exit $s");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "velkor-convert: Datei sticky/poi.asc kann nicht erstellt werden (Permission denied)\n");
+    EXPECT_EQ(run.err,
+              "velkor-convert: Datei sticky/poi.asc kann nicht erstellt werden (Permission denied)\n");
     EXPECT_EQ(run.out, "SECRET\n");
 }
 
@@ -72,23 +74,25 @@ TEST_F(SharedMachineTest, AReadOnlyFileIsNotReplaced) {
 // same file, nothing beside it.
 TEST_F(SharedMachineTest, FilesInFoldersThatCannotBeWrittenAreWrittenInPlace) {
     if (!Root()) GTEST_SKIP() << "files of another user need root to make";
-    const ShellRun run = Run(
-        "mkdir -m 755 fixed; echo OLD > fixed/mine.asc; chown 65534:65534 fixed/mine.asc; "
-        "mkdir -m 1777 shared; echo OLD > shared/theirs.asc; chmod 666 shared/theirs.asc; "
-        "$AS ./velkor-convert -q -o fixed/mine.asc GC_three.db && "
-        "$AS ./velkor-convert -q -o shared/theirs.asc GC_three.db && "
-        "cat fixed/mine.asc shared/theirs.asc && stat -c '%U %a' fixed/mine.asc shared/theirs.asc && "
-        "ls -A fixed shared");
+    const ShellRun run =
+        Run("mkdir -m 755 fixed; echo OLD > fixed/mine.asc; chown 65534:65534 fixed/mine.asc; "
+            "mkdir -m 1777 shared; echo OLD > shared/theirs.asc; chmod 666 shared/theirs.asc; "
+            "$AS ./velkor-convert -q -o fixed/mine.asc GC_three.db && "
+            "$AS ./velkor-convert -q -o shared/theirs.asc GC_three.db && "
+            "cat fixed/mine.asc shared/theirs.asc && stat -c '%U %a' fixed/mine.asc shared/theirs.asc && "
+            "ls -A fixed shared");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, expected + expected + "nobody 644\nroot 666\nfixed:\nmine.asc\n\nshared:\ntheirs.asc\n");
+    EXPECT_EQ(run.out,
+              expected + expected + "nobody 644\nroot 666\nfixed:\nmine.asc\n\nshared:\ntheirs.asc\n");
 }
 
 // Another user waits its turn for the lock, whatever the lock's holder is.
 TEST_F(SharedMachineTest, EveryUserWhoMayWriteTheFileTakesTurns) {
     if (!Root()) GTEST_SKIP() << "another user needs root";
-    const ShellRun run = Run(
-        "printf 'HEAD\\r\\n' > out.asc; chmod 666 out.asc; flock out.asc sleep 1 & sleep 0.2; "
-        "$AS ./velkor-convert -q --lock-wait 20 --append -o out.asc GC_three.db; s=$?; wait; cat out.asc; exit $s");
+    const ShellRun run =
+        Run("printf 'HEAD\\r\\n' > out.asc; chmod 666 out.asc; flock out.asc sleep 1 & sleep 0.2; "
+            "$AS ./velkor-convert -q --lock-wait 20 --append -o out.asc GC_three.db; s=$?; wait; cat "
+            "out.asc; exit $s");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "HEAD\r\n" + expected);
 }
@@ -96,12 +100,12 @@ TEST_F(SharedMachineTest, EveryUserWhoMayWriteTheFileTakesTurns) {
 // "-", /dev/stdout, /dev/fd/1 and /dev/stderr are the descriptors the shell
 // gave, appending where it appends.
 TEST_F(SharedMachineTest, StandardOutputByNameIsTheDescriptorTheShellGave) {
-    const ShellRun run = Run(
-        "echo old > a; ./velkor-convert -q -o /dev/stdout GC_three.db >> a; "
-        "echo old > b; ./velkor-convert -q -o /dev/stderr GC_three.db 2>> b; "
-        "echo old > c; ./velkor-convert -q -o /dev/fd/1 GC_three.db >> c; "
-        "{ echo header; ./velkor-convert -q -o - GC_three.db; echo footer; } > d; "
-        "cat a b c d");
+    const ShellRun run =
+        Run("echo old > a; ./velkor-convert -q -o /dev/stdout GC_three.db >> a; "
+            "echo old > b; ./velkor-convert -q -o /dev/stderr GC_three.db 2>> b; "
+            "echo old > c; ./velkor-convert -q -o /dev/fd/1 GC_three.db >> c; "
+            "{ echo header; ./velkor-convert -q -o - GC_three.db; echo footer; } > d; "
+            "cat a b c d");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "old\n" + expected + "old\n" + expected + "old\n" + expected + "header\n" + expected +
                            "footer\n");
@@ -123,9 +127,9 @@ TEST_F(SharedMachineTest, AKilledSaveLeavesNothingBehind) {
 
 // A name of 255 bytes, the most a folder holds, can be saved and saved again.
 TEST_F(SharedMachineTest, NamesAtTheLengthLimitCanBeSaved) {
-    const ShellRun run = Run(
-        "n=$(printf 'n%.0s' $(seq 251)).asc; ./velkor-convert -q -o $n GC_three.db && "
-        "./velkor-convert -q -o $n GC_three.db && cat $n");
+    const ShellRun run =
+        Run("n=$(printf 'n%.0s' $(seq 251)).asc; ./velkor-convert -q -o $n GC_three.db && "
+            "./velkor-convert -q -o $n GC_three.db && cat $n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, expected);
 }
@@ -134,7 +138,8 @@ TEST_F(SharedMachineTest, NamesAtTheLengthLimitCanBeSaved) {
 // unfinished file never got a name.
 TEST_F(SharedMachineTest, AFileSizeLimitIsAWriteErrorNotADeath) {
     MakeExport(dir.path(), "GC_big.db", "W", 20000);
-    const ShellRun run = Run("(ulimit -f 100; exec ./velkor-convert -q -o out.asc GC_big.db); s=$?; ls -A; exit $s");
+    const ShellRun run =
+        Run("(ulimit -f 100; exec ./velkor-convert -q -o out.asc GC_big.db); s=$?; ls -A; exit $s");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "velkor-convert: Stream-Write-Fehler (File too large)\n");
     EXPECT_EQ(run.out, "GC_big.db\nGC_three.db\nvelkor-convert\n");
@@ -145,13 +150,15 @@ TEST_F(SharedMachineTest, AFileSizeLimitIsAWriteErrorNotADeath) {
 TEST_F(SharedMachineTest, AnExportCutShortDuringTheRunIsNoFault) {
     Run("for i in $(seq 1 400000); do echo \"1,T,o,1,1,49.5,8.5,Multi,Large,W$i\"; done > GC_big.db");
     for (const char* jobs : {"1", "2"}) {
-        const ShellRun run = Run(QString("cp GC_big.db t.db; ./velkor-convert -q -j%1 --name GC -o out.asc t.db & "
-                                         "sleep 0.05; truncate -s 100000 t.db; wait $!")
-                                     .arg(jobs));
+        const ShellRun run =
+            Run(QString("cp GC_big.db t.db; ./velkor-convert -q -j%1 --name GC -o out.asc t.db & "
+                        "sleep 0.05; truncate -s 100000 t.db; wait $!")
+                    .arg(jobs));
         EXPECT_TRUE(run.status == 0 || run.status == 1) << jobs << ": " << run.status;
         if (run.status == 1) {
-            EXPECT_EQ(run.err, "velkor-convert: Datei t.db kann nicht gelesen werden (the file shrank while it "
-                               "was read)\n");
+            EXPECT_EQ(run.err,
+                      "velkor-convert: Datei t.db kann nicht gelesen werden (the file shrank while it "
+                      "was read)\n");
         }
     }
 }
@@ -161,7 +168,8 @@ TEST_F(SharedMachineTest, AnExportCutShortDuringTheRunIsNoFault) {
 TEST_F(SharedMachineTest, AnyInputEndsAndGivesTheSameBytesForEveryJobCount) {
     const ShellRun run = Run(
         "for i in $(seq 1 200000); do printf '1,T,o,1,1,49.5,8.5,Multi,Large,W%s\\r' $i; done > GC_cr.db; "
-        "{ printf '1,'; head -c 20000000 /dev/zero | tr '\\0' x; printf ',o,1,1,49.5,8.5,Multi,Large,W\\n'; } "
+        "{ printf '1,'; head -c 20000000 /dev/zero | tr '\\0' x; printf ',o,1,1,49.5,8.5,Multi,Large,W\\n'; "
+        "} "
         "> GC_long.db; "
         "for f in GC_cr.db GC_long.db; do "
         "  ./velkor-convert -q -j1 --name GC - < $f > one; "
@@ -172,15 +180,17 @@ TEST_F(SharedMachineTest, AnyInputEndsAndGivesTheSameBytesForEveryJobCount) {
         "{ printf '1,T,o,1,1,49.5,8.5,Multi,Large,W1\\r\\n'; cat /dev/zero; } | "
         "  timeout 60 ./velkor-convert -q -j2 --name GC -");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "GC_cr.db same 200000\nGC_long.db same 1\n0\n8.5000000,49.5000000,\"W1;Mult;Larg;T\"\r\n");
+    EXPECT_EQ(run.out,
+              "GC_cr.db same 200000\nGC_long.db same 1\n0\n8.5000000,49.5000000,\"W1;Mult;Larg;T\"\r\n");
 }
 
 // A byte of a list option that is no UTF-8 is shown escaped, as in every message.
 TEST_F(SharedMachineTest, ListWordsInMessagesAreEscaped) {
     const ShellRun run = Run("./velkor-convert --types $'\\xff' GC_three.db");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err,
-              "velkor-convert: unknown cache type '\\xFF'\nTry 'velkor-convert --help' for more information.\n");
+    EXPECT_EQ(
+        run.err,
+        "velkor-convert: unknown cache type '\\xFF'\nTry 'velkor-convert --help' for more information.\n");
 }
 
 }  // namespace

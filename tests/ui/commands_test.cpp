@@ -393,7 +393,11 @@ TEST_F(CommandsTest, FileNamesFromOutsideAreOpenedAsTheirBytes) {
 TEST_F(CommandsTest, ReadRefusesWhatThePaneCannotHoldOrWhatIsNoFile) {
     TextPane(*InputPane()).ReplaceText("KEEP");
     const QString big = dir.filePath("GC_big.db"), fifo = dir.filePath("GC_fifo.db");
-    { QFile file(big); ASSERT_TRUE(file.open(QIODevice::WriteOnly)); ASSERT_TRUE(file.resize(3LL << 30)); }
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(3LL << 30));
+    }
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const struct {
         QString path, message;
