@@ -7,7 +7,6 @@
 
 #include "bench/export_generator.h"
 #include "conversion/conversion_run.h"
-#include "conversion/line_reader.h"
 #include "conversion/line_text.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
@@ -134,19 +133,15 @@ void BM_ConversionRun(benchmark::State& state) {
 }
 BENCHMARK(BM_ConversionRun)->Unit(benchmark::kMillisecond);
 
-// The run fed the export's bytes through the line reader, plain records
-// taken whole, as the batch converter feeds it.
+// The run fed the export's bytes, as every edition feeds it.
 void BM_ConversionRunStreamed(benchmark::State& state) {
     const Sample& sample = Export();
     for (auto _ : state) {
         OutputText output;
         ConversionRunner run("GC_bench.db", FilterSettings{},
                              [&](std::string_view line) { output.AppendLine(line); });
-        LineReader reader;
-        const LineReader::Visit feed = [&](std::string_view line) { run.Feed(line); };
-        reader.Feed(sample.text, feed,
-                    [&](const char* start, const char* end) { return run.FeedPlainAt(start, end); });
-        reader.Finish(feed);
+        run.FeedBytes(sample.text);
+        run.Finish();
         benchmark::DoNotOptimize(output.Pending().data());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * sample.lines.size()));

@@ -6,6 +6,7 @@
 
 #include "conversion/byte_scan.h"
 #include "conversion/conversion_error.h"
+#include "conversion/export_record.h"
 
 namespace velkor {
 
@@ -63,9 +64,10 @@ const Value* ConversionRunner::LazyNumber<Value>::Get(bool (*parse)(std::string_
 ConversionRunner::ConversionRunner(std::string_view sourceFileName, const FilterSettings& settings,
                                    LineSink sink, FailureSink onFailure)
     : kind_(DetectSourceKind(sourceFileName)),
-      settings_(settings),
       keep_{settings.KeepTraditional, settings.KeepMulti,   settings.KeepWebcam,
             settings.KeepEvent,       settings.KeepVirtual, settings.KeepUnknown},
+      parts_{settings.AddWaypointId, settings.AddCacheType, settings.AddCacheSize, {}, {}, {}, {}},
+      addText_(settings.AddText),
       sink_(std::move(sink)),
       onFailure_(std::move(onFailure)),
       lonMin_(settings.LonMinText),
@@ -73,16 +75,27 @@ ConversionRunner::ConversionRunner(std::string_view sourceFileName, const Filter
       latMin_(settings.LatMinText),
       latMax_(settings.LatMaxText),
       maxChars_(settings.MaxCharsText),
-      fieldLimit_(settings.AddWaypointId  ? 10
-                  : settings.AddCacheSize ? 9
-                                          : 8) {}
+      // The fields this run's steps can read.
+      fieldLimit_(export_record::FieldLimit(
+          {settings.AddText, true, true, true, settings.AddCacheSize, settings.AddWaypointId})) {}
+
+bool ConversionRunner::FeedBytes(std::string_view bytes) {
+    reader_.Feed(
+        bytes, [this](std::string_view line) { Feed(line); },
+        [this](const char* start, const char* end) { return FeedPlainAt(start, end); });
+    return !reader_.Ended();
+}
+
+void ConversionRunner::Finish() {
+    reader_.Finish([this](std::string_view line) { Feed(line); });
+}
 
 void ConversionRunner::Feed(std::string_view line) {
     ++lineNumber_;
     // Comment lines, and empty lines (common at the end of an export), are no records.
     if (line.empty() || line.front() == '#') return;
     SplitRecordLine(line, fields_, fieldLimit_);
-    Count(ConvertRecord());
+    ConvertFields();
 }
 
 const char* ConversionRunner::FeedPlainAt(const char* start, const char* end) {
@@ -90,8 +103,13 @@ const char* ConversionRunner::FeedPlainAt(const char* start, const char* end) {
     const std::ptrdiff_t length = SplitPlainRecordAt(start, fields_, fieldLimit_);
     if (length < 0) return nullptr;
     ++lineNumber_;
-    Count(ConvertRecord());
+    ConvertFields();
     return start + length;
+}
+
+void ConversionRunner::ConvertFields() {
+    export_record::View(fields_, record_);
+    Count(Convert(record_));
 }
 
 void ConversionRunner::Count(const Failure& failure) {
@@ -103,7 +121,9 @@ void ConversionRunner::Count(const Failure& failure) {
 std::string ConversionRunner::MessageOf(const Failure& failure) {
     switch (failure.kind) {
         case Failure::Kind::MissingField:
-            return RecordFields::IndexFailureMessage(failure.index);
+            // Said as the export's field list says it, whatever the input was.
+            return RecordFields::IndexFailureMessage(
+                static_cast<long long>(export_record::IndexOf(failure.field)));
         case Failure::Kind::NotADecimal:
             return DecimalFailureMessage(failure.text);
         case Failure::Kind::NotAnInteger:
@@ -119,34 +139,20 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
     return {};
 }
 
-ConversionRunner::Failure ConversionRunner::ConvertRecord() {
-    using Kind = Failure::Kind;
-    const auto Missing = [](auto index) {
-        return Failure{Kind::MissingField, static_cast<long long>(index), {}, nullptr};
-    };
-    const auto NotA = [](Kind kind, std::string_view text) { return Failure{kind, 0, text, nullptr}; };
-    const auto SettingFailed = [](const auto& number) {
-        return Failure{Kind::Setting, 0, {}, &number.Failure()};
-    };
-    if (kind_ == SourceKind::None) return {};
-
-    const auto field = [&](std::size_t index, std::string_view& text) {
-        if (index >= fields_.Count()) return false;
-        text = fields_.At(index);
-        return true;
-    };
-    // The coordinates: latitude (field 5), longitude (field 6).
+ConversionRunner::Failure ConversionRunner::Locate(const CacheRecord& record, bool& inside) {
+    inside = false;
+    const CacheField fields[2] = {CacheField::Latitude, CacheField::Longitude};
     for (std::size_t i = 0; i < 2; ++i) {
-        std::string_view text;
-        if (!field(5 + i, text)) return Missing(static_cast<long long>(5 + i));
-        if (!coordinates_[i].Read(text)) return NotA(Kind::NotADecimal, text);
-        if (coordinates_[i].Overflowed()) return Failure{Kind::Overflow, 0, {}, nullptr};
+        if (!record.Has(fields[i])) return {Failure::Kind::MissingField, fields[i], {}, nullptr};
+        const std::string_view text = record.Get(fields[i]);
+        if (!coordinates_[i].Read(text)) return {Failure::Kind::NotADecimal, {}, text, nullptr};
+        if (coordinates_[i].Overflowed()) return {Failure::Kind::Overflow, {}, {}, nullptr};
     }
     Coordinate& latitude = coordinates_[0];
     Coordinate& longitude = coordinates_[1];
 
-    // The location box: strict tests against the bounds' full extended
-    // precision, in this order; a bound is converted when its test is reached.
+    // Strict tests against the bounds' full extended precision, in this
+    // order; a bound is converted when its test is reached.
     const struct {
         LazyNumber<BoxBound>& bound;
         bool belowCoordinate;  // the bound must lie below the coordinate (a lower bound)
@@ -157,51 +163,50 @@ ConversionRunner::Failure ConversionRunner::ConvertRecord() {
                  {latMax_, false, latitude}};
     for (const auto& test : tests) {
         const BoxBound* bound = test.bound.Get(TryParseBoxBound, DecimalFailureMessage);
-        if (!bound) return SettingFailed(test.bound);
+        if (!bound) return {Failure::Kind::Setting, {}, {}, &test.bound.Failure()};
         if (test.belowCoordinate ? !test.coordinate.Above(*bound) : !test.coordinate.Below(*bound)) return {};
     }
+    inside = true;
+    return {};
+}
 
-    std::string_view typeField;
-    if (!field(7, typeField)) return Missing(7);
-    const std::string_view typeCode = FirstFour(typeField);
+ConversionRunner::Failure ConversionRunner::Comment(const CacheRecord& record, std::string_view typeCode,
+                                                    PoiComment& comment) {
+    comment = parts_;
+    comment.type = typeCode;
+    if (comment.addWaypoint) {
+        if (!record.Has(CacheField::Waypoint)) return {Failure::Kind::MissingField, CacheField::Waypoint, {}, nullptr};
+        comment.waypoint = record.Get(CacheField::Waypoint);
+    }
+    if (comment.addSize) {
+        if (!record.Has(CacheField::Size)) return {Failure::Kind::MissingField, CacheField::Size, {}, nullptr};
+        comment.size = FirstFour(record.Get(CacheField::Size));
+    }
+    if (addText_) {
+        if (!record.Has(CacheField::Text)) return {Failure::Kind::MissingField, CacheField::Text, {}, nullptr};
+        const std::int32_t* maxChars = maxChars_.Get(TryParseInteger, IntegerFailureMessage);
+        if (!maxChars) return {Failure::Kind::Setting, {}, {}, &maxChars_.Failure()};
+        comment.text = record.Get(CacheField::Text).substr(0, *maxChars > 0 ? static_cast<std::size_t>(*maxChars) : 0);
+    }
+    return {};
+}
+
+ConversionRunner::Failure ConversionRunner::Convert(const CacheRecord& record) {
+    if (kind_ == SourceKind::None) return {};
+    bool inside = false;
+    if (const Failure failure = Locate(record, inside); failure.kind != Failure::Kind::None || !inside)
+        return failure;
+
+    if (!record.Has(CacheField::Type)) return {Failure::Kind::MissingField, CacheField::Type, {}, nullptr};
+    const std::string_view typeCode = FirstFour(record.Get(CacheField::Type));
     const std::size_t type = TypeIndex(typeCode, kind_ == SourceKind::GC ? kGcTypeCodes : kNcTypeCodes);
     if (type == kNoType || !keep_[type]) return {};
 
-    // The comment's parts, failing in this order when one is missing.
-    std::string_view waypoint, size, text;
-    if (settings_.AddWaypointId && !field(9, waypoint)) return Missing(9);
-    if (settings_.AddCacheSize && !field(8, size)) return Missing(8);
-    if (settings_.AddText) {
-        if (!field(1, text)) return Missing(1);
-        const std::int32_t* maxChars = maxChars_.Get(TryParseInteger, IntegerFailureMessage);
-        if (!maxChars) return SettingFailed(maxChars_);
-        text = text.substr(0, *maxChars > 0 ? static_cast<std::size_t>(*maxChars) : 0);
-    }
-
-    // The line is written straight into a buffer that only ever grows.
-    const std::size_t most = 2 * kMaxFixedLength + 32 + waypoint.size() + text.size();
-    if (line_.size() < most) line_.resize(2 * most);
-    char* p = line_.data();
-    const auto put = [&p](std::string_view bytes) { p = byte_scan::CopyShort(p, bytes); };
-    p = longitude.Write(p, 6);
-    put("0,");
-    p = latitude.Write(p, 5);
-    put("00,\"");
-    if (settings_.AddWaypointId) {
-        put(waypoint);
-        *p++ = ';';
-    }
-    if (settings_.AddCacheType) {
-        put(typeCode);
-        *p++ = ';';
-    }
-    if (settings_.AddCacheSize) {
-        put(FirstFour(size));
-        *p++ = ';';
-    }
-    put(text);
-    *p++ = '"';
-    if (sink_) sink_(std::string_view(line_.data(), static_cast<std::size_t>(p - line_.data())));
+    PoiComment comment;
+    if (const Failure failure = Comment(record, typeCode, comment); failure.kind != Failure::Kind::None)
+        return failure;
+    const std::string_view line = writer_.Write(coordinates_[1], coordinates_[0], comment);
+    if (sink_) sink_(line);
     return {};
 }
 

@@ -10,8 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/cache_record.h"
 #include "conversion/coordinate.h"
+#include "conversion/line_reader.h"
 #include "conversion/numeric_text.h"
+#include "conversion/poi_line.h"
 #include "conversion/record_fields.h"
 #include "conversion/source_kind.h"
 
@@ -47,25 +50,30 @@ using LineSink = std::function<void(std::string_view line)>;
 // Receives each failed record: its line number (from 1) and the failure's message.
 using FailureSink = std::function<void(std::size_t lineNumber, std::string_view message)>;
 
-// One conversion run fed line by line, for callers that stream their input.
-// Keeps its field list and output buffer across records.
+// One conversion run over the records of an export: fed its bytes, in
+// pieces of any size, or its lines one by one. Keeps its field list and
+// output buffer across records.
 class ConversionRunner {
 public:
     ConversionRunner(std::string_view sourceFileName, const FilterSettings& settings, LineSink sink,
                      FailureSink onFailure = {});
+    ConversionRunner(const ConversionRunner&) = delete;
+    ConversionRunner& operator=(const ConversionRunner&) = delete;
 
+    // The export's next bytes, split into the lines the input pane would
+    // hold (CR LF, a lone CR and a lone LF each end a line; a NUL ends the
+    // text). False once a NUL has ended the text: nothing more is wanted.
+    bool FeedBytes(std::string_view bytes);
+    // Converts the last line where the bytes did not end with a break.
+    void Finish();
     // Converts the next input line; a failing record only counts.
     void Feed(std::string_view line);
-    // Converts the line at start as Feed would, where the line is a plain
-    // record (see SplitPlainRecordAt) and the kPlainRecordWindow bytes from
-    // start lie before end: returns where the line ends (its CR, LF or NUL).
-    // Null leaves the line to Feed. The hook for LineReader's Feed.
-    const char* FeedPlainAt(const char* start, const char* end);
 
     std::size_t ErrorCount() const { return errorCount_; }
     // Lines fed so far, records or not.
     std::size_t LinesFed() const { return lineNumber_; }
-    SourceKind Kind() const { return kind_; }
+    // A NUL has ended the text.
+    bool Ended() const { return reader_.Ended(); }
 
 private:
     // A bound or length text, converted once on first need. A failure is kept
@@ -95,29 +103,43 @@ private:
             Overflow,
             Setting
         } kind = Kind::None;
-        long long index = 0;                   // MissingField
+        CacheField field{};                    // MissingField
         std::string_view text;                 // NotADecimal, NotAnInteger
         const std::string* setting = nullptr;  // Setting: a bound's or the length's own failure
     };
     static std::string MessageOf(const Failure& failure);
 
-    // Converts the record split into fields_ without throwing: bad records
-    // are common enough that unwinding for each would cost more than
-    // converting it.
-    Failure ConvertRecord();
+    // Converts the line at start as Feed would, where the line is a plain
+    // record (see SplitPlainRecordAt) and the kPlainRecordWindow bytes from
+    // start lie before end: returns where the line ends (its CR, LF or NUL).
+    // Null leaves the line to Feed. The line reader's hook.
+    const char* FeedPlainAt(const char* start, const char* end);
+    // The split line as a record, converted; a failure only counts.
+    void ConvertFields();
     void Count(const Failure& failure);
 
+    // The steps of one record, without throwing: bad records are common
+    // enough that unwinding for each would cost more than converting it.
+    Failure Convert(const CacheRecord& record);
+    // Reads the coordinates into coordinates_; sets inside when they lie in the box.
+    Failure Locate(const CacheRecord& record, bool& inside);
+    // The comment's parts, failing in this order when one is missing.
+    Failure Comment(const CacheRecord& record, std::string_view typeCode, PoiComment& comment);
+
     SourceKind kind_;
-    FilterSettings settings_;
     std::array<bool, 6> keep_;  // the keep switches, in the order of the type words
+    PoiComment parts_;          // which comment parts are on
+    bool addText_;
     LineSink sink_;
     FailureSink onFailure_;
     LazyNumber<BoxBound> lonMin_, lonMax_, latMin_, latMax_;
     LazyNumber<std::int32_t> maxChars_;
     std::size_t fieldLimit_;  // the run reads no field beyond these
+    LineReader reader_;
     RecordFields fields_;
+    CacheRecord record_;
     Coordinate coordinates_[2];  // the record's latitude and longitude
-    std::string line_;           // room the output line is written into; only grows
+    PoiLineWriter writer_;
     std::size_t lineNumber_ = 0;
     std::size_t errorCount_ = 0;
 };

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "conversion/line_reader.h"
 #include "conversion/line_text.h"
 #include "fuzz/fuzz_check.h"
 #include "tools/parallel_conversion.h"
@@ -62,11 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
             streamed += "\r\n";
         },
         [&](std::size_t line, std::string_view) { failedLines.push_back(line); });
-    velkor::LineReader reader;
-    const velkor::LineReader::Visit feed = [&](std::string_view line) { runner.Feed(line); };
-    reader.Feed(raw, feed,
-                [&](const char* start, const char* end) { return runner.FeedPlainAt(start, end); });
-    reader.Finish(feed);
+    runner.FeedBytes(raw);
+    runner.Finish();
     if (input.find('\0') == std::string::npos) {
         std::string expected;
         for (const std::string& line : result.OutputLines) expected += line + "\r\n";

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "conversion/line_reader.h"
 
 namespace velkor {
 
@@ -158,12 +157,10 @@ ParallelConversion::Piece ParallelConversion::Convert(std::string_view text, std
         [&](std::size_t line, std::string_view message) {
             if (collectFailures_) piece.failures.emplace_back(line, std::string(message));
         });
-    LineReader reader;
-    const LineReader::Visit feed = [&](std::string_view line) { run.Feed(line); };
-    reader.Feed(text, feed, [&](const char* start, const char* end) { return run.FeedPlainAt(start, end); });
-    reader.Finish(feed);
+    run.FeedBytes(text);
+    run.Finish();
     piece.inputLines = run.LinesFed();
-    piece.endedAtNul = reader.Ended();
+    piece.endedAtNul = run.Ended();
     piece.errors = run.ErrorCount();
     return piece;
 }

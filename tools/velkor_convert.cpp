@@ -10,7 +10,6 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
-#include "conversion/line_reader.h"
 #include "conversion/output_text.h"
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
@@ -96,14 +95,8 @@ int Convert(const ConvertOptions& options) {
                 flushIfFull();
             },
             printFailure);
-        LineReader reader;
-        const LineReader::Visit feed = [&](std::string_view line) { run.Feed(line); };
-        const auto plain = [&](const char* start, const char* end) { return run.FeedPlainAt(start, end); };
-        feedExport([&](std::string_view bytes) {
-            reader.Feed(bytes, feed, plain);
-            return !reader.Ended();
-        });
-        reader.Finish(feed);
+        feedExport([&](std::string_view bytes) { return run.FeedBytes(bytes); });
+        run.Finish();
         errors = run.ErrorCount();
     }
     save->Write(output.Pending());

@@ -14,7 +14,6 @@
 
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
-#include "conversion/line_text.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
 #include "io/export_file.h"
@@ -319,7 +318,10 @@ void TForm1::Button2Click() {
     ConversionRunner run(ToCodePage(OpenDialog1.fileName), CurrentFilterSettings(),
                          [&](std::string_view line) { output.AppendLine(line); });
     try {
-        ForEachLine(input.WholeText(), [&](std::string_view line) { run.Feed(line); });
+        // The pane's text is an export's bytes with CR LF breaks and no NUL:
+        // the lines are the pane's lines.
+        run.FeedBytes(input.WholeText());
+        run.Finish();
     } catch (...) {
         outputPane.AppendBytes(output.Pending());
         throw;

@@ -9,7 +9,6 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
-#include "conversion/line_reader.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
 #include "conversion/source_kind.h"
@@ -24,7 +23,6 @@ using namespace velkor;
 struct Session {
     OutputText output;
     std::unique_ptr<ConversionRunner> run;
-    LineReader reader;
     std::string failures;                     // "LINE: message\n" of the run under way, not yet taken
     std::string taken;                        // what the page last took (output or failures)
     std::vector<double> points, takenPoints;  // longitude, latitude of each output line, for the plot
@@ -119,7 +117,6 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
                                        std::size_t settingsSize) {
     SetDecimalSeparator('.');
     Session& session = Current();
-    session.reader = LineReader();
     session.failures.clear();
     session.run = std::make_unique<ConversionRunner>(
         std::string_view(name, nameSize), ReadSettings(settings, settingsSize),
@@ -139,16 +136,12 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
 // The next bytes of the export, any size.
 EMSCRIPTEN_KEEPALIVE void velkor_feed(const char* bytes, std::size_t size) {
     Session& session = Current();
-    if (!session.run || session.reader.Ended()) return;
-    session.reader.Feed(
-        std::string_view(bytes, size), [&session](std::string_view line) { session.run->Feed(line); },
-        [&session](const char* start, const char* end) { return session.run->FeedPlainAt(start, end); });
+    if (session.run) session.run->FeedBytes(std::string_view(bytes, size));
 }
 
 EMSCRIPTEN_KEEPALIVE void velkor_finish() {
     Session& session = Current();
-    if (!session.run) return;
-    session.reader.Finish([&session](std::string_view line) { session.run->Feed(line); });
+    if (session.run) session.run->Finish();
 }
 
 // Takes the output bytes made since the last call (pointer and size valid

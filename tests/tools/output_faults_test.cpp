@@ -128,9 +128,9 @@ TEST_F(OutputFaultsTest, ConcurrentAppendsTakeTurnsAndEachLandsWhole) {
 TEST_F(OutputFaultsTest, ARunThatCannotGetTheLockSaysSoAndLeavesTheFile) {
     MakeExport(dir.path(), "GC_three.db", "W", 3);
     const ShellRun run = Shell(dir.path(),
-                               "printf 'OLD' > out.asc; flock out.asc sleep 3 & sleep 0.3; "
+                               "printf 'OLD' > out.asc; flock out.asc sleep 1 & sleep 0.3; "
                                "$TOOL --lock-wait 0.2 --append -o out.asc GC_three.db; s=$?; "
-                               "{ kill -9 %1; wait; } 2>/dev/null; cat out.asc; exit $s");
+                               "wait; cat out.asc; exit $s");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "velkor-convert: Datei out.asc wird von einem anderen Lauf gesperrt\n");
     EXPECT_EQ(run.out, "OLD");
