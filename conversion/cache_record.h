@@ -14,26 +14,29 @@ inline constexpr std::size_t kCacheFieldCount = 6;
 // One cache as a reader of some input found it: views of its texts, valid
 // until the reader reads the next record. A field the input lacks is
 // missing; the run fails the record for it only when a step needs it.
+//
+// The texts lie in slots numbered as the export's fields are (the text in
+// slot 1, the latitude in 5, ...), so that a split export line is a record
+// as it stands, without a copy; another reader fills such slots itself.
 class CacheRecord {
 public:
-    bool Has(CacheField field) const { return (present_ >> Bit(field)) & 1u; }
-    // The field's text; empty where it is missing.
-    std::string_view Get(CacheField field) const { return texts_[Bit(field)]; }
+    // The slot of each field, in the order of CacheField.
+    static constexpr std::array<std::size_t, kCacheFieldCount> kSlot{1, 5, 6, 7, 8, 9};
+    static constexpr std::size_t kSlotCount = 10;
 
-    void Set(CacheField field, std::string_view text) {
-        texts_[Bit(field)] = text;
-        present_ |= 1u << Bit(field);
-    }
-    // Every field missing.
-    void Clear() {
-        texts_ = {};
-        present_ = 0;
+    bool Has(CacheField field) const { return (present_ >> static_cast<unsigned>(field)) & 1u; }
+    // The field's text; only for a field the record has.
+    std::string_view Get(CacheField field) const { return texts_[kSlot[static_cast<std::size_t>(field)]]; }
+
+    // texts: views at least as many as the highest slot of a present field;
+    // present: bit i for field i (in the order of CacheField).
+    void Assign(const std::string_view* texts, std::uint8_t present) {
+        texts_ = texts;
+        present_ = present;
     }
 
 private:
-    static constexpr unsigned Bit(CacheField field) { return static_cast<unsigned>(field); }
-
-    std::array<std::string_view, kCacheFieldCount> texts_{};
+    const std::string_view* texts_ = nullptr;
     std::uint8_t present_ = 0;
 };
 

@@ -66,7 +66,8 @@ ConversionRunner::ConversionRunner(std::string_view sourceFileName, const Filter
     : kind_(DetectSourceKind(sourceFileName)),
       keep_{settings.KeepTraditional, settings.KeepMulti,   settings.KeepWebcam,
             settings.KeepEvent,       settings.KeepVirtual, settings.KeepUnknown},
-      parts_{settings.AddWaypointId, settings.AddCacheType, settings.AddCacheSize, {}, {}, {}, {}},
+      addWaypoint_(settings.AddWaypointId),
+      addSize_(settings.AddCacheSize),
       addText_(settings.AddText),
       sink_(std::move(sink)),
       onFailure_(std::move(onFailure)),
@@ -77,7 +78,8 @@ ConversionRunner::ConversionRunner(std::string_view sourceFileName, const Filter
       maxChars_(settings.MaxCharsText),
       // The fields this run's steps can read.
       fieldLimit_(export_record::FieldLimit(
-          {settings.AddText, true, true, true, settings.AddCacheSize, settings.AddWaypointId})) {}
+          {settings.AddText, true, true, true, settings.AddCacheSize, settings.AddWaypointId})),
+      writer_(settings.AddWaypointId, settings.AddCacheType, settings.AddCacheSize) {}
 
 bool ConversionRunner::FeedBytes(std::string_view bytes) {
     reader_.Feed(
@@ -107,11 +109,6 @@ const char* ConversionRunner::FeedPlainAt(const char* start, const char* end) {
     return start + length;
 }
 
-void ConversionRunner::ConvertFields() {
-    export_record::View(fields_, record_);
-    Count(Convert(record_));
-}
-
 void ConversionRunner::Count(const Failure& failure) {
     if (failure.kind == Failure::Kind::None) return;
     ++errorCount_;
@@ -139,7 +136,10 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
     return {};
 }
 
-ConversionRunner::Failure ConversionRunner::Locate(const CacheRecord& record, bool& inside) {
+// The steps of a record are inlined into it: as calls of their own, their
+// results passed back cost a tenth of the run.
+[[gnu::always_inline]] inline ConversionRunner::Failure ConversionRunner::Locate(const CacheRecord& record,
+                                                                                 bool& inside) {
     inside = false;
     const CacheField fields[2] = {CacheField::Latitude, CacheField::Longitude};
     for (std::size_t i = 0; i < 2; ++i) {
@@ -170,28 +170,32 @@ ConversionRunner::Failure ConversionRunner::Locate(const CacheRecord& record, bo
     return {};
 }
 
-ConversionRunner::Failure ConversionRunner::Comment(const CacheRecord& record, std::string_view typeCode,
-                                                    PoiComment& comment) {
-    comment = parts_;
-    comment.type = typeCode;
-    if (comment.addWaypoint) {
-        if (!record.Has(CacheField::Waypoint)) return {Failure::Kind::MissingField, CacheField::Waypoint, {}, nullptr};
-        comment.waypoint = record.Get(CacheField::Waypoint);
+[[gnu::always_inline]] inline ConversionRunner::Failure ConversionRunner::Comment(const CacheRecord& record,
+                                                                                  std::string_view& waypoint,
+                                                                                  std::string_view& size,
+                                                                                  std::string_view& text) {
+    const auto missing = [](CacheField field) {
+        return Failure{Failure::Kind::MissingField, field, {}, nullptr};
+    };
+    if (addWaypoint_) {
+        if (!record.Has(CacheField::Waypoint)) return missing(CacheField::Waypoint);
+        waypoint = record.Get(CacheField::Waypoint);
     }
-    if (comment.addSize) {
-        if (!record.Has(CacheField::Size)) return {Failure::Kind::MissingField, CacheField::Size, {}, nullptr};
-        comment.size = FirstFour(record.Get(CacheField::Size));
+    if (addSize_) {
+        if (!record.Has(CacheField::Size)) return missing(CacheField::Size);
+        size = FirstFour(record.Get(CacheField::Size));
     }
     if (addText_) {
-        if (!record.Has(CacheField::Text)) return {Failure::Kind::MissingField, CacheField::Text, {}, nullptr};
+        if (!record.Has(CacheField::Text)) return missing(CacheField::Text);
         const std::int32_t* maxChars = maxChars_.Get(TryParseInteger, IntegerFailureMessage);
         if (!maxChars) return {Failure::Kind::Setting, {}, {}, &maxChars_.Failure()};
-        comment.text = record.Get(CacheField::Text).substr(0, *maxChars > 0 ? static_cast<std::size_t>(*maxChars) : 0);
+        text =
+            record.Get(CacheField::Text).substr(0, *maxChars > 0 ? static_cast<std::size_t>(*maxChars) : 0);
     }
     return {};
 }
 
-ConversionRunner::Failure ConversionRunner::Convert(const CacheRecord& record) {
+[[gnu::always_inline]] inline ConversionRunner::Failure ConversionRunner::Convert(const CacheRecord& record) {
     if (kind_ == SourceKind::None) return {};
     bool inside = false;
     if (const Failure failure = Locate(record, inside); failure.kind != Failure::Kind::None || !inside)
@@ -202,12 +206,18 @@ ConversionRunner::Failure ConversionRunner::Convert(const CacheRecord& record) {
     const std::size_t type = TypeIndex(typeCode, kind_ == SourceKind::GC ? kGcTypeCodes : kNcTypeCodes);
     if (type == kNoType || !keep_[type]) return {};
 
-    PoiComment comment;
-    if (const Failure failure = Comment(record, typeCode, comment); failure.kind != Failure::Kind::None)
+    std::string_view waypoint, size, text;
+    if (const Failure failure = Comment(record, waypoint, size, text); failure.kind != Failure::Kind::None)
         return failure;
-    const std::string_view line = writer_.Write(coordinates_[1], coordinates_[0], comment);
+    const std::string_view line =
+        writer_.Write(coordinates_[1], coordinates_[0], waypoint, typeCode, size, text);
     if (sink_) sink_(line);
     return {};
+}
+
+void ConversionRunner::ConvertFields() {
+    export_record::View(fields_, record_);
+    Count(Convert(record_));
 }
 
 RunResult ConversionRun(std::span<const std::string_view> InputLines, std::string_view SourceFileName,

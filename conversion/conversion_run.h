@@ -123,13 +123,13 @@ private:
     Failure Convert(const CacheRecord& record);
     // Reads the coordinates into coordinates_; sets inside when they lie in the box.
     Failure Locate(const CacheRecord& record, bool& inside);
-    // The comment's parts, failing in this order when one is missing.
-    Failure Comment(const CacheRecord& record, std::string_view typeCode, PoiComment& comment);
+    // The comment's parts that are on, failing in this order when one is missing.
+    Failure Comment(const CacheRecord& record, std::string_view& waypoint, std::string_view& size,
+                    std::string_view& text);
 
     SourceKind kind_;
-    std::array<bool, 6> keep_;  // the keep switches, in the order of the type words
-    PoiComment parts_;          // which comment parts are on
-    bool addText_;
+    std::array<bool, 6> keep_;              // the keep switches, in the order of the type words
+    bool addWaypoint_, addSize_, addText_;  // comment parts that are on (the type needs no field of its own)
     LineSink sink_;
     FailureSink onFailure_;
     LazyNumber<BoxBound> lonMin_, lonMax_, latMin_, latMax_;

@@ -22,6 +22,8 @@ public:
     std::string_view Field(long long index) const;
     // Field(index) for 0 <= index < Count(), unchecked.
     std::string_view At(std::size_t index) const { return spans_[index]; }
+    // The fields as an array of Count() views.
+    const std::string_view* Spans() const { return spans_.data(); }
     // Field's message for an index beyond the fields.
     static std::string IndexFailureMessage(long long index);
 

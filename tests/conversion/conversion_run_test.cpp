@@ -16,16 +16,57 @@ namespace {
 struct Outcome {
     std::vector<std::string> lines;
     std::size_t errors = 0;
+    std::vector<std::pair<std::size_t, std::string>> failures;  // line, message
 };
 
-Outcome RunLines(const std::vector<std::string>& input, std::string_view fileName,
+// The run fed its lines one by one.
+Outcome FedLines(const std::vector<std::string>& input, std::string_view fileName,
                  const FilterSettings& settings) {
     std::vector<std::string_view> views(input.begin(), input.end());
+    Outcome outcome;
     std::vector<std::string> sunk;
-    const RunResult result =
-        ConversionRun(views, fileName, settings, [&](std::string_view line) { sunk.emplace_back(line); });
+    const RunResult result = ConversionRun(
+        views, fileName, settings, [&](std::string_view line) { sunk.emplace_back(line); },
+        [&](std::size_t line, std::string_view message) { outcome.failures.emplace_back(line, message); });
     EXPECT_EQ(sunk, result.OutputLines) << "the sink and the result must see the same lines";
-    return {result.OutputLines, result.ErrorCount};
+    outcome.lines = result.OutputLines;
+    outcome.errors = result.ErrorCount;
+    return outcome;
+}
+
+// The run fed the lines' bytes, as the converter, the browser and the window
+// feed it: a comment line longer than the plain-record window closes the
+// text, so that every record line can be taken whole.
+Outcome FedBytes(const std::vector<std::string>& input, std::string_view fileName,
+                 const FilterSettings& settings) {
+    std::string bytes;
+    for (const std::string& line : input) bytes += line + "\r\n";
+    bytes += "#" + std::string(kPlainRecordWindow, 'p');
+    Outcome outcome;
+    ConversionRunner run(
+        fileName, settings, [&](std::string_view line) { outcome.lines.emplace_back(line); },
+        [&](std::size_t line, std::string_view message) { outcome.failures.emplace_back(line, message); });
+    run.FeedBytes(bytes);
+    run.Finish();
+    outcome.errors = run.ErrorCount();
+    return outcome;
+}
+
+// Both feeders, which must agree, where the lines hold no break and no NUL
+// (bytes would split or end them).
+Outcome RunLines(const std::vector<std::string>& input, std::string_view fileName,
+                 const FilterSettings& settings) {
+    const Outcome lines = FedLines(input, fileName, settings);
+    bool plain = true;
+    for (const std::string& line : input)
+        plain = plain && line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+    if (plain) {
+        const Outcome bytes = FedBytes(input, fileName, settings);
+        EXPECT_EQ(bytes.lines, lines.lines) << "fed as bytes";
+        EXPECT_EQ(bytes.errors, lines.errors) << "fed as bytes";
+        EXPECT_EQ(bytes.failures, lines.failures) << "fed as bytes";
+    }
+    return lines;
 }
 
 FilterSettings WorkedExampleSettings() {
@@ -48,20 +89,14 @@ TEST(ConversionRunTest, WorkedExample) {
         "20,\"Bad Coords\",dan,1,1,49.0x,8.5,\"Traditional Cache\",Small,GCX0004",
         "21,\"Night Party\",eve,1,1,49.0,8.5,\"Event Cache\",Other,GCX0005",
     };
-    std::vector<std::pair<std::size_t, std::string>> failures;
-    std::vector<std::string_view> views(input.begin(), input.end());
-    const RunResult result = ConversionRun(views, "D:\\exports\\gc-west.db", WorkedExampleSettings(), {},
-                                           [&](std::size_t line, std::string_view message) {
-                                               failures.emplace_back(line, std::string(message));
-                                           });
-    EXPECT_EQ(result.OutputLines, (std::vector<std::string>{
-                                      "8.4012300,49.0123400,\"GCX0001;Trad;Regu;Old Mill\"",
-                                      "8.1234570,49.1000000,\"GCX0003;Mult;Micr;Hill Top\"",
-                                  }));
-    EXPECT_EQ(result.ErrorCount, 1u);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].first, 5u);
-    EXPECT_EQ(failures[0].second, "'49.0x' ist kein g\xFCltiger Gleitkommawert");
+    const Outcome outcome = RunLines(input, "D:\\exports\\gc-west.db", WorkedExampleSettings());
+    EXPECT_EQ(outcome.lines, (std::vector<std::string>{
+                                 "8.4012300,49.0123400,\"GCX0001;Trad;Regu;Old Mill\"",
+                                 "8.1234570,49.1000000,\"GCX0003;Mult;Micr;Hill Top\"",
+                             }));
+    EXPECT_EQ(outcome.errors, 1u);
+    EXPECT_EQ(outcome.failures, (std::vector<std::pair<std::size_t, std::string>>{
+                                    {5u, "'49.0x' ist kein g\xFCltiger Gleitkommawert"}}));
 }
 
 TEST(ConversionRunTest, TheDialectComesFromTheFileName) {
@@ -241,8 +276,7 @@ TEST(ConversionRunTest, ASecondRunAppendsTheSameLinesAgain) {
         ConversionRun(input, "gc.db", FilterSettings{},
                       [&](std::string_view line) { sink.emplace_back(line); });
     }
-    ASSERT_EQ(sink.size(), 2u);
-    EXPECT_EQ(sink[0], sink[1]);
+    EXPECT_EQ(sink, std::vector<std::string>(2, "8.0000000,49.0000000,\"W;Mult;Larg;T\""));
 }
 
 TEST(ConversionRunTest, BadBytesOnlyFailRecords) {
@@ -266,7 +300,8 @@ std::string ReadFile(const std::string& path) {
 // settings, against the POI files they must give.
 TEST(ConversionRunTest, SampleExportsGiveTheExpectedFiles) {
     for (const char* name : {"GC_sample.db", "NC_sample.db"}) {
-        const std::string input = NormalizeLineBreaks(ReadFile(std::string(VELKOR_TEST_DATA) + "/" + name));
+        const std::string file = ReadFile(std::string(VELKOR_TEST_DATA) + "/" + name);
+        const std::string input = NormalizeLineBreaks(file);
         std::vector<std::string_view> lines;
         ForEachLine(input, [&](std::string_view line) { lines.push_back(line); });
         OutputText output;
@@ -275,6 +310,18 @@ TEST(ConversionRunTest, SampleExportsGiveTheExpectedFiles) {
         const std::string expected = ReadFile(std::string(VELKOR_TEST_DATA) + "/" + name + ".asc");
         EXPECT_EQ(output.Pending(), expected) << name;
         EXPECT_EQ(result.ErrorCount, 2u) << name;
+
+        // The file's own bytes, fed in pieces of every size from one to all.
+        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{200}, file.size()}) {
+            OutputText streamed;
+            ConversionRunner run(std::string("/tmp/") + name, FilterSettings{},
+                                 [&](std::string_view line) { streamed.AppendLine(line); });
+            for (std::size_t at = 0; at < file.size(); at += piece)
+                run.FeedBytes(std::string_view(file).substr(at, piece));
+            run.Finish();
+            EXPECT_EQ(streamed.Pending(), expected) << name << " in pieces of " << piece;
+            EXPECT_EQ(run.ErrorCount(), 2u) << name;
+        }
     }
 }
 
