@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
     auto& outputPane = *form.findChild<PaneWidget*>("Memo2");
     QApplication::processEvents();
     const double resting = (ResetPeakMemory(), PeakMemory());
-    const Measured read =
-        Measure([&] { TextPane(inputPane).ReplaceText(""); }, [&] { form.LoadInput(QFile::encodeName(exportPath).toStdString()); });
+    const Measured read = Measure([&] { TextPane(inputPane).ReplaceText(""); },
+                                  [&] { form.LoadInput(QFile::encodeName(exportPath).toStdString()); });
     form.OpenDialogState().fileName = exportPath;
     const Measured append =
         Measure([&] { TextPane(outputPane).ReplaceText(""); }, [&] { form.Button2Click(); });

@@ -43,7 +43,8 @@ std::string WithCrLfBreaks(std::string_view text, std::size_t loneBreaks) {
 
 std::string NormalizeLineBreaks(std::string bytes) {
     const std::size_t lone = CountLoneBreaks(bytes);
-    return lone == 0 ? bytes : WithCrLfBreaks(bytes, lone);
+    if (lone == 0) return bytes;  // moved out, not copied
+    return WithCrLfBreaks(bytes, lone);
 }
 
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }

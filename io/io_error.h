@@ -1,6 +1,6 @@
 #pragma once
-// io/: reading exports, saving files safely and the program's messages, on Qt
-// Core and the operating system's file calls; no window.
+// io/: reading exports, saving files safely and the program's messages, on
+// the operating system's file calls alone; no Qt, no window.
 
 #include <stdexcept>
 #include <string>

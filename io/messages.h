@@ -3,8 +3,13 @@
 #include <string>
 #include <string_view>
 
-// The program's messages to the user, in one place. Texts are Windows-1252
-// bytes; a file name is the name's bytes as the system holds them.
+// The messages about files and the panes. Texts are Windows-1252 bytes; a
+// file name is the name's bytes as the system holds them. The other messages
+// live beside what they are about: the number texts' in
+// conversion/numeric_text.h, a missing field's in conversion/record_fields.h,
+// the run's overflow in conversion/conversion_run.cpp, the status line in
+// conversion/status_figures.h and velkor-convert's usage errors in
+// tools/convert_options.cpp.
 namespace velkor::messages {
 
 // "Datei %s kann nicht geöffnet werden"

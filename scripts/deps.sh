@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Velkor's build needs, when any is missing.
-# Usage: scripts/deps.sh GROUP...   (groups: build ui test bench fuzz desktop)
+# Usage: scripts/deps.sh GROUP...   (groups: build ui test format bench fuzz desktop ...)
 set -euo pipefail
 
 declare -A groups=(
   [build]="cmake ninja-build g++ pkg-config"
   [ui]="qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev fonts-liberation2"
   [test]="libgtest-dev googletest libmpfr-dev"
+  [format]="clang-format"
   [bench]="libbenchmark-dev"
   [fuzz]="clang libclang-rt-dev"
   [desktop]="desktop-file-utils appstream"

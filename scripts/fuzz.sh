@@ -9,7 +9,8 @@ bash scripts/deps.sh build fuzz
 # Configuring again is cheap and applies changed options.
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELKOR_BUILD_UI=OFF -DVELKOR_BUILD_TESTS=OFF -DVELKOR_BUILD_FUZZ=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" >/dev/null
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR="$([[ "${CI:-}" == true ]] && echo ON || echo OFF)" >/dev/null
 cmake --build build-fuzz
 
 for target in split_record_line parse_decimal parse_integer format_fixed normalize_line_breaks conversion_run; do

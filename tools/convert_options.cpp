@@ -139,6 +139,8 @@ enum Option : int {
 
 }  // namespace
 
+unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments) {
     static const option kOptions[] = {
         {"output", required_argument, nullptr, 'o'},
@@ -161,7 +163,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     };
     // The defaults are the run's, which are the window's initial values.
     const FilterSettings initial;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = DefaultJobs();
 
     // getopt_long reorders its array, so it gets copies; file names stay bytes.
     std::vector<std::string> copies(arguments);

@@ -11,6 +11,9 @@
 
 namespace velkor {
 
+// Threads when --jobs is not given: one for each core.
+unsigned DefaultJobs();
+
 // What the command line asks for.
 struct ConvertOptions {
     NativePath exportPath;        // "-" for standard input
@@ -20,7 +23,7 @@ struct ConvertOptions {
     std::string sourceName;  // whose first two letters choose the dialect
     FilterSettings settings;
     bool printErrors = false;
-    unsigned jobs = 1;  // threads converting; 1 converts on the main thread
+    unsigned jobs = DefaultJobs();  // threads converting; 1 converts on the main thread
     bool quiet = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 namespace velkor {
 
 ParallelConversion::ParallelConversion(std::string sourceName, FilterSettings settings, unsigned jobs,

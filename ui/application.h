@@ -4,9 +4,6 @@
 
 namespace velkor {
 
-// The title under which the program shows its failures.
-inline constexpr const char* kApplicationTitle = "Velkor";
-
 // The application object. A failure that escapes any event handler ends up
 // in the error box here instead of reaching Qt.
 class Application : public QApplication {

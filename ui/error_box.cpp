@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include "ui/widget_text.h"
-#include "ui/application.h"
 
 namespace velkor {
 

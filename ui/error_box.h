@@ -7,6 +7,9 @@ class QWidget;
 
 namespace velkor {
 
+// The application's title, under which the program shows its failures.
+inline constexpr const char* kApplicationTitle = "Velkor";
+
 // The message as the error box shows it: a full stop is added unless the
 // message is empty or already ends in a character of code 46 or less
 // (".", a space, "!", "'", ")", "-" ...).

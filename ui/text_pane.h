@@ -29,7 +29,7 @@ public:
     // and scroll position too) untouched. Throws std::length_error
     // "Text überschreitet Memo-Kapazität" when the pane cannot take it.
     void ReplaceText(std::string_view bytes);
-    // Adds bytes made by AppendLineTo, in one insertion.
+    // Adds bytes (lines with their breaks, as OutputText makes them) in one insertion.
     void AppendBytes(std::string_view bytes);
 
 private:

@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "ui/widget_text.h"
 #include "tests/ui/modal_answer.h"
 #include "ui/Unit1.h"
 #include "ui/number_edit.h"
 #include "ui/pane_splitter.h"
 #include "ui/pane_widget.h"
+#include "ui/widget_text.h"
 
 #include <ostream>
 
