@@ -2,13 +2,15 @@
 
 // Which bytes of a 64-byte block are quotes, commas, blanks or line ends, one
 // bit per byte (bit i for byte i): a record line is then split by bit tests
-// instead of a loop per field. SSE2 where the processor has it; elsewhere the
-// same bits from 64-bit words, or byte by byte where words are not
-// little-endian.
+// instead of a loop per field. Three variants give the same bits: SSE2 where
+// the processor has it, 64-bit words everywhere else, and the byte loop they
+// are tested against.
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "conversion/swar.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -24,26 +26,40 @@ struct BlockMasks {
     std::uint64_t lineEnd = 0;  // CR, LF or NUL
 };
 
-namespace detail {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-// High bit of each byte below n (1 <= n <= 0x80), exactly.
-constexpr std::uint64_t Below(std::uint64_t word, unsigned n) {
-    return ~(((word & kLows) + kOnes * (0x80 - n)) | word) & kHighs;
-}
-constexpr std::uint64_t Equal(std::uint64_t word, unsigned char c) { return Below(word ^ (kOnes * c), 1); }
-// The bytes' high bits gathered into the low eight bits.
-constexpr std::uint64_t Gather(std::uint64_t highs) { return ((highs >> 7) * 0x0102040810204080ULL) >> 56; }
-
-}  // namespace detail
-
-// The masks of the 64 bytes at p.
-inline BlockMasks MasksOf(const char* p) {
+// The masks of 64 bytes byte by byte: the reference the others must equal.
+inline BlockMasks MasksOfBytes(const char* p) {
     BlockMasks m;
+    for (int i = 0; i < 64; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (c == '"') m.quote |= bit;
+        if (c == ',') m.comma |= bit;
+        if (c <= 0x20) m.blank |= bit;
+        if (c == '\r' || c == '\n' || c == 0) m.lineEnd |= bit;
+    }
+    return m;
+}
+
+// The same from eight 64-bit words, on every platform.
+inline BlockMasks MasksOfWords(const char* p) {
+    using namespace swar;
+    BlockMasks m;
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t x = Load(p + 8 * i);
+        const int shift = 8 * i;
+        m.quote |= Gather(Equal(x, '"')) << shift;
+        m.comma |= Gather(Equal(x, ',')) << shift;
+        m.blank |= Gather(Below(x, 0x21)) << shift;
+        m.lineEnd |= Gather(Equal(x, '\r') | Equal(x, '\n') | Below(x, 1)) << shift;
+    }
+    return m;
+}
+
 #if defined(VELKOR_BYTE_MASKS_SSE2)
+// The same from four 16-byte SSE2 compares each. Blanks are the bytes that
+// an unsigned minimum with 0x20 leaves as they are.
+inline BlockMasks MasksOfSse2(const char* p) {
+    BlockMasks m;
     const __m128i quote = _mm_set1_epi8('"'), comma = _mm_set1_epi8(','), space = _mm_set1_epi8(0x20);
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
     for (int i = 0; i < 4; ++i) {
@@ -57,30 +73,17 @@ inline BlockMasks MasksOf(const char* p) {
         m.lineEnd |= bits(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)), _mm_cmpeq_epi8(x, nul)));
     }
-#else
-    if constexpr (std::endian::native == std::endian::little) {
-        using namespace detail;
-        for (int i = 0; i < 8; ++i) {
-            std::uint64_t x;
-            std::memcpy(&x, p + 8 * i, 8);
-            const int shift = 8 * i;
-            m.quote |= Gather(Equal(x, '"')) << shift;
-            m.comma |= Gather(Equal(x, ',')) << shift;
-            m.blank |= Gather(Below(x, 0x21)) << shift;
-            m.lineEnd |= Gather(Equal(x, '\r') | Equal(x, '\n') | Below(x, 1)) << shift;
-        }
-    } else {
-        for (int i = 0; i < 64; ++i) {
-            const auto c = static_cast<unsigned char>(p[i]);
-            const std::uint64_t bit = std::uint64_t{1} << i;
-            if (c == '"') m.quote |= bit;
-            if (c == ',') m.comma |= bit;
-            if (c <= 0x20) m.blank |= bit;
-            if (c == '\r' || c == '\n' || c == 0) m.lineEnd |= bit;
-        }
-    }
-#endif
     return m;
+}
+#endif
+
+// The masks of the 64 bytes at p, by the fastest variant this build has.
+inline BlockMasks MasksOf(const char* p) {
+#if defined(VELKOR_BYTE_MASKS_SSE2)
+    return MasksOfSse2(p);
+#else
+    return MasksOfWords(p);
+#endif
 }
 
 // Each bit the parity of the set bits at and below it: over quote marks, the

@@ -1,44 +1,29 @@
 #pragma once
 
 // Finding the first byte of a small set, eight bytes at a time in a 64-bit
-// word: the hot loops of splitting and line reading look at every byte of an
-// export. And copying the few bytes of a field without a library call. Plain integer work, so it runs alike
-// on every platform; where words are not little-endian it goes byte by byte.
+// word (see swar.h): the hot loops of splitting and line reading look at
+// every byte of an export. And copying the few bytes of a field without a
+// library call.
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "conversion/swar.h"
+
 namespace velkor::byte_scan {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-inline std::uint64_t Load(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// High bit set in the lowest byte of word that is below n (n <= 0x80); bits of
-// higher bytes may be set spuriously, so only the lowest set bit counts.
-constexpr std::uint64_t BelowFlags(std::uint64_t word, unsigned n) {
-    return (word - kOnes * n) & ~word & kHighs;
-}
-constexpr std::uint64_t EqualFlags(std::uint64_t word, unsigned char c) {
-    return BelowFlags(word ^ (kOnes * c), 1);
-}
+using swar::BelowFlags;
+using swar::EqualFlags;
 
 // The first byte in [p, end) for which Flags(word) or the byte test says yes,
 // or end.
 template <typename Flags, typename Test>
 const char* FindFirst(const char* p, const char* end, Flags flags, Test test) {
-    if constexpr (std::endian::native == std::endian::little) {
-        while (end - p >= 8) {
-            if (const std::uint64_t found = flags(Load(p))) return p + std::countr_zero(found) / 8;
-            p += 8;
-        }
+    while (end - p >= 8) {
+        if (const std::uint64_t found = flags(swar::Load(p))) return p + std::countr_zero(found) / 8;
+        p += 8;
     }
     while (p < end && !test(static_cast<unsigned char>(*p))) ++p;
     return p;

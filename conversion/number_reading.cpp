@@ -7,6 +7,7 @@
 #include "conversion/decimal_separator.h"
 #include "conversion/numeric_text.h"
 #include "conversion/powers_of_ten.h"
+#include "conversion/swar.h"
 
 namespace velkor {
 
@@ -31,35 +32,21 @@ struct DigitRun {
 };
 
 // The digits at p (before end), where the eight bytes before end may be read.
-// False where words are not little-endian or eight digits or more follow.
+// False where eight digits or more follow.
 bool ReadDigitRun(const char* p, const char* end, DigitRun& run) {
-    if constexpr (std::endian::native != std::endian::little) return false;
-    std::uint64_t word;
-    if (end - p >= 8) {
-        std::memcpy(&word, p, 8);
-    } else {
-        // The last eight bytes of the text, moved down to start at p; the
-        // bytes moved in past the end are zero, which is no digit.
-        std::memcpy(&word, end - 8, 8);
-        word >>= 8 * (p - (end - 8));
-    }
-    // High bit in each byte that is no digit; exact up to the first one.
-    const std::uint64_t noDigit =
-        ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
+    // The last eight bytes of a shorter rest, moved down to start at p; the
+    // bytes moved in past the end are zero, which is no digit.
+    const std::uint64_t word = end - p >= 8 ? swar::Load(p) : swar::Load(end - 8) >> (8 * (p - (end - 8)));
+    const std::uint64_t noDigit = swar::NoDigitFlags(word);
     if (noDigit == 0) return false;
     run.count = std::countr_zero(noDigit) / 8;
     if (run.count == 0) {
         run.value = 0;
         return true;
     }
-    // The digits' values moved to the top bytes, below them zeros: eight
-    // digits with leading zeros, combined in pairs, fours, then eights.
-    std::uint64_t digits = (word - 0x3030303030303030ULL) << (8 * (8 - run.count));
-    digits = digits * 10 + (digits >> 8);
-    digits = (((digits & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-              (((digits >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-             32;
-    run.value = digits;
+    // The digits' values moved to the top bytes, zeros below them: eight
+    // digits with leading zeros.
+    run.value = swar::EightDigitsValue((word - 0x3030303030303030ULL) << (8 * (8 - run.count)));
     return true;
 }
 

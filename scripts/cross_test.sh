@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the conversion core and its tests for other platforms and runs them
-# there: Linux aarch64 (under qemu), Windows x86-64 (MinGW-w64, under wine),
+# there: Linux aarch64 and big-endian s390x (under qemu), Windows x86-64
+# (MinGW-w64, under wine),
 # 32-bit x86 Linux, and this machine with the portable 64-bit code in place of
 # unsigned __int128. Each must reproduce the golden table of number texts.
-# Usage: scripts/cross_test.sh [aarch64] [mingw] [i686] [portable]   (default: all)
+# Usage: scripts/cross_test.sh [aarch64] [s390x] [mingw] [i686] [portable]   (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build test cross
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(aarch64 mingw i686 portable)
+[[ ${#targets[@]} -gt 0 ]] || targets=(aarch64 s390x mingw i686 portable)
 root="$PWD/build-cross"
 mkdir -p "$root"
 common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_BUILD_UI=OFF -DVELKOR_BUILD_TOOLS=OFF
@@ -41,6 +42,9 @@ for target in "${targets[@]}"; do
   case "$target" in
     aarch64)
       build_and_test aarch64 "qemu-aarch64-static -L /usr/aarch64-linux-gnu" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake ;;
+    s390x)
+      # Big-endian: the word-at-a-time code must read bytes in text order.
+      build_and_test s390x "qemu-s390x-static -L /usr/s390x-linux-gnu" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/s390x-linux-gnu.cmake ;;
     mingw)
       export WINEPREFIX="$root/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
       # One wine server for the whole run, started before any test: tests

@@ -16,7 +16,7 @@ declare -A groups=(
   [browser]="chromium"
   [node]="nodejs npm"
   [xserver]="xvfb x11-utils"
-  [cross]="g++-aarch64-linux-gnu qemu-user-static g++-mingw-w64-x86-64-posix wine64 g++-12-multilib"
+  [cross]="g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static g++-mingw-w64-x86-64-posix wine64 g++-12-multilib"
 )
 
 wanted=()
