@@ -141,7 +141,7 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
 [[gnu::always_inline]] inline ConversionRunner::Failure ConversionRunner::Locate(const CacheRecord& record,
                                                                                  bool& inside) {
     inside = false;
-    const CacheField fields[2] = {CacheField::Latitude, CacheField::Longitude};
+    static constexpr CacheField fields[2] = {CacheField::Latitude, CacheField::Longitude};
     for (std::size_t i = 0; i < 2; ++i) {
         if (!record.Has(fields[i])) return {Failure::Kind::MissingField, fields[i], {}, nullptr};
         const std::string_view text = record.Get(fields[i]);
@@ -152,20 +152,20 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
     Coordinate& longitude = coordinates_[1];
 
     // Strict tests against the bounds' full extended precision, in this
-    // order; a bound is converted when its test is reached.
-    const struct {
-        LazyNumber<BoxBound>& bound;
-        bool belowCoordinate;  // the bound must lie below the coordinate (a lower bound)
-        Coordinate& coordinate;
-    } tests[] = {{lonMin_, true, longitude},
-                 {lonMax_, false, longitude},
-                 {latMin_, true, latitude},
-                 {latMax_, false, latitude}};
-    for (const auto& test : tests) {
-        const BoxBound* bound = test.bound.Get(TryParseBoxBound, DecimalFailureMessage);
-        if (!bound) return {Failure::Kind::Setting, {}, {}, &test.bound.Failure()};
-        if (test.belowCoordinate ? !test.coordinate.Above(*bound) : !test.coordinate.Below(*bound)) return {};
-    }
+    // order; a bound is converted when its test is reached. Written out, not
+    // looped over a table: a table is built anew for every record.
+    Failure failure;
+    const auto outside = [&failure](LazyNumber<BoxBound>& number, bool lower, Coordinate& coordinate) {
+        const BoxBound* bound = number.Get(TryParseBoxBound, DecimalFailureMessage);
+        if (!bound) {
+            failure = {Failure::Kind::Setting, {}, {}, &number.Failure()};
+            return true;
+        }
+        return lower ? !coordinate.Above(*bound) : !coordinate.Below(*bound);
+    };
+    if (outside(lonMin_, true, longitude) || outside(lonMax_, false, longitude) ||
+        outside(latMin_, true, latitude) || outside(latMax_, false, latitude))
+        return failure;
     inside = true;
     return {};
 }
