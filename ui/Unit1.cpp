@@ -14,6 +14,7 @@
 
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
+#include "conversion/front_end_rules.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
 #include "io/export_file.h"
@@ -349,11 +350,11 @@ void TForm1::SaveOutput(const NativePath& path) {
 }
 
 void TForm1::Edit1KeyPress(NumberEdit&, char& key) {
-    if (!(key == 8 || key == '-' || key == '.' || (key >= '0' && key <= '9'))) key = 0;
+    if (!DecimalBoxTakes(key)) key = 0;
 }
 
 void TForm1::Edit5KeyPress(NumberEdit&, char& key) {
-    if (!(key == 8 || (key >= '0' && key <= '9'))) key = 0;
+    if (!IntegerBoxTakes(key)) key = 0;
 }
 
 namespace {

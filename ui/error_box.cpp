@@ -9,12 +9,6 @@
 
 namespace velkor {
 
-std::string WithFullStop(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-    return text;
-}
-
 void ShowErrorBox(std::string_view message) {
     // What holds the mouse lets go; a splitter drag under way cancels itself
     // when the box blocks its window.

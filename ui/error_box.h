@@ -3,17 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/front_end_rules.h"  // WithFullStop
+
 class QWidget;
 
 namespace velkor {
 
 // The application's title, under which the program shows its failures.
 inline constexpr const char* kApplicationTitle = "Velkor";
-
-// The message as the error box shows it: a full stop is added unless the
-// message is empty or already ends in a character of code 46 or less
-// (".", a space, "!", "'", ")", "-" ...).
-std::string WithFullStop(std::string_view message);
 
 // The one place where the program shows a failure: a modal box with the
 // application's title, the stop icon and one OK button. A mouse grab, such

@@ -9,6 +9,7 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
+#include "conversion/front_end_rules.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
 #include "conversion/source_kind.h"
@@ -31,30 +32,6 @@ struct Session {
 Session& Current() {
     static Session session;
     return session;
-}
-
-// Settings come as one text, the fields separated by NUL bytes: lonMin,
-// lonMax, latMin, latMax, maxChars, then ten switches as "0"/"1".
-FilterSettings ReadSettings(const char* packed, std::size_t size) {
-    const std::string all(packed, size);
-    std::string fields[15];
-    std::size_t start = 0;
-    for (int i = 0; i < 15; ++i) {
-        const std::size_t end = all.find('\0', start);
-        fields[i] = all.substr(start, end - start);
-        start = end == std::string::npos ? all.size() : end + 1;
-    }
-    FilterSettings s;
-    s.LonMinText = fields[0];
-    s.LonMaxText = fields[1];
-    s.LatMinText = fields[2];
-    s.LatMaxText = fields[3];
-    s.MaxCharsText = fields[4];
-    bool* switches[10] = {&s.KeepTraditional, &s.KeepMulti,   &s.KeepWebcam,    &s.KeepEvent,
-                          &s.KeepVirtual,     &s.KeepUnknown, &s.AddWaypointId, &s.AddCacheType,
-                          &s.AddCacheSize,    &s.AddText};
-    for (int i = 0; i < 10; ++i) *switches[i] = fields[5 + i] == "1";
-    return s;
 }
 
 // The number at the start of an output line's field, near enough for a plot
@@ -119,7 +96,7 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     Session& session = Current();
     session.failures.clear();
     session.run = std::make_unique<ConversionRunner>(
-        std::string_view(name, nameSize), ReadSettings(settings, settingsSize),
+        std::string_view(name, nameSize), SettingsFromText(std::string_view(settings, settingsSize)),
         [&session](std::string_view line) {
             session.output.AppendLine(line);
             session.points.push_back(PlotValue(line));
@@ -171,6 +148,23 @@ EMSCRIPTEN_KEEPALIVE std::size_t velkor_taken_points() { return Current().takenP
 
 // Takes the last message of a leave check.
 EMSCRIPTEN_KEEPALIVE const char* velkor_take_message() { return Current().taken.data(); }
+
+// The controls' initial values as "name=value" lines (each name a control's
+// id), ready to take; the page sends its settings back in the same form.
+EMSCRIPTEN_KEEPALIVE const char* velkor_take_defaults() {
+    Current().taken = SettingsText(FilterSettings{});
+    return Current().taken.data();
+}
+
+// A message as the error box shows it, ready to take.
+EMSCRIPTEN_KEEPALIVE const char* velkor_take_shown(const char* message, std::size_t size) {
+    Current().taken = WithFullStop(std::string_view(message, size));
+    return Current().taken.data();
+}
+
+// 1 where the number box lets the typed character (a byte of the code page) through.
+EMSCRIPTEN_KEEPALIVE int velkor_decimal_box_takes(int key) { return DecimalBoxTakes(static_cast<char>(key)); }
+EMSCRIPTEN_KEEPALIVE int velkor_integer_box_takes(int key) { return IntegerBoxTakes(static_cast<char>(key)); }
 EMSCRIPTEN_KEEPALIVE std::size_t velkor_taken_size() { return Current().taken.size(); }
 
 // The status figures after a run: Records, Size, Errors.

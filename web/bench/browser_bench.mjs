@@ -26,13 +26,28 @@ await (await page.$("#export-file")).uploadFile(file);
 await page.waitForFunction(() => !document.getElementById("export-name").textContent.startsWith("No export"));
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const browserTimes = [], nativeTimes = [], ratios = [];
+const browserTimes = [], nativeTimes = [], ratios = [], longestWaits = [];
 for (let round = 0; round < 5; ++round) {
   await page.click("#clear");
+  // The longest time the page's own timer had to wait: the page answers no
+  // input while it waits.
+  await page.evaluate(() => {
+    window.longestWait = 0;
+    let last = performance.now();
+    window.sampler = setInterval(() => {
+      const now = performance.now();
+      window.longestWait = Math.max(window.longestWait, now - last);
+      last = now;
+    }, 5);
+  });
   let start = performance.now();
   await page.click("#append");
   await page.waitForFunction(() => !document.getElementById("append").disabled, { polling: 20 });
   const inBrowser = (performance.now() - start) / 1000;
+  longestWaits.push(await page.evaluate(() => {
+    clearInterval(window.sampler);
+    return window.longestWait;
+  }));
   start = performance.now();
   execFileSync(convert, ["-q", "--jobs", "1", "-o", path.join(scratch, "out.asc"), file]);
   const natively = (performance.now() - start) / 1000;
@@ -46,3 +61,4 @@ console.log(`export: ${records} records (median of 5 rounds, taking turns)`);
 console.log(`  browser edition (headless Chromium)  ${median(browserTimes).toFixed(3)} s`);
 console.log(`  velkor-convert, 1 thread             ${median(nativeTimes).toFixed(3)} s`);
 console.log(`browser / native time: ${median(ratios).toFixed(2)}x (target: under 3x)`);
+console.log(`longest time the page did not answer during a run: ${Math.round(Math.max(...longestWaits))} ms (target: under 500 ms)`);

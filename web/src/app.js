@@ -12,8 +12,19 @@
   // The core on this thread too, for the leave checks, which must answer at once.
   let core = null;
   const { VelkorCore, velkorWithBytes, velkorTaken } = velkorCoreAndWorker(false);
+  // The controls start from the core's initial values, named by the controls' ids.
+  let settingNames = [];
   const coreReady = VelkorCore().then((instance) => {
     core = instance;
+    const defaults = codePage.decode(velkorTaken(core, core._velkor_take_defaults()));
+    for (const line of defaults.split("\n").filter((l) => l !== "")) {
+      const equals = line.indexOf("=");
+      const name = line.slice(0, equals), value = line.slice(equals + 1);
+      settingNames.push(name);
+      const control = $(name);
+      if (control.type === "checkbox") control.checked = value === "1";
+      else control.value = value;
+    }
   });
   const worker = new Worker(
     URL.createObjectURL(new Blob(["(" + velkorCoreAndWorker.toString() + ")(true);"], { type: "text/javascript" })),
@@ -29,9 +40,8 @@
   // ---- The error box: the program's message, with the window's full stop.
   let returnFocusTo = null;
   function showError(messageBytes, focusAfter) {
-    let bytes = messageBytes;
-    if (bytes.length > 0 && bytes[bytes.length - 1] > 46) bytes = Uint8Array.from([...bytes, 46]);
-    $("error-text").textContent = codePage.decode(bytes);
+    const shown = withBytes(messageBytes, (message, size) => core._velkor_take_shown(message, size));
+    $("error-text").textContent = codePage.decode(velkorTaken(core, shown));
     returnFocusTo = focusAfter;
     $("error-box").showModal();
   }
@@ -46,10 +56,16 @@
   // ---- Number boxes: the window's keystroke filters and leave checks.
   const numberBoxes = [...document.querySelectorAll("input[data-check]")];
   for (const box of numberBoxes) {
-    const allowed = box.dataset.check === "decimal" ? /^[-.0-9]$/ : /^[0-9]$/;
+    // The core's keystroke rule; no character beyond Latin-1 is one it takes.
+    const takes = (c) => {
+      const code = c.charCodeAt(0);
+      if (!core) return true;  // nothing is typed before the page has started
+      const rule = box.dataset.check === "decimal" ? core._velkor_decimal_box_takes : core._velkor_integer_box_takes;
+      return code <= 255 && rule(code) === 1;
+    };
     box.addEventListener("beforeinput", (event) => {
       // Only typed characters are filtered; the leave check judges the rest.
-      if (event.inputType === "insertText" && event.data && ![...event.data].every((c) => allowed.test(c))) {
+      if (event.inputType === "insertText" && event.data && ![...event.data].every(takes)) {
         event.preventDefault();
       }
     });
@@ -109,11 +125,14 @@
   let plottedCount = 0;
   const kMostPoints = 400000;
 
+  // The settings by name, as the core named them.
   function settingsText() {
-    const texts = ["lon-min", "lon-max", "lat-min", "lat-max", "max-chars"].map((id) => $(id).value);
-    const switches = ["keep-traditional", "keep-multi", "keep-webcam", "keep-event", "keep-virtual", "keep-unknown",
-      "add-waypoint", "add-type", "add-size", "add-text"].map((id) => ($(id).checked ? "1" : "0"));
-    return [...texts, ...switches].join("\0");
+    return settingNames
+      .map((name) => {
+        const control = $(name);
+        return name + "=" + (control.type === "checkbox" ? (control.checked ? "1" : "0") : control.value);
+      })
+      .join("\n");
   }
 
   // The worker answers in order; each answer goes to the first who waits for its kind.

@@ -50,6 +50,9 @@ after(async () => {
   assert.deepEqual(foreignRequests, [], "the page reached beyond its own origin");
 });
 
+// Each page's DevTools session, which reports its downloads' progress.
+const sessions = new WeakMap();
+
 // A page whose requests are held to its own origin, and whose downloads land in a folder.
 async function openPage(url = origin + "/index.html") {
   const page = await browser.newPage();
@@ -67,7 +70,8 @@ async function openPage(url = origin + "/index.html") {
   });
   const downloads = fs.mkdtempSync(path.join(scratch, "downloads-"));
   const session = await page.createCDPSession();
-  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
+  sessions.set(page, session);
   await page.goto(url);
   await page.waitForFunction(() => document.getElementById("plot").getContext("2d") !== null);
   return { page, downloads };
@@ -90,13 +94,22 @@ async function appendAndWait(page) {
   await page.waitForFunction(() => !document.getElementById("append").disabled && document.getElementById("progress").value === 1);
 }
 
+// Write's download, read once the browser reports it complete.
 async function download(page, folder) {
   for (const name of fs.readdirSync(folder)) fs.rmSync(path.join(folder, name));
+  const session = sessions.get(page);
+  const finished = new Promise((resolve, reject) => {
+    const progress = (event) => {
+      if (event.state === "inProgress") return;
+      session.off("Browser.downloadProgress", progress);
+      if (event.state === "completed") resolve();
+      else reject(new Error(`the download ended ${event.state}`));
+    };
+    session.on("Browser.downloadProgress", progress);
+  });
   await page.click("#write");
-  const file = path.join(folder, "D\u00B0Freizeit\u00B0Geocaching.asc");
-  for (let i = 0; i < 200 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 50));
-  await new Promise((r) => setTimeout(r, 200));
-  return fs.readFileSync(file);
+  await finished;
+  return fs.readFileSync(path.join(folder, "D\u00B0Freizeit\u00B0Geocaching.asc"));
 }
 
 function native(args) {
@@ -168,6 +181,20 @@ test("a bound that is no number keeps the focus and shows the program's message"
   await page.close();
 });
 
+test("the boxes start from the core's initial values and take only their characters", async () => {
+  const { page } = await openPage();
+  await page.waitForFunction(() => document.getElementById("max-chars").value !== "");
+  const values = await page.$$eval("input[data-check]", (boxes) => boxes.map((box) => box.value));
+  assert.deepEqual(values, ["-180.0", "180.0", "-180.0", "180.0", "40"]);
+  assert.equal(await page.$$eval("input[type=checkbox]:not(:checked)", (boxes) => boxes.length), 0);
+  for (const [id, typed, kept] of [["lon-min", "-8,5a.1", "-85.1"], ["max-chars", "x1-2.5", "125"]]) {
+    await page.$eval(`#${id}`, (box) => { box.value = ""; });
+    await page.type(`#${id}`, typed);
+    assert.equal(await page.$eval(`#${id}`, (box) => box.value), kept, id);
+  }
+  await page.close();
+});
+
 test("a name that announces no dialect says so at once, and nothing is converted", async () => {
   const { page } = await openPage();
   const file = path.join(scratch, "west_export.db");
@@ -180,39 +207,34 @@ test("a name that announces no dialect says so at once, and nothing is converted
 });
 
 test("the page works opened straight from disk", async () => {
-  const { page } = await openPage("file://" + path.join(dist, "index.html"));
-  await chooseExport(page, path.join(data, "GC_sample.db"));
+  const { page, downloads } = await openPage("file://" + path.join(dist, "index.html"));
+  const file = path.join(data, "GC_sample.db");
+  await chooseExport(page, file);
   await appendAndWait(page);
-  assert.notEqual(await page.$eval("#records", (e) => e.textContent), "0");
+  const bytes = await download(page, downloads);
+  assert.ok(bytes.equals(native([file])), "the output differs from velkor-convert's");
   await page.close();
 });
 
-test("400,000 records: the progress bar moves and the page answers meanwhile", { skip: !generate }, async () => {
+// How long the page goes without answering meanwhile is a figure of
+// web/bench/browser_bench.mjs: a time limit here would fail on a busy machine.
+test("400,000 records: the progress bar moves and the output is velkor-convert's", { skip: !generate }, async () => {
   const file = path.join(scratch, "GC_large.db");
   fs.writeFileSync(file, execFileSync(generate, ["GC", "400000"], { maxBuffer: 1 << 30 }));
   const { page, downloads } = await openPage();
   await chooseExport(page, file);
-  // Inside the page: the progress bar's values, and the longest time the
-  // page's own timer had to wait (the page is frozen while it waits).
+  // Inside the page: the progress bar's values.
   await page.evaluate(() => {
     window.seenProgress = new Set();
-    window.longestWait = 0;
-    let last = performance.now();
-    window.sampler = setInterval(() => {
-      const now = performance.now();
-      window.longestWait = Math.max(window.longestWait, now - last);
-      last = now;
-      window.seenProgress.add(document.getElementById("progress").value);
-    }, 5);
+    window.sampler = setInterval(() => window.seenProgress.add(document.getElementById("progress").value), 5);
   });
   await page.click("#append");
   await page.waitForFunction(() => !document.getElementById("append").disabled, { timeout: 120000 });
-  const { seen, longest } = await page.evaluate(() => {
+  const seen = await page.evaluate(() => {
     clearInterval(window.sampler);
-    return { seen: [...window.seenProgress], longest: window.longestWait };
+    return [...window.seenProgress];
   });
   assert.ok(seen.length >= 4, `the progress bar showed ${seen.join(", ")}`);
-  assert.ok(longest < 500, `the page was frozen for ${longest} ms`);
   const bytes = await download(page, downloads);
   assert.ok(bytes.equals(native([file])), "the large export's output differs from velkor-convert's");
   if (process.env.VELKOR_SCREENSHOT) await page.screenshot({ path: process.env.VELKOR_SCREENSHOT, fullPage: true });

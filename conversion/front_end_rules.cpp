@@ -1,0 +1,74 @@
+#include "conversion/front_end_rules.h"
+
+#include <array>
+
+namespace velkor {
+
+namespace {
+
+struct TextSetting {
+    const char* name;
+    std::string FilterSettings::*text;
+};
+struct SwitchSetting {
+    const char* name;
+    bool FilterSettings::*on;
+};
+
+constexpr std::array<TextSetting, 5> kTexts{{
+    {"lon-min", &FilterSettings::LonMinText},
+    {"lon-max", &FilterSettings::LonMaxText},
+    {"lat-min", &FilterSettings::LatMinText},
+    {"lat-max", &FilterSettings::LatMaxText},
+    {"max-chars", &FilterSettings::MaxCharsText},
+}};
+constexpr std::array<SwitchSetting, 10> kSwitches{{
+    {"keep-traditional", &FilterSettings::KeepTraditional},
+    {"keep-multi", &FilterSettings::KeepMulti},
+    {"keep-webcam", &FilterSettings::KeepWebcam},
+    {"keep-event", &FilterSettings::KeepEvent},
+    {"keep-virtual", &FilterSettings::KeepVirtual},
+    {"keep-unknown", &FilterSettings::KeepUnknown},
+    {"add-waypoint", &FilterSettings::AddWaypointId},
+    {"add-type", &FilterSettings::AddCacheType},
+    {"add-size", &FilterSettings::AddCacheSize},
+    {"add-text", &FilterSettings::AddText},
+}};
+
+}  // namespace
+
+std::string WithFullStop(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    return text;
+}
+
+std::string SettingsText(const FilterSettings& settings) {
+    std::string text;
+    for (const TextSetting& setting : kTexts)
+        text += std::string(setting.name) + "=" + settings.*setting.text + "\n";
+    for (const SwitchSetting& setting : kSwitches)
+        text += std::string(setting.name) + (settings.*setting.on ? "=1\n" : "=0\n");
+    return text;
+}
+
+FilterSettings SettingsFromText(std::string_view text) {
+    FilterSettings settings;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view name = line.substr(0, equals), value = line.substr(equals + 1);
+        for (const TextSetting& setting : kTexts) {
+            if (name == setting.name) settings.*setting.text = std::string(value);
+        }
+        for (const SwitchSetting& setting : kSwitches) {
+            if (name == setting.name) settings.*setting.on = value == "1";
+        }
+    }
+    return settings;
+}
+
+}  // namespace velkor

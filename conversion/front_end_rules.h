@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "conversion/conversion_run.h"
+
+// The rules every front end (the window, the page) follows in the same way,
+// kept here once: the error box's full stop, what the number boxes let be
+// typed, and the filter settings by name with their initial values.
+namespace velkor {
+
+// The message as the error box shows it: a full stop is added unless the
+// message is empty or already ends in a character of code 46 or less
+// (".", a space, "!", "'", ")", "-" ...).
+std::string WithFullStop(std::string_view message);
+
+// Whether a typed character reaches a bound box (digits, "-", "." and the
+// backspace, 8) or the length box (digits and the backspace).
+constexpr bool DecimalBoxTakes(char key) {
+    return key == 8 || key == '-' || key == '.' || (key >= '0' && key <= '9');
+}
+constexpr bool IntegerBoxTakes(char key) { return key == 8 || (key >= '0' && key <= '9'); }
+
+// The settings as "name=value" lines (LF after each), in the order of the
+// window's controls: the five texts ("lon-min", "lon-max", "lat-min",
+// "lat-max", "max-chars"), then the ten switches ("keep-traditional" ...
+// "add-text") as "1" or "0". FilterSettings{} gives the initial values.
+std::string SettingsText(const FilterSettings& settings);
+// The settings such lines name, from the initial values; lines without a
+// known name are ignored.
+FilterSettings SettingsFromText(std::string_view text);
+
+}  // namespace velkor

@@ -1,0 +1,40 @@
+#include "conversion/front_end_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace velkor {
+namespace {
+
+TEST(FrontEndRulesTest, SettingsByNameCarryTheInitialValuesAndEveryChange) {
+    EXPECT_EQ(
+        SettingsText(FilterSettings{}),
+        "lon-min=-180.0\nlon-max=180.0\nlat-min=-180.0\nlat-max=180.0\nmax-chars=40\n"
+        "keep-traditional=1\nkeep-multi=1\nkeep-webcam=1\nkeep-event=1\nkeep-virtual=1\nkeep-unknown=1\n"
+        "add-waypoint=1\nadd-type=1\nadd-size=1\nadd-text=1\n");
+    FilterSettings changed;
+    changed.LatMaxText = "49.2=x";  // a value may hold "="
+    changed.MaxCharsText = "";
+    changed.KeepEvent = false;
+    changed.AddText = false;
+    const FilterSettings back = SettingsFromText(SettingsText(changed) + "unknown=1\nno equals sign\n");
+    EXPECT_EQ(SettingsText(back), SettingsText(changed));
+    // Names not given keep their initial values.
+    EXPECT_EQ(SettingsText(SettingsFromText("keep-multi=0")), [] {
+        FilterSettings s;
+        s.KeepMulti = false;
+        return SettingsText(s);
+    }());
+}
+
+TEST(FrontEndRulesTest, TheNumberBoxesTakeTheirCharactersOnly) {
+    std::string decimal, integer;
+    for (int c = 1; c < 256; ++c) {
+        if (DecimalBoxTakes(static_cast<char>(c))) decimal += static_cast<char>(c);
+        if (IntegerBoxTakes(static_cast<char>(c))) integer += static_cast<char>(c);
+    }
+    EXPECT_EQ(decimal, "\b-.0123456789");
+    EXPECT_EQ(integer, "\b0123456789");
+}
+
+}  // namespace
+}  // namespace velkor
