@@ -25,6 +25,15 @@ struct Measure {
     long peakKiB = 0;
 };
 
+// In a forked child: becomes the program argv names.
+[[noreturn]] void Exec(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 // Runs argv with standard output to /dev/null; wall time and peak memory.
 Measure RunOnce(const std::vector<std::string>& argv) {
     const auto start = std::chrono::steady_clock::now();
@@ -32,11 +41,7 @@ Measure RunOnce(const std::vector<std::string>& argv) {
     if (pid == 0) {
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, STDOUT_FILENO);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        Exec(argv);
     }
     int status = 0;
     rusage usage{};
@@ -59,11 +64,7 @@ double RunPiped(const std::vector<std::string>& argv, const std::string& in, con
     if (pid == 0) {
         dup2(open(in.c_str(), O_RDONLY), STDIN_FILENO);
         dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        Exec(argv);
     }
     int status = 0;
     waitpid(pid, &status, 0);
