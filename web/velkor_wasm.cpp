@@ -176,6 +176,17 @@ EMSCRIPTEN_KEEPALIVE double velkor_status(int which) {
 }
 
 // Empties the page's output.
-EMSCRIPTEN_KEEPALIVE void velkor_clear_output() { Current().output = OutputText(); }
+// Empties the output; the status figures then read as for an empty pane.
+EMSCRIPTEN_KEEPALIVE void velkor_clear_output() {
+    Current().output = OutputText();
+    Current().run.reset();
+}
+
+// A bound's value as the program reads it, for the plot; NaN where the leave
+// check refuses the text (the plot shows only what the checks accept).
+EMSCRIPTEN_KEEPALIVE double velkor_bound_value(const char* text, std::size_t size) {
+    double value = 0;
+    return TryParseDecimalAsDouble(std::string_view(text, size), value) ? value : __builtin_nan("");
+}
 
 }  // extern "C"

@@ -160,6 +160,12 @@
     }
   }
 
+  function showStatus([records, size, errors]) {
+    $("records").textContent = String(records);
+    $("size").textContent = String(size);
+    $("errors").textContent = String(errors);
+  }
+
   let running = false;
   async function append() {
     if (running || $("error-box").open) return;
@@ -215,10 +221,7 @@
       worker.postMessage({ type: "finish" });
       const reply = await workerReply("finished");
       takeResults(reply);
-      const [records, size, errors] = reply.status;
-      $("records").textContent = String(records);
-      $("size").textContent = String(size);
-      $("errors").textContent = String(errors);
+      showStatus(reply.status);
       $("progress").value = 1;
       drawPlot();
     } finally {
@@ -242,7 +245,8 @@
   $("clear").addEventListener("click", async () => {
     if (running) return;
     worker.postMessage({ type: "clear" });
-    await workerReply("cleared");
+    // The figures read as for the empty output that Write would now save.
+    showStatus((await workerReply("cleared")).status);
     outputParts = [];
     outputHead = "";
     plotted = [];
@@ -257,10 +261,8 @@
     const g = canvas.getContext("2d");
     const w = canvas.width;
     const h = canvas.height;
-    const bound = (id) => {
-      const v = parseFloat($(id).value);
-      return Number.isFinite(v) ? v : NaN;
-    };
+    // A bound as the program reads it; NaN (no box) where the check refuses it.
+    const bound = (id) => (core ? withBytes(latin1($(id).value), (text, size) => core._velkor_bound_value(text, size)) : NaN);
     const box = { lonMin: bound("lon-min"), lonMax: bound("lon-max"), latMin: bound("lat-min"), latMax: bound("lat-max") };
     // The view: the points and the box (clipped to the world), with a margin.
     let lonLo = Infinity, lonHi = -Infinity, latLo = Infinity, latHi = -Infinity;

@@ -38,7 +38,7 @@ function velkorWorkerMain(factory) {
       report("finished", { status: [0, 1, 2].map((which) => core._velkor_status(which)) });
     } else if (message.type === "clear") {
       core._velkor_clear_output();
-      postMessage({ type: "cleared" });
+      postMessage({ type: "cleared", status: [0, 1, 2].map((which) => core._velkor_status(which)) });
     }
   };
 }

@@ -195,6 +195,44 @@ test("the boxes start from the core's initial values and take only their charact
   await page.close();
 });
 
+// How many pixels of the plot are the box's red.
+async function boxPixels(page) {
+  return page.$eval("#plot", (canvas) => {
+    const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+    let red = 0;
+    for (let i = 0; i < data.length; i += 4) red += data[i] === 0xc0 && data[i + 1] === 0x1c && data[i + 2] === 0x28;
+    return red;
+  });
+}
+
+test("the plot shows the box only for bounds the checks accept", async () => {
+  const { page } = await openPage();
+  await page.waitForFunction(() => document.getElementById("max-chars").value !== "");
+  const change = (id, text) =>
+    page.$eval(`#${id}`, (box, value) => {
+      box.value = value;
+      box.dispatchEvent(new Event("change"));
+    }, text);
+  await change("lon-min", ".");  // accepted, read as 0
+  assert.ok((await boxPixels(page)) > 0, "no box for the bound '.'");
+  await change("lat-max", "49.5.5");  // refused by the leave check
+  assert.equal(await boxPixels(page), 0, "a box for the bound '49.5.5'");
+  await page.close();
+});
+
+test("emptying the output resets the figures to those of an empty output", async () => {
+  const { page, downloads } = await openPage();
+  await chooseExport(page, path.join(data, "GC_sample.db"));
+  await appendAndWait(page);
+  assert.notEqual(await page.$eval("#records", (e) => e.textContent), "0");
+  await page.click("#clear");
+  await page.waitForFunction(() => document.getElementById("records").textContent === "0");
+  const figures = await page.$$eval("#records, #size, #errors", (all) => all.map((e) => e.textContent));
+  assert.deepEqual(figures, ["0", "0", "0"]);
+  assert.equal((await download(page, downloads)).length, 0);
+  await page.close();
+});
+
 test("a name that announces no dialect says so at once, and nothing is converted", async () => {
   const { page } = await openPage();
   const file = path.join(scratch, "west_export.db");
