@@ -123,8 +123,6 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
                 static_cast<long long>(export_record::IndexOf(failure.field)));
         case Failure::Kind::NotADecimal:
             return DecimalFailureMessage(failure.text);
-        case Failure::Kind::NotAnInteger:
-            return IntegerFailureMessage(failure.text);
         case Failure::Kind::Overflow:
             return "Gleitkomma\xFC"
                    "berlauf";
@@ -136,14 +134,14 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
     return {};
 }
 
-// The steps of a record are inlined into it: as calls of their own, their
-// results passed back cost a tenth of the run.
+// The steps of a record, inlined into its conversion: each runs once for
+// every record of an export.
 [[gnu::always_inline]] inline ConversionRunner::Failure ConversionRunner::Locate(const CacheRecord& record,
                                                                                  bool& inside) {
     inside = false;
     static constexpr CacheField fields[2] = {CacheField::Latitude, CacheField::Longitude};
     for (std::size_t i = 0; i < 2; ++i) {
-        if (!record.Has(fields[i])) return {Failure::Kind::MissingField, fields[i], {}, nullptr};
+        if (!record.Has(fields[i])) return Missing(fields[i]);
         const std::string_view text = record.Get(fields[i]);
         if (!coordinates_[i].Read(text)) return {Failure::Kind::NotADecimal, {}, text, nullptr};
         if (coordinates_[i].Overflowed()) return {Failure::Kind::Overflow, {}, {}, nullptr};
@@ -174,19 +172,16 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
                                                                                   std::string_view& waypoint,
                                                                                   std::string_view& size,
                                                                                   std::string_view& text) {
-    const auto missing = [](CacheField field) {
-        return Failure{Failure::Kind::MissingField, field, {}, nullptr};
-    };
     if (addWaypoint_) {
-        if (!record.Has(CacheField::Waypoint)) return missing(CacheField::Waypoint);
+        if (!record.Has(CacheField::Waypoint)) return Missing(CacheField::Waypoint);
         waypoint = record.Get(CacheField::Waypoint);
     }
     if (addSize_) {
-        if (!record.Has(CacheField::Size)) return missing(CacheField::Size);
+        if (!record.Has(CacheField::Size)) return Missing(CacheField::Size);
         size = FirstFour(record.Get(CacheField::Size));
     }
     if (addText_) {
-        if (!record.Has(CacheField::Text)) return missing(CacheField::Text);
+        if (!record.Has(CacheField::Text)) return Missing(CacheField::Text);
         const std::int32_t* maxChars = maxChars_.Get(TryParseInteger, IntegerFailureMessage);
         if (!maxChars) return {Failure::Kind::Setting, {}, {}, &maxChars_.Failure()};
         text =
@@ -201,7 +196,7 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
     if (const Failure failure = Locate(record, inside); failure.kind != Failure::Kind::None || !inside)
         return failure;
 
-    if (!record.Has(CacheField::Type)) return {Failure::Kind::MissingField, CacheField::Type, {}, nullptr};
+    if (!record.Has(CacheField::Type)) return Missing(CacheField::Type);
     const std::string_view typeCode = FirstFour(record.Get(CacheField::Type));
     const std::size_t type = TypeIndex(typeCode, kind_ == SourceKind::GC ? kGcTypeCodes : kNcTypeCodes);
     if (type == kNoType || !keep_[type]) return {};

@@ -72,8 +72,6 @@ public:
     std::size_t ErrorCount() const { return errorCount_; }
     // Lines fed so far, records or not.
     std::size_t LinesFed() const { return lineNumber_; }
-    // A NUL has ended the text.
-    bool Ended() const { return reader_.Ended(); }
 
 private:
     // A bound or length text, converted once on first need. A failure is kept
@@ -95,18 +93,12 @@ private:
 
     // Why a record failed; its message is made only for the failure sink.
     struct Failure {
-        enum class Kind {
-            None,
-            MissingField,
-            NotADecimal,
-            NotAnInteger,
-            Overflow,
-            Setting
-        } kind = Kind::None;
+        enum class Kind { None, MissingField, NotADecimal, Overflow, Setting } kind = Kind::None;
         CacheField field{};                    // MissingField
-        std::string_view text;                 // NotADecimal, NotAnInteger
+        std::string_view text;                 // NotADecimal
         const std::string* setting = nullptr;  // Setting: a bound's or the length's own failure
     };
+    static Failure Missing(CacheField field) { return {Failure::Kind::MissingField, field, {}, nullptr}; }
     static std::string MessageOf(const Failure& failure);
 
     // Converts the line at start as Feed would, where the line is a plain

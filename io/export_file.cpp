@@ -22,21 +22,13 @@ namespace {
 int OpenForReading(const NativePath& path, bool regularOnly, struct stat& info) {
     const int fd = posix::Open(path, O_RDONLY | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
     if (fd < 0) throw IoError(messages::CannotOpen(path), posix::ErrorText(errno));
-    int refused = 0;
-    if (::fstat(fd, &info) != 0) {
-        refused = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-        refused = EISDIR;
-    } else if (regularOnly && !S_ISREG(info.st_mode)) {
+    const int refused = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (refused != 0 || (regularOnly && !S_ISREG(info.st_mode))) {
         ::close(fd);
+        if (refused != 0) throw IoError(messages::CannotOpen(path), posix::ErrorText(refused));
         throw IoError(messages::NotARegularFile(path));
-    } else if (regularOnly) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
-    if (refused != 0) {
-        ::close(fd);
-        throw IoError(messages::CannotOpen(path), posix::ErrorText(refused));
-    }
+    if (regularOnly) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -85,7 +77,6 @@ public:
             }
             bytes.size_ += static_cast<std::size_t>(got);
         }
-        if (bytes.size_ > limits.maxBytes) throw std::length_error(limits.tooLarge);
         return bytes;
     }
 };

@@ -22,6 +22,13 @@ long Read(int fd, char* buffer, std::size_t size) {
     return static_cast<long>(got);
 }
 
+long ReadAt(int fd, char* buffer, std::size_t size, long long offset) {
+    ssize_t got;
+    do got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+    while (got < 0 && errno == EINTR);
+    return static_cast<long>(got);
+}
+
 bool WriteAll(int fd, const char* bytes, std::size_t size) {
     while (size > 0) {
         const ssize_t put = ::write(fd, bytes, size);

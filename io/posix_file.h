@@ -11,6 +11,8 @@ namespace velkor::posix {
 int Open(const std::string& path, int flags, unsigned mode = 0);
 // Reads up to size bytes; -1 with errno set on failure.
 long Read(int fd, char* buffer, std::size_t size);
+// Reads up to size bytes from offset (pread), retried on EINTR.
+long ReadAt(int fd, char* buffer, std::size_t size, long long offset);
 // Writes all of bytes; false with errno set on failure.
 bool WriteAll(int fd, const char* bytes, std::size_t size);
 // The system's text for errno.

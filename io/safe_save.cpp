@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -35,12 +34,6 @@ NativePath FolderOf(const NativePath& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == NativePath::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -84,19 +77,15 @@ void SyncFolder(const NativePath& folder) {
     }
 }
 
-// The content written so far, copied to the start of target, which is then
-// cut to it.
+// Empties target and writes the staged content into it from its start.
 void CopyStaged(int stage, int target) {
-    std::vector<char> chunk(1 << 20);
     if (::ftruncate(target, 0) != 0 && errno != EINVAL) FailWrite(errno);  // EINVAL: a device or FIFO
-    off_t offset = 0;
-    for (;;) {
-        ssize_t got;
-        do got = ::pread(stage, chunk.data(), chunk.size(), offset);
-        while (got < 0 && errno == EINTR);
+    if (::lseek(target, 0, SEEK_SET) < 0 && errno != ESPIPE) FailWrite(errno);
+    std::vector<char> chunk(1 << 20);
+    for (off_t offset = 0;;) {
+        const long got = posix::ReadAt(stage, chunk.data(), chunk.size(), offset);
         if (got < 0) FailWrite(errno);
         if (got == 0) return;
-        if (::lseek(target, offset, SEEK_SET) < 0 && errno != ESPIPE) FailWrite(errno);
         if (!posix::WriteAll(target, chunk.data(), static_cast<std::size_t>(got))) FailWrite(errno);
         offset += got;
     }
@@ -130,17 +119,7 @@ SafeSave::SafeSave(const NativePath& path, SaveMode mode, std::chrono::milliseco
         OpenExisting(mode, lockWait);
         if (target_ < 0) {
             way_ = Way::NewFile;
-            stage_ = posix::Open(FolderOf(path_), O_TMPFILE | O_RDWR, 0666);
-            if (stage_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-                // No unnamed files here: a named one, removed on a catchable signal.
-                NativePath name = FreshName(FolderOf(path_));
-                stage_ = posix::Open(name, O_RDWR | O_CREAT | O_EXCL, 0666 & ~CurrentUmask());
-                if (stage_ >= 0) {
-                    namedStage_ = name;
-                    signal_cleanup::Remember(name);
-                }
-            }
-            if (stage_ < 0) FailCreate(path_, errno);
+            if (!OpenStageBeside(0666)) FailCreate(path_, errno);
             return;
         }
         struct stat info {};
@@ -202,16 +181,7 @@ void SafeSave::ChooseWay() {
     const bool throughLink = ::lstat(path_.c_str(), &named) != 0 || !SameFile(named, info);
     bool inPlace = throughLink || info.st_nlink > 1;
     if (!inPlace) {
-        stage_ = posix::Open(FolderOf(path_), O_TMPFILE | O_RDWR, 0600);
-        if (stage_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-            NativePath name = FreshName(FolderOf(path_));
-            stage_ = posix::Open(name, O_RDWR | O_CREAT | O_EXCL, 0600);
-            if (stage_ >= 0) {
-                namedStage_ = name;
-                signal_cleanup::Remember(name);
-            }
-        }
-        if (stage_ < 0) {
+        if (!OpenStageBeside(0600)) {
             // A folder that may not be written still lets the file be.
             if (errno != EACCES && errno != EPERM && errno != EROFS) FailCreate(path_, errno);
             inPlace = true;
@@ -232,16 +202,31 @@ void SafeSave::ChooseWay() {
     }
 }
 
+bool SafeSave::OpenStageBeside(unsigned mode) {
+    stage_ = posix::Open(FolderOf(path_), O_TMPFILE | O_RDWR, mode);
+    if (stage_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return stage_ >= 0;
+    // No unnamed files here: a named one, removed on a catchable signal.
+    NativePath name = FreshName(FolderOf(path_));
+    stage_ = posix::Open(name, O_RDWR | O_CREAT | O_EXCL, mode);
+    if (stage_ < 0) return false;
+    namedStage_ = std::move(name);
+    signal_cleanup::Remember(namedStage_);
+    return true;
+}
+
 SafeSave::~SafeSave() {
     if (!committed_) Abandon();
 }
 
+void SafeSave::UnlinkNamedStage() {
+    if (namedStage_.empty()) return;
+    ::unlink(namedStage_.c_str());
+    signal_cleanup::Forget();
+    namedStage_.clear();
+}
+
 void SafeSave::DropStage() {
-    if (!namedStage_.empty()) {
-        ::unlink(namedStage_.c_str());
-        signal_cleanup::Forget();
-        namedStage_.clear();
-    }
+    UnlinkNamedStage();
     CloseQuietly(stage_);
 }
 
@@ -253,9 +238,7 @@ void SafeSave::Abandon() {
 void SafeSave::CopyPresentContent(const std::function<void(std::string_view)>& seen) {
     std::vector<char> chunk(1 << 20);
     for (off_t offset = 0;;) {
-        ssize_t got;
-        do got = ::pread(target_, chunk.data(), chunk.size(), offset);
-        while (got < 0 && errno == EINTR);
+        const long got = posix::ReadAt(target_, chunk.data(), chunk.size(), offset);
         if (got < 0) throw IoError(messages::CannotRead(path_), posix::ErrorText(errno));
         if (got == 0) return;
         const std::string_view piece(chunk.data(), static_cast<std::size_t>(got));
@@ -297,11 +280,7 @@ void SafeSave::CommitNewFile() {
     const bool linked =
         namedStage_.empty() ? LinkUnnamed(stage_, path_) : ::link(namedStage_.c_str(), path_.c_str()) == 0;
     const int error = errno;
-    if (!namedStage_.empty()) {
-        ::unlink(namedStage_.c_str());
-        signal_cleanup::Forget();
-        namedStage_.clear();
-    }
+    UnlinkNamedStage();  // linked or not, the content stays open in stage_
     if (linked) {
         SyncFolder(FolderOf(path_));
         return;

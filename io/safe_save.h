@@ -66,9 +66,13 @@ private:
     void OpenExisting(SaveMode mode, std::chrono::milliseconds lockWait);
     void LockTarget(std::chrono::milliseconds lockWait);
     void ChooseWay();
+    // The staging file in the name's folder, unnamed where the system
+    // allows it; false with errno.
+    bool OpenStageBeside(unsigned mode);
     void CommitNewFile();
     void CommitByRename();
     void CommitInPlace();
+    void UnlinkNamedStage();
     void DropStage();
     void Abandon();
 

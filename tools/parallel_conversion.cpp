@@ -81,7 +81,8 @@ void ParallelConversion::FindLastBreak() {
 }
 
 void ParallelConversion::Finish() {
-    if (!ended_ && !gathering_.empty()) Submit(std::move(gathering_));
+    // Feed stopped gathering at a NUL, so the last piece ends there.
+    if (!gathering_.empty()) Submit(std::move(gathering_));
     gathering_.clear();
     scanned_ = breakEnd_ = 0;
     DeliverReady(0);
@@ -105,8 +106,7 @@ void ParallelConversion::DeliverReady(std::size_t outstanding) {
             results_.erase(next);
             ++delivered_;
             lock.unlock();
-            if (!ended_) deliver_(piece);
-            ended_ = ended_ || piece.endedAtNul;
+            deliver_(piece);
             lock.lock();
             piece.output.clear();
             spareOutput_.push_back(std::move(piece.output));
@@ -142,7 +142,6 @@ void ParallelConversion::Work() {
 ParallelConversion::Piece ParallelConversion::Convert(std::string_view text, std::string output) const {
     Piece piece;
     piece.output = std::move(output);
-    piece.inputBytes = text.size();
     // Output lines are shorter than the records they come from, as a rule:
     // one allocation for the piece's output, not a growing series.
     piece.output.reserve(text.size());
@@ -159,7 +158,6 @@ ParallelConversion::Piece ParallelConversion::Convert(std::string_view text, std
     run.FeedBytes(text);
     run.Finish();
     piece.inputLines = run.LinesFed();
-    piece.endedAtNul = run.Ended();
     piece.errors = run.ErrorCount();
     return piece;
 }

@@ -27,10 +27,8 @@ public:
         std::string output;  // each output line followed by CR LF
         std::size_t outputLines = 0;
         std::size_t inputLines = 0;  // lines of the piece, for the line numbers of later pieces
-        std::size_t inputBytes = 0;  // its bytes: those before its end are done with
         std::size_t errors = 0;
         std::vector<std::pair<std::size_t, std::string>> failures;  // line within the piece (from 1), message
-        bool endedAtNul = false;  // a NUL ended the text: nothing after it counts
     };
     using Deliver = std::function<void(const Piece& piece)>;
 
@@ -75,7 +73,6 @@ private:
     std::size_t scanned_ = 0, breakEnd_ = 0;
     bool sawNul_ = false;
     std::size_t submitted_ = 0, delivered_ = 0;
-    bool ended_ = false;  // a NUL has been delivered: later pieces are dropped
 
     std::mutex mutex_;
     std::condition_variable workReady_, resultReady_;
