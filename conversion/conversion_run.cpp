@@ -215,6 +215,11 @@ void ConversionRunner::ConvertFields() {
     Count(Convert(record_));
 }
 
+void ConversionRunner::FeedRecord(const CacheRecord& record, std::size_t line) {
+    lineNumber_ = line;
+    Count(Convert(record));
+}
+
 RunResult ConversionRun(std::span<const std::string_view> InputLines, std::string_view SourceFileName,
                         const FilterSettings& settings, const LineSink& sink, const FailureSink& onFailure) {
     RunResult result;

@@ -68,6 +68,11 @@ public:
     void Finish();
     // Converts the next input line; a failing record only counts.
     void Feed(std::string_view line);
+    // Converts a record that another reader found (GPX), numbered line.
+    void FeedRecord(const CacheRecord& record, std::size_t line);
+    // Reads the records in this dialect whatever the file's name says: a GPX
+    // file's are always the GC dialect's.
+    void SetSourceKind(SourceKind kind) { kind_ = kind; }
 
     std::size_t ErrorCount() const { return errorCount_; }
     // Lines fed so far, records or not.

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "io/code_page.h"
+#include "conversion/code_page.h"
 
 namespace velkor::messages {
 
@@ -62,6 +62,33 @@ std::string NotARegularFile(std::string_view fileName) {
 
 std::string CannotLock(std::string_view fileName) {
     return AboutFile(fileName, "kann nicht gesperrt werden");
+}
+
+std::string NotGpx(std::string_view fileName, const GpxError& error) {
+    const std::string name =
+        error.Entry().empty() ? std::string(fileName) : std::string(fileName) + "/" + error.Entry();
+    return AboutFile(name,
+                     "ist keine g\xFC"
+                     "ltige GPX-Datei (" +
+                         std::string(error.what()) + ")");
+}
+
+std::string ZipRefused(std::string_view fileName, const ZipError& error) {
+    switch (error.kind()) {
+        case ZipError::Kind::Encrypted:
+            return AboutFile(fileName,
+                             "enth\xE4lt die verschl\xFCsselte Datei " + ReadableFileName(error.what()));
+        case ZipError::Kind::NoGpx:
+            return AboutFile(fileName, "enth\xE4lt keine GPX-Datei");
+        case ZipError::Kind::Damaged:
+            break;
+    }
+    const std::string entry = error.what();
+    return AboutFile(fileName, "ist kein lesbares ZIP-Archiv") + (entry.empty()
+                                                                      ? ""
+                                                                      : " (" + ReadableFileName(entry) +
+                                                                            " ist besch\xE4"
+                                                                            "digt)");
 }
 
 }  // namespace velkor::messages

@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/gpx_reader.h"
+#include "conversion/zip_archive.h"
+
 // The messages about files and the panes. Texts are Windows-1252 bytes; a
 // file name is the name's bytes as the system holds them. The other messages
 // live beside what they are about: the number texts' in
@@ -25,6 +28,12 @@ std::string LockedByAnotherRun(std::string_view fileName);
 std::string NotARegularFile(std::string_view fileName);
 // "Datei %s kann nicht gesperrt werden": the lock on the file itself.
 std::string CannotLock(std::string_view fileName);
+
+// "Datei %s ist keine gültige GPX-Datei (Zeile L, Spalte C: reason)"; for
+// a file inside an archive the name is "archive/file".
+std::string NotGpx(std::string_view fileName, const GpxError& error);
+// A zip archive that gives no GPX: damaged, encrypted or without any.
+std::string ZipRefused(std::string_view fileName, const ZipError& error);
 
 inline constexpr std::string_view kStreamWriteError = "Stream-Write-Fehler";
 inline constexpr std::string_view kMemoCapacity =

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="cmake ninja-build g++ pkg-config"
+  [build]="cmake ninja-build g++ pkg-config libexpat1-dev libminizip-dev"
   [ui]="qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev fonts-liberation2"
   [test]="libgtest-dev googletest libmpfr-dev"
   [format]="clang-format"

@@ -8,8 +8,8 @@
 #include <charconv>
 #include <thread>
 
+#include "conversion/code_page.h"
 #include "conversion/numeric_text.h"
-#include "io/code_page.h"
 #include "io/messages.h"
 #include "velkor_version.h"
 

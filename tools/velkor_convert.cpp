@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "conversion/cache_input.h"
+#include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/output_text.h"
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
-#include "io/code_page.h"
 #include "io/export_file.h"
 #include "io/io_error.h"
 #include "io/messages.h"
@@ -36,6 +37,11 @@ void PrintError(std::string_view message) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+// The input's name as a message names it: standard input by its --name.
+std::string InputName(const ConvertOptions& options) {
+    return options.exportPath == "-" ? Utf8FromCodePage(options.sourceName) : options.exportPath;
+}
+
 int Convert(const ConvertOptions& options) {
     ExportStream input(options.exportPath);
 
@@ -54,10 +60,21 @@ int Convert(const ConvertOptions& options) {
             output.Pending().clear();
         }
     };
-    const auto printFailure = [&](std::size_t line, std::string_view message) {
-        if (options.printErrors) PrintError(std::to_string(line) + ": " + std::string(message));
+    const auto printFailure = [&](const std::string& where, std::string_view message) {
+        if (options.printErrors) PrintError(where + ": " + std::string(message));
     };
-    if (DetectSourceKind(options.sourceName) == SourceKind::None && !options.quiet) {
+
+    // The first bytes tell what the input is, whatever its name.
+    std::string head;
+    std::vector<char> chunk(kInputPiece);
+    std::optional<InputKind> kind;
+    while (!kind) {
+        const std::size_t got = input.Read(chunk.data(), chunk.size());
+        head.append(chunk.data(), got);
+        kind = DetectInputKind(head, got == 0);
+    }
+    if (*kind == InputKind::Export && DetectSourceKind(options.sourceName) == SourceKind::None &&
+        !options.quiet) {
         PrintError("velkor-convert: '" + options.sourceName +
                    "' starts with neither GC nor NC, so no record is converted (see --name)");
     }
@@ -67,37 +84,61 @@ int Convert(const ConvertOptions& options) {
     // cache after the system's copy, and a file cut short meanwhile is a
     // read error, not a fault. feed says whether it wants more: nothing
     // after a NUL is read.
-    const auto feedExport = [&](const std::function<bool(std::string_view)>& feed) {
-        std::vector<char> chunk(kInputPiece);
+    const auto feedInput = [&](const std::function<bool(std::string_view)>& feed) {
+        if (!feed(head)) return;
         while (const std::size_t got = input.Read(chunk.data(), chunk.size())) {
             if (!feed({chunk.data(), got})) break;
         }
     };
-    if (options.jobs > 1) {
-        std::size_t linesBefore = 0;
-        ParallelConversion run(options.sourceName, options.settings, options.jobs, options.printErrors,
-                               [&](const ParallelConversion::Piece& piece) {
-                                   for (const auto& [line, message] : piece.failures) {
-                                       printFailure(linesBefore + line, message);
-                                   }
-                                   output.AppendLines(piece.output, piece.outputLines);
-                                   flushIfFull();
-                                   linesBefore += piece.inputLines;
-                                   errors += piece.errors;
-                               });
-        feedExport([&](std::string_view bytes) { return run.Feed(bytes); });
-        run.Finish();
-    } else {
-        ConversionRunner run(
-            options.sourceName, options.settings,
-            [&](std::string_view line) {
-                output.AppendLine(line);
-                flushIfFull();
-            },
-            printFailure);
-        feedExport([&](std::string_view bytes) { return run.FeedBytes(bytes); });
-        run.Finish();
-        errors = run.ErrorCount();
+    const auto lineSink = [&](std::string_view line) {
+        output.AppendLine(line);
+        flushIfFull();
+    };
+    try {
+        if (*kind == InputKind::Zip) {
+            // An archive is read whole: its directory is at its end.
+            std::string archive;
+            feedInput([&](std::string_view bytes) {
+                archive.append(bytes);
+                return true;
+            });
+            std::string entry;
+            ConversionRunner run(options.sourceName, options.settings, lineSink,
+                                 [&](std::size_t line, std::string_view message) {
+                                     printFailure(entry + ":" + std::to_string(line), message);
+                                 });
+            FeedZipGpx(archive, run,
+                       [&](std::string_view name) { entry = messages::ReadableFileName(name); });
+            errors = run.ErrorCount();
+        } else if (options.jobs > 1 && *kind == InputKind::Export) {
+            std::size_t linesBefore = 0;
+            ParallelConversion run(options.sourceName, options.settings, options.jobs, options.printErrors,
+                                   [&](const ParallelConversion::Piece& piece) {
+                                       for (const auto& [line, message] : piece.failures) {
+                                           printFailure(std::to_string(linesBefore + line), message);
+                                       }
+                                       output.AppendLines(piece.output, piece.outputLines);
+                                       flushIfFull();
+                                       linesBefore += piece.inputLines;
+                                       errors += piece.errors;
+                                   });
+            feedInput([&](std::string_view bytes) { return run.Feed(bytes); });
+            run.Finish();
+        } else {
+            // GPX is read on one thread: its parse is one pass from the start.
+            ConversionRunner run(options.sourceName, options.settings, lineSink,
+                                 [&](std::size_t line, std::string_view message) {
+                                     printFailure(std::to_string(line), message);
+                                 });
+            CacheInput records(run);
+            feedInput([&](std::string_view bytes) { return records.Feed(bytes); });
+            records.Finish();
+            errors = run.ErrorCount();
+        }
+    } catch (const GpxError& error) {
+        throw IoError(messages::NotGpx(InputName(options), error));
+    } catch (const ZipError& error) {
+        throw IoError(messages::ZipRefused(InputName(options), error));
     }
     save->Write(output.Pending());
     save->Commit();

@@ -1,6 +1,6 @@
 #include "ui/widget_text.h"
 
-#include "io/code_page.h"
+#include "conversion/code_page.h"
 
 namespace velkor {
 
