@@ -115,8 +115,17 @@ void ReadZipGpx(std::string_view archiveBytes, const ZipGpxSink& sink) {
         }
         sink.begin(entry.name);
         int got = 0;
-        while ((got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-            sink.bytes({buffer.data(), static_cast<std::size_t>(got)});
+        try {
+            while ((got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+                sink.bytes({buffer.data(), static_cast<std::size_t>(got)});
+            }
+        } catch (...) {
+            // Text that the reader refused may be a damaged entry's: the
+            // archive's checksum tells which to report.
+            while ((got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+            }
+            if (unzCloseCurrentFile(zip) != UNZ_OK || got < 0) throw damaged();
+            throw;
         }
         // A read error, or a checksum that does not match (told at closing).
         if (unzCloseCurrentFile(zip) != UNZ_OK || got < 0) throw damaged();

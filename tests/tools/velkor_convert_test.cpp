@@ -123,6 +123,62 @@ TEST_F(ConvertToolTest, ReadsStandardInputAsTheWindowReadsAFile) {
               "7.0000000,50.0000000,\"N1;norm;smal;B\"\r\n7.0000000,51.0000000,\"N2;norm;smal;C\"\r\n");
 }
 
+// GPX and pocket queries are told by their content and read in the GC
+// dialect whatever their name; they convert as the export of the same caches.
+TEST_F(ConvertToolTest, GpxAndPocketQueriesConvertAsTheExportOfTheirCaches) {
+    const std::string examples = VELKOR_EXAMPLES;
+    const ToolRun fromExport = Convert({"-o", "-", QString::fromStdString(examples + "/GC_schwarzwald.db")});
+    ASSERT_EQ(fromExport.status, 0);
+    Put(Path("caches.xml"), Bytes(QString::fromStdString(examples + "/GC_schwarzwald.gpx")));
+    const struct {
+        QStringList arguments;
+        QByteArray input;
+    } cases[] = {
+        {{QString::fromStdString(examples + "/GC_schwarzwald.gpx")}, {}},
+        {{Path("caches.xml")}, {}},  // no dialect warning: the content decides
+        {{QString::fromStdString(examples + "/pocket_query.zip")}, {}},
+        {{"-"}, QByteArray::fromStdString(Bytes(Path("caches.xml")))},
+        {{"--jobs", "2", Path("caches.xml")}, {}},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Convert(QStringList{"-o", "-"} + c.arguments, c.input);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, fromExport.out) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.err, fromExport.err) << c.arguments.join(' ').toStdString();
+    }
+    // A failing cache is told by the line of its <wpt>, in a zip with its file.
+    EXPECT_EQ(
+        Convert({"-q", "--errors", "-o", "-", QString::fromStdString(examples + "/pocket_query.zip")}).err,
+        "24681357.gpx:374: '48.31x' ist kein g\u00fcltiger Gleitkommawert\n");
+}
+
+TEST_F(ConvertToolTest, InputThatIsNoGpxIsRefusedAndTheOutputKept) {
+    const std::string gpx = kData.toStdString() + "/gpx/";
+    const struct {
+        const char* file;
+        std::string message;
+    } cases[] = {
+        {"truncated.gpx",
+         "truncated.gpx ist keine g\u00fcltige GPX-Datei (Zeile 6, Spalte 30: no element found)\n"},
+        {"entity_bomb.gpx",
+         "entity_bomb.gpx ist keine g\u00fcltige GPX-Datei (Zeile 2, Spalte 15: eine "
+         "Dokumenttypdeklaration ist nicht erlaubt)\n"},
+        {"damaged_entry.zip",
+         "damaged_entry.zip ist kein lesbares ZIP-Archiv (24681357.gpx ist besch\u00e4digt)\n"},
+        {"damaged.zip", "damaged.zip ist kein lesbares ZIP-Archiv\n"},
+        {"encrypted.zip", "encrypted.zip enth\u00e4lt die verschl\u00fcsselte Datei a.gpx\n"},
+        {"no_gpx.zip", "no_gpx.zip enth\u00e4lt keine GPX-Datei\n"},
+    };
+    Put(Path("out.asc"), "OLD");
+    for (const auto& c : cases) {
+        const ToolRun run = Convert({"-o", Path("out.asc"), QString::fromStdString(gpx + c.file)});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "velkor-convert: Datei " + gpx + c.message);
+        EXPECT_EQ(Bytes(Path("out.asc")), "OLD");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // nothing left beside it
+}
+
 TEST_F(ConvertToolTest, AppendFollowsTheOutputPanesRule) {
     Put(Path("gc.db"), kWorkedExample);
     const QStringList options = {"--lat-max", "49.2",     "--types", "traditional,multi",
