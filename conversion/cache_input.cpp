@@ -53,6 +53,11 @@ CacheInput::CacheInput(ConversionRunner& run) : run_(run) {}
 
 bool CacheInput::Feed(std::string_view bytes) {
     if (kind_) return Route(bytes);
+    if (head_.empty()) {
+        // Most often the first piece tells, and is not copied.
+        kind_ = DetectInputKind(bytes, false);
+        if (kind_) return Route(bytes);
+    }
     head_.append(bytes);
     kind_ = DetectInputKind(head_, false);
     if (!kind_) return true;

@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "conversion/cache_input.h"
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/front_end_rules.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
 #include "io/export_file.h"
+#include "io/io_error.h"
 #include "io/messages.h"
 #include "io/safe_save.h"
 #include "ui/error_box.h"
@@ -219,7 +221,7 @@ void TForm1::BuildControls() {
     Edit5->SetKeyPressHandler([this](NumberEdit& edit, char& key) { Edit5KeyPress(edit, key); });
 
     OpenDialog1.filters = {"GeoCache Database (GC*.db)", "NaviCache Databease (NC*.db)",
-                           "All Cache Databases (*.db)"};
+                           "All Cache Databases (*.db)", "GPX Files (*.gpx *.zip)"};
     OpenDialog1.defaultSuffix = "db";
     OpenDialog1.filterIndex = 3;
     SaveDialog1.filters = {"POI Warner File (*.asc)"};
@@ -294,7 +296,24 @@ void TForm1::LoadInput(const NativePath& path) {
     limits.maxBytes = TextPane::kCapacity;
     limits.tooLarge = messages::kMemoCapacity;
     limits.regularOnly = true;
-    TextPane(*Memo1).ReplaceText(ReadWholeFile(path, limits).View());
+    const FileBytes bytes = ReadWholeFile(path, limits);
+    // The content tells what the file is: an export's bytes are characters
+    // of the code page, GPX is shown as an editor shows it, and a zip
+    // archive as its GPX files one after another.
+    const std::optional<InputKind> kind = DetectInputKind(bytes.View(), true);
+    if (kind == InputKind::Zip) {
+        std::string gpx;
+        try {
+            gpx = JoinedZipGpx(bytes.View());
+        } catch (const ZipError& error) {
+            throw IoError(messages::ZipRefused(path, error));
+        }
+        Memo1->setUtf8(true);
+        TextPane(*Memo1).ReplaceText(gpx);
+        return;
+    }
+    Memo1->setUtf8(kind == InputKind::Gpx);
+    TextPane(*Memo1).ReplaceText(bytes.View());
 }
 
 void TForm1::OpenFromOutside(const NativePath& path) {
@@ -319,10 +338,14 @@ void TForm1::Button2Click() {
     ConversionRunner run(ToCodePage(OpenDialog1.fileName), CurrentFilterSettings(),
                          [&](std::string_view line) { output.AppendLine(line); });
     try {
-        // The pane's text is an export's bytes with CR LF breaks and no NUL:
-        // the lines are the pane's lines.
-        run.FeedBytes(input.WholeText());
-        run.Finish();
+        // The pane's text is an export's bytes with CR LF breaks and no NUL
+        // (the lines are the pane's lines), or GPX.
+        CacheInput records(run);
+        records.Feed(input.WholeText());
+        records.Finish();
+    } catch (const GpxError& error) {
+        // GPX that is refused converts nothing: the output stays as it was.
+        throw IoError(messages::NotGpx(QFile::encodeName(OpenDialog1.fileName).toStdString(), error));
     } catch (...) {
         outputPane.AppendBytes(output.Pending());
         throw;

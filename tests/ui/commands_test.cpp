@@ -96,7 +96,7 @@ TEST_F(CommandsTest, ReadLoadsTheFileAndTheDialogRemembersItsChoice) {
     ReadButton()->click();
     ASSERT_TRUE(answer->Finished());
     EXPECT_EQ(seen->filters, QStringList({"GeoCache Database (GC*.db)", "NaviCache Databease (NC*.db)",
-                                          "All Cache Databases (*.db)"}));
+                                          "All Cache Databases (*.db)", "GPX Files (*.gpx *.zip)"}));
     EXPECT_EQ(seen->selectedFilter, "All Cache Databases (*.db)");
     EXPECT_EQ(seen->defaultSuffix, "db");
     EXPECT_EQ(Input(), "A\r\nB\r\nC\r\nD");
@@ -332,6 +332,49 @@ TEST_F(CommandsTest, AFileFromOutsideIsReadAsReadReadsIt) {
     ASSERT_TRUE(box->Finished());
     EXPECT_EQ(shown->text, "Datei " + missing + QString::fromUtf8(" kann nicht ge\u00f6ffnet werden."));
     EXPECT_EQ(form->OpenDialogState().fileName, missing);
+}
+
+// GPX and pocket queries are read by their content and shown as an editor
+// shows UTF-8; Append converts them as the export of the same caches.
+TEST_F(CommandsTest, GpxAndPocketQueriesConvertAsTheExportOfTheirCaches) {
+    const QString examples = QDir::cleanPath(QString(VELKOR_TEST_DATA) + "/../../examples") + "/";
+    form->OpenFromOutside(QFile::encodeName(examples + "GC_schwarzwald.db").toStdString());
+    EXPECT_FALSE(InputPane()->isUtf8());
+    AppendButton()->click();
+    const std::string fromExport = Output();
+    const QString figures = Figures();
+    ASSERT_EQ(figures, "39 2403 1");
+
+    for (const char* name : {"GC_schwarzwald.gpx", "pocket_query.zip"}) {
+        SCOPED_TRACE(name);
+        TextPane(*OutputPane()).ReplaceText("");
+        form->OpenFromOutside(QFile::encodeName(examples + name).toStdString());
+        EXPECT_TRUE(InputPane()->isUtf8());
+        EXPECT_NE(Input().find("Schwarzwald H\xC3\xBCtte Burg"), std::string::npos);
+        AppendButton()->click();
+        EXPECT_EQ(Output(), fromExport);
+        EXPECT_EQ(Figures(), figures);
+    }
+
+    // GPX that is refused converts nothing: the output pane stays as it was.
+    TextPane(*InputPane()).ReplaceText(Input().substr(0, 3000));
+    auto shown = std::make_shared<ShownError>();
+    auto box = ExpectErrorBox(shown);
+    AppendButton()->click();
+    ASSERT_TRUE(box->Finished());
+    EXPECT_TRUE(shown->text.startsWith("Datei " + examples +
+                                       "pocket_query.zip ist keine g\u00fcltige GPX-Datei (Zeile "))
+        << shown->text.toStdString();
+    EXPECT_EQ(Output(), fromExport);
+
+    // An archive that gives no GPX keeps the input pane.
+    const std::string input = Input();
+    box = ExpectErrorBox(shown);
+    form->OpenFromOutside(QFile::encodeName(QString(VELKOR_TEST_DATA) + "/gpx/no_gpx.zip").toStdString());
+    ASSERT_TRUE(box->Finished());
+    EXPECT_TRUE(shown->text.endsWith("no_gpx.zip enth\u00e4lt keine GPX-Datei."))
+        << shown->text.toStdString();
+    EXPECT_EQ(Input(), input);
 }
 
 // One local file dropped anywhere on the window is read; several files, or
