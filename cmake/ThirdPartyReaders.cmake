@@ -21,6 +21,15 @@ if(VELKOR_THIRD_PARTY_SOURCES)
   set(EXPAT_SHARED_LIBS OFF CACHE BOOL "" FORCE)
   set(EXPAT_ENABLE_INSTALL OFF CACHE BOOL "" FORCE)
   add_subdirectory(${expat_dir} ${CMAKE_BINARY_DIR}/third_party/expat EXCLUDE_FROM_ALL)
+  # Debian's security patches test "XML_DTD == 1", as its own configuration
+  # defines it; expat's CMake configuration defines it empty.
+  set(expat_config ${CMAKE_BINARY_DIR}/third_party/expat/expat_config.h)
+  file(READ ${expat_config} config)
+  string(REPLACE "#define XML_DTD\n" "#define XML_DTD 1\n" config "${config}")
+  # The browser has no /dev/urandom; the reader gives the hash salt itself.
+  string(REPLACE "#define XML_DEV_URANDOM\n" "#define XML_POOR_ENTROPY\n" config "${config}")
+  file(WRITE ${expat_config} "${config}")
+  target_compile_options(expat PRIVATE -w)
   add_library(velkor::expat ALIAS expat)
 
   # Only what reading a deflated archive needs.

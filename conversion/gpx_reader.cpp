@@ -7,6 +7,10 @@
 #include <exception>
 #include <utility>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
 #include "conversion/code_page.h"
 
 namespace velkor {
@@ -150,6 +154,11 @@ struct GpxReader::Parser {
         XML_SetUnknownEncodingHandler(xml, OnUnknownEncoding, nullptr);
         // No external entity or DTD is ever read.
         XML_SetParamEntityParsing(xml, XML_PARAM_ENTITY_PARSING_NEVER);
+#ifdef __EMSCRIPTEN__
+        // The page has no /dev/urandom for expat's hash salt; the browser's
+        // random numbers serve (the salt only makes crafted collisions hard).
+        XML_SetHashSalt(xml, static_cast<unsigned long>(emscripten_random() * 4294967295.0) | 1u);
+#endif
         open = true;
         depth = 0;
         rootSpace.clear();

@@ -13,6 +13,7 @@ declare -A groups=(
   [desktop]="desktop-file-utils appstream"
   [package]="lintian appstream dpkg-dev file fakeroot"
   [web]="emscripten node-acorn"
+  [sources]="dpkg-dev debian-archive-keyring xz-utils bzip2"
   [browser]="chromium"
   [node]="nodejs npm"
   [xserver]="xvfb x11-utils"

@@ -10,8 +10,10 @@ export NODE_PATH=/usr/share/nodejs
 out=web/dist
 mkdir -p "$out"
 # The core as CMake describes it for every build, compiled by emscripten.
+# expat, zlib and minizip from Debian's sources of the desktop's releases.
+bash scripts/third_party_sources.sh .cache/third_party
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_BUILD_UI=OFF \
-  -DVELKOR_BUILD_TOOLS=OFF -DVELKOR_BUILD_TESTS=OFF >/dev/null
+  -DVELKOR_BUILD_TOOLS=OFF -DVELKOR_BUILD_TESTS=OFF -DVELKOR_THIRD_PARTY_SOURCES="$PWD/.cache/third_party" >/dev/null
 cmake --build build-web --target velkor-core
 # One script holds the core and the worker, so that the worker can be made
 # from it even on a page opened from disk (where a separate worker script

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "conversion/cache_input.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/front_end_rules.h"
@@ -14,6 +16,8 @@
 #include "conversion/output_text.h"
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
+#include "conversion/zip_archive.h"
+#include "io/messages.h"
 
 namespace {
 
@@ -23,7 +27,12 @@ using namespace velkor;
 // and figures), and the run under way.
 struct Session {
     OutputText output;
+    OutputText before;  // the output as the run under way found it
+    std::string name;   // of the file the run reads
     std::unique_ptr<ConversionRunner> run;
+    std::unique_ptr<CacheInput> input;
+    std::string refusal;                      // why the file is refused (then the run converts nothing)
+    std::string entry;                        // "name:" of the archive's file being read, for its failures
     std::string failures;                     // "LINE: message\n" of the run under way, not yet taken
     std::string taken;                        // what the page last took (output or failures)
     std::vector<double> points, takenPoints;  // longitude, latitude of each output line, for the plot
@@ -53,6 +62,27 @@ double PlotValue(std::string_view text) {
     }
     if (scale != 0) value /= scale;
     return negative ? -value : value;
+}
+
+// Runs a step of reading; a refused file converts nothing: the output is
+// put back as the run found it, and the refusal is kept for the page.
+// Returns 1 while the file is read, 0 once it is refused.
+template <typename Step>
+int Reading(Session& session, const Step& step) {
+    if (!session.run || !session.refusal.empty()) return session.refusal.empty();
+    try {
+        step();
+        return 1;
+    } catch (const GpxError& error) {
+        session.refusal = messages::NotGpx(session.name, error);
+    } catch (const ZipError& error) {
+        session.refusal = messages::ZipRefused(session.name, error);
+    }
+    session.output = session.before;
+    session.output.Pending().clear();
+    session.points.clear();
+    session.failures.clear();
+    return 0;
 }
 
 }  // namespace
@@ -89,36 +119,69 @@ EMSCRIPTEN_KEEPALIVE int velkor_check_integer(const char* text, std::size_t size
     return 0;
 }
 
-// Starts a run over one export, appending to the page's output.
+// What the first bytes of a file are: 0 an export, 1 GPX, 2 a zip archive;
+// -1 when more bytes are needed to tell (complete: there are no more).
+EMSCRIPTEN_KEEPALIVE int velkor_input_kind(const char* head, std::size_t size, int complete) {
+    const std::optional<InputKind> kind = DetectInputKind(std::string_view(head, size), complete != 0);
+    if (!kind) return -1;
+    return *kind == InputKind::Export ? 0 : *kind == InputKind::Gpx ? 1 : 2;
+}
+
+// Starts a run over one file, appending to the page's output.
 EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, const char* settings,
                                        std::size_t settingsSize) {
     SetDecimalSeparator('.');
     Session& session = Current();
     session.failures.clear();
+    session.refusal.clear();
+    session.entry.clear();
+    session.before = session.output;
+    session.name.assign(name, nameSize);
     session.run = std::make_unique<ConversionRunner>(
-        std::string_view(name, nameSize), SettingsFromText(std::string_view(settings, settingsSize)),
+        session.name, SettingsFromText(std::string_view(settings, settingsSize)),
         [&session](std::string_view line) {
             session.output.AppendLine(line);
             session.points.push_back(PlotValue(line));
             session.points.push_back(PlotValue(line.substr(line.find(',') + 1)));
         },
         [&session](std::size_t line, std::string_view message) {
+            session.failures += session.entry;
             session.failures += std::to_string(line);
             session.failures += ": ";
             session.failures.append(message);
             session.failures += '\n';
         });
+    session.input = std::make_unique<CacheInput>(*session.run);
 }
 
-// The next bytes of the export, any size.
-EMSCRIPTEN_KEEPALIVE void velkor_feed(const char* bytes, std::size_t size) {
+// The next bytes of the file, any size. 0 once the file is refused.
+EMSCRIPTEN_KEEPALIVE int velkor_feed(const char* bytes, std::size_t size) {
     Session& session = Current();
-    if (session.run) session.run->FeedBytes(std::string_view(bytes, size));
+    return Reading(session, [&] { session.input->Feed(std::string_view(bytes, size)); });
 }
 
-EMSCRIPTEN_KEEPALIVE void velkor_finish() {
+// A whole zip archive (its directory is at its end), read as its GPX files.
+EMSCRIPTEN_KEEPALIVE int velkor_feed_zip(const char* bytes, std::size_t size) {
     Session& session = Current();
-    if (session.run) session.run->Finish();
+    return Reading(session, [&] {
+        FeedZipGpx(std::string_view(bytes, size), *session.run, [&session](std::string_view name) {
+            session.entry = messages::ReadableFileName(name) + ":";
+        });
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE int velkor_finish(int zip) {
+    Session& session = Current();
+    return Reading(session, [&] {
+        if (!zip) session.input->Finish();
+    });
+}
+
+// Takes why the file was refused (Windows-1252), empty when it was not.
+EMSCRIPTEN_KEEPALIVE const char* velkor_take_refusal() {
+    Session& session = Current();
+    session.taken = session.refusal;
+    return session.taken.data();
 }
 
 // Takes the output bytes made since the last call (pointer and size valid
@@ -175,10 +238,10 @@ EMSCRIPTEN_KEEPALIVE double velkor_status(int which) {
     return static_cast<double>(which == 0 ? figures.records : which == 1 ? figures.size : figures.errors);
 }
 
-// Empties the page's output.
 // Empties the output; the status figures then read as for an empty pane.
 EMSCRIPTEN_KEEPALIVE void velkor_clear_output() {
     Current().output = OutputText();
+    Current().input.reset();
     Current().run.reset();
 }
 

@@ -86,20 +86,32 @@
     return false;
   }
 
-  // ---- The export.
+  // ---- The chosen file: an export, GPX or a zip archive of GPX files, told by its first bytes.
   let exportFile = null;
-  function chooseExport(file) {
+  let exportKind = 0;  // 0 export, 1 GPX, 2 zip archive
+  const kHead = 4096;
+  async function chooseExport(file) {
     exportFile = file;
-    const kind = withBytes(encoder.encode(file.name), (name, size) => core._velkor_source_kind(name, size));
+    const head = new Uint8Array(await file.slice(0, kHead).arrayBuffer());
+    exportKind = withBytes(head, (bytes, size) => core._velkor_input_kind(bytes, size, 1));
     const note = $("export-name");
-    note.textContent =
-      kind === 2
+    const size = `${file.size.toLocaleString("en")} bytes`;
+    let warning = false;
+    if (exportKind === 1) {
+      note.textContent = `${file.name} (GPX file, ${size})`;
+    } else if (exportKind === 2) {
+      note.textContent = `${file.name} (zip archive: its GPX files are read, ${size})`;
+    } else {
+      const kind = withBytes(encoder.encode(file.name), (name, size) => core._velkor_source_kind(name, size));
+      warning = kind === 2;
+      note.textContent = warning
         ? `${file.name}: the name starts with neither GC nor NC, so no record of it is converted.`
-        : `${file.name} (${kind === 0 ? "GC" : "NC"} export, ${file.size.toLocaleString("en")} bytes)`;
-    note.classList.toggle("warning", kind === 2);
-    file.slice(0, 4096).arrayBuffer().then((head) => {
-      $("input-head").textContent = codePage.decode(new Uint8Array(head)).split(/\r\n|\r|\n/).slice(0, 12).join("\n");
-    });
+        : `${file.name} (${kind === 0 ? "GC" : "NC"} export, ${size})`;
+    }
+    note.classList.toggle("warning", warning);
+    // GPX is UTF-8 text (or says otherwise in its declaration); an export is the code page's.
+    const text = exportKind === 2 ? "" : (exportKind === 1 ? new TextDecoder("utf-8") : codePage).decode(head);
+    $("input-head").textContent = text.split(/\r\n|\r|\n/).slice(0, 12).join("\n");
   }
   $("export-file").addEventListener("change", () => {
     if ($("export-file").files.length === 1) coreReady.then(() => chooseExport($("export-file").files[0]));
@@ -174,10 +186,20 @@
     $("append").disabled = true;
     const name = exportFile ? exportFile.name : "";
     $("failures").textContent = "";
+    // A file that is refused converts nothing: the output goes back to this.
+    const before = { parts: outputParts.length, head: outputHead, plotted: plotted.length, count: plottedCount };
+    let refusal = null;
+    const zip = exportFile !== null && exportKind === 2;
     try {
       worker.postMessage({ type: "begin", name, settings: settingsText() });
       await workerReply("begun");
-      if (exportFile) {
+      if (zip) {
+        const archive = await exportFile.arrayBuffer();
+        worker.postMessage({ type: "zip", chunk: archive }, [archive]);
+        const reply = await workerReply("fed");
+        takeResults(reply);
+        refusal = reply.refusal;
+      } else if (exportFile) {
         const total = exportFile.size || 1;
         let done = 0;
         const reader = exportFile.stream().getReader();
@@ -204,24 +226,38 @@
         const inFlight = [];
         const sentSize = [];
         const settleOne = async () => {
-          takeResults(await inFlight.shift());
+          const reply = await inFlight.shift();
+          takeResults(reply);
+          refusal = refusal || reply.refusal;
           done += sentSize.shift();
           $("progress").value = done / total;
         };
-        for (;;) {
+        while (!refusal) {
           const { value, done: end } = await reader.read();
           if (end) break;
           gathered.push(value);
           gatheredSize += value.length;
           if (gatheredSize >= kChunk) await sendGathered();
         }
-        if (gatheredSize > 0) await sendGathered();
+        if (refusal) reader.cancel();
+        else if (gatheredSize > 0) await sendGathered();
         while (inFlight.length > 0) await settleOne();
       }
-      worker.postMessage({ type: "finish" });
+      worker.postMessage({ type: "finish", zip });
       const reply = await workerReply("finished");
       takeResults(reply);
-      showStatus(reply.status);
+      refusal = refusal || reply.refusal;
+      if (refusal) {
+        outputParts.length = before.parts;
+        outputHead = before.head;
+        $("output-head").textContent = outputHead.split("\r\n").slice(0, 12).join("\n");
+        plotted.length = before.plotted;
+        plottedCount = before.count;
+        $("failures").textContent = "";
+        showError(refusal, null);
+      } else {
+        showStatus(reply.status);
+      }
       $("progress").value = 1;
       drawPlot();
     } finally {

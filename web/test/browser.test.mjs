@@ -146,6 +146,38 @@ test("sample exports of both dialects give velkor-convert's bytes", async () => 
   await page.close();
 });
 
+test("GPX files and pocket queries give velkor-convert's bytes; a refused file changes nothing", async () => {
+  const { page, downloads } = await openPage();
+  const examples = path.join(root, "examples");
+  for (const file of [path.join(examples, "GC_schwarzwald.gpx"), path.join(examples, "pocket_query.zip")]) {
+    await page.reload();
+    await chooseExport(page, file);
+    assert.match(await page.$eval("#export-name", (e) => e.textContent), /GPX|zip archive/);
+    await appendAndWait(page);
+    assert.deepEqual(await download(page, downloads), native([file]), file);
+    const failures = await page.$eval("#failures", (e) => e.textContent);
+    assert.equal(failures, spawnSync(convert, ["--errors", "-q", file]).stderr.toString("utf8"), file);
+  }
+  const kept = await download(page, downloads);
+  const figures = await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent));
+  for (const bad of ["truncated.gpx", "damaged_entry.zip", "no_gpx.zip"]) {
+    await chooseExport(page, path.join(data, "gpx", bad));
+    await page.click("#append");
+    await page.waitForSelector("#error-box[open]");
+    // The message velkor-convert gives for the file by its bare name, with the
+    // error box's full stop (none after a character of code 46 or less, such as ")").
+    const message = spawnSync(convert, ["-q", "-o", path.join(scratch, "refused.asc"), bad], { cwd: path.join(data, "gpx") })
+      .stderr.toString("utf8").replace(/^velkor-convert: /, "").trimEnd();
+    const shown = message.charCodeAt(message.length - 1) > 46 ? message + "." : message;
+    assert.equal(await page.$eval("#error-text", (e) => e.textContent), shown, bad);
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => !document.getElementById("error-box").open && !document.getElementById("append").disabled);
+    assert.deepEqual(await download(page, downloads), kept, bad);
+    assert.deepEqual(await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent)), figures, bad);
+  }
+  await page.close();
+});
+
 test("two Appends gather into one download, as --append gathers into a file", async () => {
   const { page, downloads } = await openPage();
   await chooseExport(page, path.join(data, "GC_sample.db"));
