@@ -13,7 +13,7 @@ CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DCMAKE_COMPILE_WARNING_AS_ERROR="$([[ "${CI:-}" == true ]] && echo ON || echo OFF)" >/dev/null
 cmake --build build-fuzz
 
-for target in split_record_line parse_decimal parse_integer format_fixed normalize_line_breaks conversion_run; do
+for target in split_record_line parse_decimal parse_integer format_fixed normalize_line_breaks conversion_run gpx_reader; do
   corpus="build-fuzz/corpus/$target"
   mkdir -p "$corpus"
   echo "== fuzz_$target for ${seconds}s"

@@ -1,0 +1,73 @@
+// The GPX reader (and, for input that starts as a zip archive does, the
+// archive reader in front of it) on any bytes: it refuses or reads, never
+// crashes, and the pieces the bytes come in change nothing.
+#include <string>
+#include <vector>
+
+#include "conversion/gpx_reader.h"
+#include "conversion/zip_archive.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+struct Outcome {
+    std::vector<std::string> records;  // each record's fields and line, joined
+    std::string refusal;               // GpxError's text; empty when read
+};
+
+Outcome Read(std::string_view bytes, std::size_t piece) {
+    Outcome outcome;
+    std::size_t lastLine = 0;
+    velkor::GpxReader reader([&](const velkor::CacheRecord& record, std::size_t line) {
+        FUZZ_CHECK(line >= 1 && line >= lastLine);
+        lastLine = line;
+        std::string seen = std::to_string(line);
+        for (std::size_t i = 0; i < velkor::kCacheFieldCount; ++i) {
+            const auto field = static_cast<velkor::CacheField>(i);
+            if (!record.Has(field)) {
+                seen += "|-";
+                continue;
+            }
+            const std::string_view text = record.Get(field);
+            // A record's text is one line of the code page.
+            FUZZ_CHECK(text.find_first_of("\r\n") == std::string_view::npos);
+            seen += "|+";
+            seen += text;
+        }
+        outcome.records.push_back(std::move(seen));
+    });
+    try {
+        for (std::size_t at = 0; at < bytes.size(); at += piece) reader.Feed(bytes.substr(at, piece));
+        reader.Finish();
+    } catch (const velkor::GpxError& error) {
+        outcome.refusal = error.what();
+        FUZZ_CHECK(outcome.refusal.starts_with("Zeile "));
+    }
+    return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
+    if (size < 1) return 0;
+    const std::size_t piece = 1 + data[0] % 64;
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    if (bytes.starts_with("PK")) {
+        try {
+            velkor::ReadZipGpx(bytes, {[](std::string_view) {}, [](std::string_view) {}, [] {}});
+        } catch (const velkor::ZipError&) {
+        }
+        return 0;
+    }
+    const Outcome whole = Read(bytes, bytes.size() + 1);
+    const Outcome pieces = Read(bytes, piece);
+    // Refused or read alike. (Where expat cannot yet tell the encoding, as
+    // for text that starts with a NUL, the place it names may move with the
+    // pieces; the refusal stays.) A text that is read gives the same caches.
+    FUZZ_CHECK(pieces.refusal.empty() == whole.refusal.empty());
+    if (whole.refusal.empty()) {
+        FUZZ_CHECK(pieces.records == whole.records);
+    }
+    return 0;
+}
