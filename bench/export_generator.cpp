@@ -5,6 +5,10 @@
 #include <random>
 #include <string_view>
 
+#include "conversion/code_page.h"
+#include "conversion/line_text.h"
+#include "conversion/record_fields.h"
+
 namespace velkor::bench {
 
 namespace {
@@ -62,6 +66,88 @@ std::string GenerateExport(const std::string& dialect, std::size_t records, std:
         out += (gc ? "GC" : "N") + std::to_string(100000 + i) + "\r\n";
     }
     return out;
+}
+
+namespace {
+
+// Export text (code page bytes) as XML character data in UTF-8.
+std::string Xml(std::string_view bytes) {
+    std::string text;
+    for (const char c : Utf8FromCodePage(bytes)) {
+        switch (c) {
+            case '&':
+                text += "&amp;";
+                break;
+            case '<':
+                text += "&lt;";
+                break;
+            case '>':
+                text += "&gt;";
+                break;
+            case '"':
+                text += "&quot;";
+                break;
+            default:
+                text += c;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string GpxOfExport(std::string_view exportText) {
+    std::string gpx =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+        "<gpx xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" version=\"1.0\" creator=\"velkor-gen-export\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/0\">\r\n"
+        "  <name>Pocket Query</name>\r\n  <desc>Geocache file generated for benchmarks</desc>\r\n"
+        "  <time>2026-12-15T12:00:00Z</time>\r\n";
+    RecordFields fields;
+    ForEachLine(NormalizeLineBreaks(std::string(exportText)), [&](std::string_view line) {
+        if (line.empty() || line.front() == '#') return;
+        SplitRecordLine(line, fields);
+        const auto has = [&](std::size_t i) { return i < fields.Count(); };
+        const auto field = [&](std::size_t i) { return Xml(fields.At(i)); };
+        gpx += "  <wpt";
+        if (has(5)) gpx += " lat=\"" + field(5) + "\"";
+        if (has(6)) gpx += " lon=\"" + field(6) + "\"";
+        gpx += ">\r\n    <time>2025-06-01T00:00:00Z</time>\r\n";
+        if (has(9)) gpx += "    <name>" + field(9) + "</name>\r\n";
+        const std::string name = has(1) ? field(1) : "";
+        gpx += "    <desc>" + name + " by " + (has(2) ? field(2) : "") + "</desc>\r\n";
+        gpx += "    <url>https://example.org/geocache/" + (has(9) ? field(9) : "") + "</url>\r\n";
+        gpx += "    <sym>Geocache</sym>\r\n    <type>Geocache</type>\r\n";
+        gpx +=
+            "    <groundspeak:cache id=\"1\" available=\"True\" archived=\"False\" "
+            "xmlns:groundspeak=\"http://www.groundspeak.com/cache/1/0/1\">\r\n";
+        if (has(1)) gpx += "      <groundspeak:name>" + name + "</groundspeak:name>\r\n";
+        gpx += "      <groundspeak:placed_by>" + (has(2) ? field(2) : "") + "</groundspeak:placed_by>\r\n";
+        if (has(7)) gpx += "      <groundspeak:type>" + field(7) + "</groundspeak:type>\r\n";
+        if (has(8)) gpx += "      <groundspeak:container>" + field(8) + "</groundspeak:container>\r\n";
+        gpx += "      <groundspeak:difficulty>" + (has(3) ? field(3) : "") + "</groundspeak:difficulty>\r\n";
+        gpx += "      <groundspeak:terrain>" + (has(4) ? field(4) : "") + "</groundspeak:terrain>\r\n";
+        gpx +=
+            "      <groundspeak:country>Germany</groundspeak:country>\r\n"
+            "      <groundspeak:short_description html=\"False\">A cache near a nice "
+            "place.</groundspeak:short_description>\r\n"
+            "      <groundspeak:long_description html=\"True\">&lt;p&gt;Walk to the place, look around and "
+            "find the container. Please put it back as you found "
+            "it.&lt;/p&gt;</groundspeak:long_description>\r\n"
+            "      <groundspeak:encoded_hints>Haqre gur fgbar</groundspeak:encoded_hints>\r\n"
+            "      <groundspeak:logs>\r\n"
+            "        <groundspeak:log id=\"2\"><groundspeak:date>2025-07-01T19:00:00Z</groundspeak:date>"
+            "<groundspeak:type>Found it</groundspeak:type><groundspeak:finder "
+            "id=\"3\">someone</groundspeak:finder>"
+            "<groundspeak:text encoded=\"False\">Found it quickly, thanks for the cache!</groundspeak:text>"
+            "</groundspeak:log>\r\n"
+            "      </groundspeak:logs>\r\n"
+            "      <groundspeak:travelbugs />\r\n"
+            "    </groundspeak:cache>\r\n  </wpt>\r\n";
+    });
+    gpx += "</gpx>\r\n";
+    return gpx;
 }
 
 }  // namespace velkor::bench

@@ -2,7 +2,7 @@
 # Builds the benchmarks (optimised, no sanitizers) and runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh build ui test bench
+bash scripts/deps.sh build ui test bench gpsbabel
 
 # Configuring again is cheap and applies changed options.
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_BUILD_BENCH=ON -DVELKOR_BUILD_TESTS=OFF >/dev/null
@@ -16,6 +16,9 @@ echo "== whole program"
 for records in 400000 4000000; do
   build-bench/bench/velkor-program-compare build-bench/tools/velkor-convert build-bench/bench/naive-convert "$records"
 done
+echo "== GPX against the export of the same caches, and against GPSBabel"
+# A pocket query's 1,000 caches, and a large file.
+build-bench/bench/velkor-gpx-compare build-bench/tools/velkor-convert 1000 400000
 echo "== window commands (offscreen)"
 for records in 400000 1000000; do
   build-bench/bench/window_bench "$records" 2>/dev/null

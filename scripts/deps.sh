@@ -9,6 +9,7 @@ declare -A groups=(
   [test]="libgtest-dev googletest libmpfr-dev"
   [format]="clang-format"
   [bench]="libbenchmark-dev"
+  [gpsbabel]="gpsbabel"
   [fuzz]="clang libclang-rt-dev"
   [desktop]="desktop-file-utils appstream"
   [package]="lintian appstream dpkg-dev file fakeroot"

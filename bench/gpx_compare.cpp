@@ -1,0 +1,101 @@
+// GPX against the export of the same caches, and against GPSBabel reading the
+// same GPX, all measured in the same run, taking turns.
+// Usage: velkor-gpx-compare VELKOR_CONVERT CACHES...
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/export_generator.h"
+#include "bench/program_runs.h"
+
+namespace {
+
+using namespace velkor::bench;
+
+void Write(const std::string& path, const std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+bool HasProgram(const char* name) {
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+void Compare(const std::string& tool, std::size_t caches, const std::string& folder) {
+    const std::string exportPath = folder + "/GC_caches.db", gpxPath = folder + "/caches.gpx";
+    std::size_t exportSize = 0, gpxSize = 0;
+    {
+        const std::string exportText = GenerateExport("GC", caches);
+        const std::string gpx = GpxOfExport(exportText);
+        exportSize = exportText.size();
+        gpxSize = gpx.size();
+        Write(exportPath, exportText);
+        Write(gpxPath, gpx);
+    }
+    // The same caches give the same bytes.
+    const std::string fromExport = folder + "/export.asc", fromGpx = folder + "/gpx.asc";
+    RunPiped({tool, "-q", "-o", fromExport, exportPath}, "/dev/null", "/dev/null");
+    RunPiped({tool, "-q", "-o", fromGpx, gpxPath}, "/dev/null", "/dev/null");
+    const bool same = FileText(fromExport) == FileText(fromGpx);
+
+    const bool babel = HasProgram("gpsbabel");
+    // GPSBabel is slow: fewer rounds of it on the large file.
+    const int runs = caches <= 10000 ? 15 : 3;
+    std::vector<Measure> exports, gpxs, babels;
+    std::vector<double> exportRatios, babelRatios;
+    for (int i = 0; i < runs; ++i) {
+        exports.push_back(RunOnce({tool, "-q", "--jobs", "1", exportPath}));
+        gpxs.push_back(RunOnce({tool, "-q", gpxPath}));
+        exportRatios.push_back(gpxs.back().seconds / exports.back().seconds);
+        if (babel && (caches <= 10000 || i == 0)) {
+            babels.push_back(
+                RunOnce({"gpsbabel", "-i", "gpx", "-f", gpxPath, "-o", "unicsv", "-F", "/dev/null"}));
+            babelRatios.push_back(babels.back().seconds / gpxs.back().seconds);
+        }
+    }
+    const Measure exportRun = Summary(exports), gpxRun = Summary(gpxs);
+    std::printf("%zu caches: export %.1f MB, GPX %.1f MB; the same output bytes: %s\n", caches,
+                exportSize / 1e6, gpxSize / 1e6, same ? "yes" : "NO");
+    std::printf("  velkor-convert, export        %7.3f s   peak memory %6.1f MB\n", exportRun.seconds,
+                exportRun.peakKiB / 1024.0);
+    std::printf("  velkor-convert, GPX           %7.3f s   peak memory %6.1f MB\n", gpxRun.seconds,
+                gpxRun.peakKiB / 1024.0);
+    if (babel) {
+        const Measure babelRun = Summary(babels);
+        std::printf("  gpsbabel -i gpx -o unicsv     %7.3f s   peak memory %6.1f MB\n", babelRun.seconds,
+                    babelRun.peakKiB / 1024.0);
+    }
+    std::printf("  GPX takes %.2fx the export's time (median of per-round ratios; aim: within 3x)\n",
+                Median(exportRatios));
+    // The GPX of the same caches is many times the export's bytes: the rate
+    // per megabyte tells the readers apart from the sizes of the files.
+    std::printf("  read at %.0f MB/s from the export, %.0f MB/s from the GPX\n",
+                exportSize / 1e6 / exportRun.seconds, gpxSize / 1e6 / gpxRun.seconds);
+    if (babel) {
+        std::printf("  velkor-convert reads the GPX %.1fx as fast as GPSBabel (aim: at least 20x)\n",
+                    Median(babelRatios));
+    } else {
+        std::printf("  (gpsbabel is not installed: no comparison with it)\n");
+    }
+    for (const std::string& path : {exportPath, gpxPath, fromExport, fromGpx}) unlink(path.c_str());
+    if (!same) std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("usage: velkor-gpx-compare VELKOR_CONVERT CACHES...\n", stderr);
+        return 2;
+    }
+    char folder[] = "/tmp/velkor-gpx-bench-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    for (int i = 2; i < argc; ++i) Compare(argv[1], std::strtoull(argv[i], nullptr, 10), folder);
+    rmdir(folder);
+    return 0;
+}
