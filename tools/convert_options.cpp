@@ -27,8 +27,9 @@ ParsedArguments UsageError(const std::string& problem) {
 
 std::string HelpText(const FilterSettings& initial, unsigned cores) {
     return "Usage: velkor-convert [options] EXPORT\n"
-           "Converts a geocache database export into a POI Warner File, as one Append of\n"
-           "the Velkor window followed by one Write does.\n"
+           "Converts a geocache database export, a GPX file or a pocket query (a zip\n"
+           "archive of GPX files) into a POI Warner File, as one Append of the Velkor\n"
+           "window followed by one Write does.\n"
            "\n"
            "Options:\n"
            "  -o, --output <FILE>    Write the POI file here (default: standard output); an\n"
@@ -59,9 +60,11 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            initial.MaxCharsText +
            ").\n"
            "  --name <NAME>          The file name whose first two letters (GC or NC)\n"
-           "                         choose the dialect (default: EXPORT as given).\n"
+           "                         choose the export's dialect (default: EXPORT as\n"
+           "                         given); GPX is always read as GC.\n"
            "  --errors               Print each failed record to standard error as\n"
-           "                         \"LINE: message\".\n"
+           "                         \"LINE: message\" (for GPX the line of the cache's\n"
+           "                         <wpt>; in a zip archive \"FILE:LINE: message\").\n"
            "  -q, --quiet            Print no summary.\n"
            "  -j, --jobs <N>         Convert on N threads (default: the number of cores,\n"
            "                         here " +
@@ -71,7 +74,9 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "  --version              Show the version and exit.\n"
            "\n"
            "Arguments:\n"
-           "  EXPORT                 The export to convert; - reads standard input.\n";
+           "  EXPORT                 The export, GPX file or zip archive to convert (its\n"
+           "                         content tells which, not its name); - reads\n"
+           "                         standard input.\n";
 }
 
 // A word of the command line (UTF-8, or any bytes) in a message: escaped
