@@ -6,7 +6,7 @@
 # nothing is left behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh build ui package
+bash scripts/deps.sh build ui package desktop
 
 # Configuring again is cheap and applies changed options.
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_BUILD_TESTS=OFF >/dev/null
@@ -30,6 +30,17 @@ if [[ "${1:-}" == "--install-test" ]]; then
   [[ -s "$out" ]] || { echo "the installed converter wrote nothing" >&2; exit 1; }
   head -n 2 "$out"
   rm -f "$out"
+  # The desktop offers it for the exports (by name), GPX files and pocket
+  # queries: the package's triggers have updated the MIME and menu databases.
+  desktop-file-validate /usr/share/applications/velkor.desktop
+  for type in application/x-velkor-geocache-export application/gpx+xml; do
+    [[ "$(xdg-mime query default "$type")" == velkor.desktop ]] || { echo "velkor is not offered for $type" >&2; exit 1; }
+  done
+  # Other programs may be the default for zip archives; Velkor is among those offered.
+  grep -q '^application/zip=.*velkor.desktop' /usr/share/applications/mimeinfo.cache ||
+    { echo "velkor is not offered for zip archives" >&2; exit 1; }
+  grep -qi 'velkor-geocache-export:gc\*\.db' /usr/share/mime/globs2 || { echo "the exports' names are not in the MIME database" >&2; exit 1; }
+  echo "offered for exports, GPX files and zip archives"
   files="$(dpkg -L velkor | grep -v '^/usr$\|^/usr/share$\|^/\.$')"
   apt-get purge -y -qq velkor >/dev/null
   ! dpkg -s velkor >/dev/null 2>&1 || { echo "velkor still installed" >&2; exit 1; }
