@@ -22,6 +22,7 @@
 #include "io/io_error.h"
 #include "io/messages.h"
 #include "io/safe_save.h"
+#include "ui/caption_group_box.h"
 #include "ui/error_box.h"
 #include "ui/number_edit.h"
 #include "ui/pane_splitter.h"
@@ -105,7 +106,7 @@ QCheckBox* NewCheckBox(const char* caption, QWidget* parent, const char* name, i
 }
 
 QGroupBox* PaneGroup(const char* caption, const char* name, PaneWidget*& pane, const char* paneName) {
-    auto* group = new QGroupBox(caption);
+    auto* group = new CaptionGroupBox(caption);
     group->setObjectName(name);
     // The splitter alone limits the heights: a pane's own minimum size hint
     // must not stop a drag (an ignored vertical policy makes the splitter
@@ -176,8 +177,8 @@ void TForm1::BuildControls() {
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({152, kPanel.height - 2 - 10 - 152});
 
-    GroupBox1 = Named(new QGroupBox("Filter", this), "GroupBox1");
-    GroupBox6 = Place(new QGroupBox("Location", GroupBox1), "GroupBox6", 16, 24, 161, 97);
+    GroupBox1 = Named(new CaptionGroupBox("Filter", this), "GroupBox1");
+    GroupBox6 = Place(new CaptionGroupBox("Location", GroupBox1), "GroupBox6", 16, 24, 161, 97);
     Edit1 = Place(new NumberEdit(InitialText(kInitial.LonMinText), GroupBox6), "Edit1", 8, 24, 41, 21);
     Label1 = NewLabel("< LON <", GroupBox6, "Label1", 56, 24, 47, 16);
     Edit2 = Place(new NumberEdit(InitialText(kInitial.LonMaxText), GroupBox6), "Edit2", 112, 24, 41, 21);
@@ -189,7 +190,7 @@ void TForm1::BuildControls() {
         label->adjustSize();
     }
 
-    GroupBox4 = Place(new QGroupBox("Cache types", GroupBox1), "GroupBox4", 200, 24, 145, 121);
+    GroupBox4 = Place(new CaptionGroupBox("Cache types", GroupBox1), "GroupBox4", 200, 24, 145, 121);
     CheckBox1 =
         NewCheckBox("Traditional/Normal", GroupBox4, "CheckBox1", 16, 16, 121, kInitial.KeepTraditional);
     CheckBox2 = NewCheckBox("Multi", GroupBox4, "CheckBox2", 16, 32, 97, kInitial.KeepMulti);
@@ -198,7 +199,7 @@ void TForm1::BuildControls() {
     CheckBox5 = NewCheckBox("Virtual", GroupBox4, "CheckBox5", 16, 80, 97, kInitial.KeepVirtual);
     CheckBox6 = NewCheckBox("Unknown", GroupBox4, "CheckBox6", 16, 96, 97, kInitial.KeepUnknown);
 
-    GroupBox5 = Place(new QGroupBox("Comment", GroupBox1), "GroupBox5", 368, 24, 185, 121);
+    GroupBox5 = Place(new CaptionGroupBox("Comment", GroupBox1), "GroupBox5", 368, 24, 185, 121);
     CheckBox7 = NewCheckBox("Waypoint ID", GroupBox5, "CheckBox7", 16, 16, 97, kInitial.AddWaypointId);
     CheckBox8 = NewCheckBox("Cachetype", GroupBox5, "CheckBox8", 16, 32, 97, kInitial.AddCacheType);
     CheckBox9 = NewCheckBox("Cachesize", GroupBox5, "CheckBox9", 16, 48, 97, kInitial.AddCacheSize);
@@ -207,7 +208,7 @@ void TForm1::BuildControls() {
     Edit5 = Place(new NumberEdit(InitialText(kInitial.MaxCharsText), GroupBox5), "Edit5", 104, 72, 33, 21);
     Label4 = NewLabel("Char.", GroupBox5, "Label4", 140, 75, 25, 13);
 
-    GroupBox7 = Named(new QGroupBox("Status", this), "GroupBox7");
+    GroupBox7 = Named(new CaptionGroupBox("Status", this), "GroupBox7");
     Label5 = NewLabel("Records:", GroupBox7, "Label5", 8, 24, 43, 13);
     Label6 = NewLabel("Size:", GroupBox7, "Label6", 26, 40, 23, 13);
     Label7 = NewLabel("Errors:", GroupBox7, "Label7", 20, 56, 30, 13);
