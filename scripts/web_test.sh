@@ -11,7 +11,6 @@ bash web/build.sh
 cmake -S . -B build-webtest -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_BUILD_UI=OFF -DVELKOR_BUILD_TESTS=OFF \
   -DVELKOR_BUILD_BENCH=ON >/dev/null
 cmake --build build-webtest --target velkor-convert velkor-gen-export
-(cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund >/dev/null)
 export VELKOR_CONVERT="$PWD/build-webtest/tools/velkor-convert"
 export VELKOR_GEN_EXPORT="$PWD/build-webtest/bench/velkor-gen-export"
 (cd web && npm test)

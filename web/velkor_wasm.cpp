@@ -12,8 +12,10 @@
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/front_end_rules.h"
+#include "conversion/line_text.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
+#include "conversion/record_fields.h"
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
 #include "conversion/zip_archive.h"
@@ -125,6 +127,24 @@ EMSCRIPTEN_KEEPALIVE int velkor_input_kind(const char* head, std::size_t size, i
     const std::optional<InputKind> kind = DetectInputKind(std::string_view(head, size), complete != 0);
     if (!kind) return -1;
     return *kind == InputKind::Export ? 0 : *kind == InputKind::Gpx ? 1 : 2;
+}
+
+// How many lines of an export's first bytes look like records: split, they
+// hold a type and two coordinates that read as numbers. The page says "no
+// records found" for a file without one instead of showing it.
+EMSCRIPTEN_KEEPALIVE int velkor_record_lines(const char* head, std::size_t size) {
+    int count = 0;
+    RecordFields fields;
+    ForEachLine(NormalizeLineBreaks(std::string(head, size)), [&](std::string_view line) {
+        if (line.empty() || line.front() == '#') return;
+        SplitRecordLine(line, fields);
+        double value = 0;
+        if (fields.Count() > 7 && TryParseDecimalAsDouble(fields.At(5), value) &&
+            TryParseDecimalAsDouble(fields.At(6), value)) {
+            ++count;
+        }
+    });
+    return count;
 }
 
 // Starts a run over one file, appending to the page's output.
@@ -243,6 +263,16 @@ EMSCRIPTEN_KEEPALIVE void velkor_clear_output() {
     Current().output = OutputText();
     Current().input.reset();
     Current().run.reset();
+}
+
+// Makes a POI file the output (bytes, as read): Append adds to it by the
+// output pane's rule, Write saves it with what was added.
+EMSCRIPTEN_KEEPALIVE void velkor_continue_output(const char* bytes, std::size_t size) {
+    Session& session = Current();
+    session.output = OutputText();
+    session.output.Continue(std::string_view(bytes, size));
+    session.input.reset();
+    session.run.reset();
 }
 
 // A bound's value as the program reads it, for the plot; NaN where the leave

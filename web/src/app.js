@@ -90,6 +90,7 @@
   let exportFile = null;
   let exportKind = 0;  // 0 export, 1 GPX, 2 zip archive
   const kHead = 4096;
+  const kRecordSample = 64 * 1024;
   async function chooseExport(file) {
     exportFile = file;
     const head = new Uint8Array(await file.slice(0, kHead).arrayBuffer());
@@ -103,10 +104,23 @@
       note.textContent = `${file.name} (zip archive: its GPX files are read, ${size})`;
     } else {
       const kind = withBytes(encoder.encode(file.name), (name, size) => core._velkor_source_kind(name, size));
-      warning = kind === 2;
-      note.textContent = warning
-        ? `${file.name}: the name starts with neither GC nor NC, so no record of it is converted.`
-        : `${file.name} (${kind === 0 ? "GC" : "NC"} export, ${size})`;
+      // Looked for in the first bytes of the file (its whole if it is small).
+      const sample = new Uint8Array(await file.slice(0, kRecordSample).arrayBuffer());
+      const records = withBytes(sample, (bytes, size) => core._velkor_record_lines(bytes, size));
+      warning = kind === 2 || records === 0;
+      if (records === 0) {
+        const where = file.size > kRecordSample ? `in its first ${kRecordSample / 1024} KB` : "in it";
+        note.textContent = `${file.name}: no records found ${where} (no line with a type and two coordinates), so nothing of it would be converted.`;
+      } else if (kind === 2) {
+        note.textContent = `${file.name}: the name starts with neither GC nor NC, so no record of it is converted.`;
+      } else {
+        note.textContent = `${file.name} (${kind === 0 ? "GC" : "NC"} export, ${size})`;
+      }
+      if (records === 0) {
+        $("input-head").textContent = "";
+        note.classList.toggle("warning", true);
+        return;
+      }
     }
     note.classList.toggle("warning", warning);
     // GPX is UTF-8 text (or says otherwise in its declaration); an export is the code page's.
@@ -135,7 +149,7 @@
   let outputHead = "";
   let plotted = [];  // Float64Array pieces of lon, lat pairs
   let plottedCount = 0;
-  const kMostPoints = 400000;
+  const kMostPoints = 2000000;
 
   // The settings by name, as the core named them.
   function settingsText() {
@@ -291,62 +305,65 @@
     drawPlot();
   });
 
-  // ---- The plot: longitude across, latitude up, a light grid, the box over it.
-  function drawPlot() {
-    const canvas = $("plot");
-    const g = canvas.getContext("2d");
-    const w = canvas.width;
-    const h = canvas.height;
-    // A bound as the program reads it; NaN (no box) where the check refuses it.
-    const bound = (id) => (core ? withBytes(latin1($(id).value), (text, size) => core._velkor_bound_value(text, size)) : NaN);
+  // ---- The map: the converted points and the location box over land and borders.
+  // A bound as the program reads it; NaN (no box) where the check refuses it.
+  const bound = (id) => (core ? withBytes(latin1($(id).value), (text, size) => core._velkor_bound_value(text, size)) : NaN);
+  function acceptedBox() {
     const box = { lonMin: bound("lon-min"), lonMax: bound("lon-max"), latMin: bound("lat-min"), latMax: bound("lat-max") };
-    // The view: the points and the box (clipped to the world), with a margin.
-    let lonLo = Infinity, lonHi = -Infinity, latLo = Infinity, latHi = -Infinity;
-    const take = (lon, lat) => {
-      lonLo = Math.min(lonLo, lon); lonHi = Math.max(lonHi, lon);
-      latLo = Math.min(latLo, lat); latHi = Math.max(latHi, lat);
-    };
-    for (const piece of plotted) for (let i = 0; i < piece.length; i += 2) take(piece[i], piece[i + 1]);
-    const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-    if (Number.isFinite(box.lonMin + box.lonMax + box.latMin + box.latMax)) {
-      take(clamp(box.lonMin, -180, 180), clamp(box.latMin, -90, 90));
-      take(clamp(box.lonMax, -180, 180), clamp(box.latMax, -90, 90));
-    }
-    if (!Number.isFinite(lonLo)) { lonLo = -180; lonHi = 180; latLo = -90; latHi = 90; }
-    const padLon = Math.max((lonHi - lonLo) * 0.05, 0.01);
-    const padLat = Math.max((latHi - latLo) * 0.05, 0.01);
-    lonLo -= padLon; lonHi += padLon; latLo -= padLat; latHi += padLat;
-    const x = (lon) => ((lon - lonLo) / (lonHi - lonLo)) * w;
-    const y = (lat) => h - ((lat - latLo) / (latHi - latLo)) * h;
-
-    g.fillStyle = "#fff";
-    g.fillRect(0, 0, w, h);
-    // A light grid at round steps.
-    const step = (span) => Math.pow(10, Math.floor(Math.log10(span / 2)));
-    g.strokeStyle = "#e4e4e4";
-    g.fillStyle = "#888";
-    g.font = "10px sans-serif";
-    g.lineWidth = 1;
-    const sLon = step(lonHi - lonLo);
-    for (let lon = Math.ceil(lonLo / sLon) * sLon; lon <= lonHi; lon += sLon) {
-      g.beginPath(); g.moveTo(x(lon), 0); g.lineTo(x(lon), h); g.stroke();
-      g.fillText(lon.toFixed(Math.max(0, -Math.floor(Math.log10(sLon)))), x(lon) + 2, h - 2);
-    }
-    const sLat = step(latHi - latLo);
-    for (let lat = Math.ceil(latLo / sLat) * sLat; lat <= latHi; lat += sLat) {
-      g.beginPath(); g.moveTo(0, y(lat)); g.lineTo(w, y(lat)); g.stroke();
-      g.fillText(lat.toFixed(Math.max(0, -Math.floor(Math.log10(sLat)))), 2, y(lat) - 2);
-    }
-    // At most some 50,000 points are drawn: every n-th, evenly through the output.
-    g.fillStyle = "#1a5fb4";
-    const stride = 2 * Math.max(1, Math.ceil(plottedCount / 50000));
-    for (const piece of plotted) for (let i = 0; i < piece.length; i += stride) g.fillRect(x(piece[i]) - 1.5, y(piece[i + 1]) - 1.5, 3, 3);
-    if (Number.isFinite(box.lonMin + box.lonMax + box.latMin + box.latMax)) {
-      g.strokeStyle = "#c01c28";
-      g.lineWidth = 2;
-      g.strokeRect(x(box.lonMin), y(box.latMax), x(box.lonMax) - x(box.lonMin), y(box.latMin) - y(box.latMax));
-    }
+    return Number.isFinite(box.lonMin + box.lonMax + box.latMin + box.latMax) ? box : null;
   }
-  for (const id of ["lon-min", "lon-max", "lat-min", "lat-max"]) $(id).addEventListener("change", drawPlot);
+  const map = velkorMap($("plot"), {
+    bounds: acceptedBox,
+    drawMode: () => $("draw-box").getAttribute("aria-pressed") === "true",
+    // A drawn box fills the four boxes; their leave checks still judge them.
+    onBoxDrawn(box) {
+      for (const [id, value] of [["lon-min", box.lonMin], ["lon-max", box.lonMax], ["lat-min", box.latMin], ["lat-max", box.latMax]]) {
+        $(id).value = value;
+      }
+      for (const box of numberBoxes.slice(0, 4)) if (!checkBox(box)) break;
+      $("draw-box").setAttribute("aria-pressed", "false");
+    },
+  });
+  $("draw-box").addEventListener("click", () => {
+    const pressed = $("draw-box").getAttribute("aria-pressed") === "true";
+    $("draw-box").setAttribute("aria-pressed", String(!pressed));
+  });
+  // After a run or when emptied: the map shows what there is.
+  function drawPlot() {
+    map.setPoints(plotted);
+    map.fit();
+  }
+  // Typed bounds move the box; the view stays where the user put it.
+  for (const id of ["lon-min", "lon-max", "lat-min", "lat-max"]) $(id).addEventListener("change", () => map.redraw());
   coreReady.then(drawPlot);
+
+  // ---- A POI file opened with Velkor: the output from then on, as --append would continue it.
+  async function continueOutput(file) {
+    if (running) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    withBytes(bytes, (pointer, size) => core._velkor_continue_output(pointer, size));
+    outputParts = [bytes];
+    outputHead = codePage.decode(bytes.subarray(0, 4096));
+    $("output-head").textContent = outputHead.split("\r\n").slice(0, 12).join("\n");
+    plotted = [];
+    plottedCount = 0;
+    showStatus([0, 1, 2].map((which) => core._velkor_status(which)));
+    $("export-name").textContent = `${file.name}: the output now holds this POI file; Append adds to it.`;
+    drawPlot();
+  }
+
+  // ---- Installed, the page is an app: it works offline, and the system hands it files.
+  if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
+    navigator.serviceWorker.register("sw.js").catch(() => {});  // opened from disk or refused: a plain page
+  }
+  if ("launchQueue" in window) {
+    window.launchQueue.setConsumer(async (parameters) => {
+      await coreReady;
+      for (const handle of parameters.files) {
+        const file = await handle.getFile();
+        if (file.name.toLowerCase().endsWith(".asc")) await continueOutput(file);
+        else await chooseExport(file);
+      }
+    });
+  }
 })();

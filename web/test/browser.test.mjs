@@ -21,20 +21,25 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "velkor-web-"));
 let server, origin, browser;
 const foreignRequests = [];
 
-before(async () => {
-  // A plain static server for web/dist.
-  server = http.createServer((request, response) => {
+// A plain static server for web/dist.
+async function serveDist() {
+  const server = http.createServer((request, response) => {
     const file = path.join(dist, decodeURIComponent(new URL(request.url, "http://x").pathname));
     if (!file.startsWith(dist) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       response.writeHead(404).end();
       return;
     }
-    const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+    const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png",
+      ".svg": "image/svg+xml", ".ico": "image/x-icon", ".webmanifest": "application/manifest+json" };
     response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
     fs.createReadStream(file).pipe(response);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
+  return { server, origin: `http://127.0.0.1:${server.address().port}` };
+}
+
+before(async () => {
+  ({ server, origin } = await serveDist());
   browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     headless: true,
@@ -54,10 +59,11 @@ after(async () => {
 const sessions = new WeakMap();
 
 // A page whose requests are held to its own origin, and whose downloads land in a folder.
-async function openPage(url = origin + "/index.html") {
+async function openPage(url = origin + "/index.html", { intercept = true } = {}) {
   const page = await browser.newPage();
-  await page.setRequestInterception(true);
-  page.on("request", (request) => {
+  // Intercepting requests bypasses the service worker, so its test does without.
+  if (intercept) await page.setRequestInterception(true);
+  if (intercept) page.on("request", (request) => {
     const target = request.url();
     const own = target.startsWith(origin) || target.startsWith("blob:") || target.startsWith("data:") ||
       (url.startsWith("file:") && target.startsWith("file:"));
@@ -80,7 +86,9 @@ async function openPage(url = origin + "/index.html") {
 async function chooseExport(page, file) {
   const input = await page.$("#export-file");
   await input.uploadFile(file);
-  await page.waitForFunction(() => !document.getElementById("export-name").textContent.startsWith("No export"));
+  // The page says what the file is once it has looked at its first bytes.
+  await page.waitForFunction((name) => document.getElementById("export-name").textContent.startsWith(name),
+    {}, path.basename(file));
 }
 
 async function setBox(page, id, text) {
@@ -175,6 +183,32 @@ test("GPX files and pocket queries give velkor-convert's bytes; a refused file c
     assert.deepEqual(await download(page, downloads), kept, bad);
     assert.deepEqual(await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent)), figures, bad);
   }
+  await page.close();
+});
+
+test("installable, and once opened it starts and converts with the network off", async () => {
+  // A server of its own, switched off once the page has been opened.
+  const own = await serveDist();
+  const { page, downloads } = await openPage(own.origin + "/index.html", { intercept: false });
+  const session = sessions.get(page);
+  const manifest = await session.send("Page.getAppManifest");
+  assert.deepEqual(manifest.errors, [], "the manifest parses");
+  assert.match(manifest.data, /"file_handlers"/);
+  // The service worker takes control once it has kept the page's files.
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+  const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
+  assert.deepEqual(installabilityErrors, []);
+  // The page's own policy lets it fetch nothing, so the icon is asked for from here.
+  assert.equal((await fetch(own.origin + "/favicon.ico")).status, 200);
+
+  own.server.closeAllConnections();
+  await new Promise((resolve) => own.server.close(resolve));
+  await assert.rejects(fetch(own.origin + "/index.html"), "the server is off");
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById("plot").getContext("2d") !== null);
+  await chooseExport(page, path.join(data, "GC_sample.db"));
+  await appendAndWait(page);
+  assert.deepEqual(await download(page, downloads), native([path.join(data, "GC_sample.db")]));
   await page.close();
 });
 
@@ -273,6 +307,14 @@ test("a name that announces no dialect says so at once, and nothing is converted
   assert.match(await page.$eval("#export-name", (e) => e.textContent), /neither GC nor NC/);
   await appendAndWait(page);
   assert.equal(await page.$eval("#records", (e) => e.textContent), "0");
+
+  // A file without one record line, such as random bytes, is said to be one
+  // and not shown as text.
+  const random = path.join(scratch, "GC_random.db");
+  fs.writeFileSync(random, Buffer.from(Array.from({ length: 5000 }, (_, i) => (i * 7919 + 13) % 251)));
+  await chooseExport(page, random);
+  assert.match(await page.$eval("#export-name", (e) => e.textContent), /GC_random\.db: no records found/);
+  assert.equal(await page.$eval("#input-head", (e) => e.textContent), "");
   await page.close();
 });
 

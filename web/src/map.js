@@ -1,0 +1,233 @@
+// The map under the points: land and country borders (Natural Earth, bundled
+// into the page by web/build.sh with d3-geo and topojson-client), zoomed with
+// the wheel or two fingers, panned by dragging, and a location box drawn by
+// dragging with Shift held (or after "Draw box"). Points are drawn into one
+// image, so that hundreds of thousands pan and zoom smoothly.
+"use strict";
+
+function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
+  const g = canvas.getContext("2d");
+  const w = canvas.width;
+  const h = canvas.height;
+  const land = topojson.feature(velkorWorld, velkorWorld.objects.land);
+  const borders = topojson.mesh(velkorWorld, velkorWorld.objects.countries, (a, b) => a !== b);
+  // Plate carrée: a degree is as wide as it is high, and the points, which
+  // are many, go through the projection's own linear map (see toCanvas).
+  const projection = d3.geoEquirectangular().precision(0.1);
+  const path = d3.geoPath(projection, g);
+  const layer = new OffscreenCanvas(w, h);
+  const layerContext = layer.getContext("2d");
+  const image = layerContext.createImageData(w, h);
+  const pixels = new Uint32Array(image.data.buffer);
+
+  // The view: pixels per degree and the degrees at the canvas's centre.
+  let view = { k: w / 360, lon: 0, lat: 0 };
+  let pieces = [];
+  let drawing = null;  // the box being dragged: two corners in degrees
+
+  function place() {
+    projection.scale((view.k * 180) / Math.PI).translate([w / 2 - view.k * view.lon, h / 2 + view.k * view.lat]);
+  }
+  // The projection's map of degrees to pixels, x = ax·lon + bx, y = ay·lat + by,
+  // read off the projection itself.
+  function toCanvas() {
+    const [x0, y0] = projection([0, 0]);
+    const [x1, y1] = projection([1, 1]);
+    return { ax: x1 - x0, bx: x0, ay: y1 - y0, by: y0 };
+  }
+  const toDegrees = (x, y) => projection.invert([x, y]);
+
+  function clampView() {
+    view.k = Math.min(Math.max(view.k, w / 360), 200000);
+    view.lat = Math.min(Math.max(view.lat, -90), 90);
+    view.lon = Math.min(Math.max(view.lon, -180), 180);
+  }
+
+  function redraw() {
+    place();
+    g.fillStyle = "#dbe8f3";
+    g.fillRect(0, 0, w, h);
+    g.beginPath();
+    path(land);
+    g.fillStyle = "#f2eee4";
+    g.fill();
+    g.beginPath();
+    path(borders);
+    g.strokeStyle = "#b3a790";
+    g.lineWidth = 0.7;
+    g.stroke();
+    drawGrid();
+    drawPoints();
+    const box = drawing || bounds();
+    if (box) {
+      const t = toCanvas();
+      const [left, right] = [t.ax * box.lonMin + t.bx, t.ax * box.lonMax + t.bx];
+      const [top, bottom] = [t.ay * box.latMax + t.by, t.ay * box.latMin + t.by];
+      g.strokeStyle = "#c01c28";
+      g.lineWidth = 2;
+      g.strokeRect(left, top, right - left, bottom - top);
+    }
+  }
+
+  // Lines at round degrees, labelled along the bottom and left edges.
+  function drawGrid() {
+    const [lonLo, latHi] = toDegrees(0, 0);
+    const [lonHi, latLo] = toDegrees(w, h);
+    const step = (span) => Math.pow(10, Math.floor(Math.log10(Math.max(span, 1e-9) / 2)));
+    const t = toCanvas();
+    g.strokeStyle = "rgba(0, 0, 0, 0.08)";
+    g.fillStyle = "#666";
+    g.font = "10px sans-serif";
+    g.lineWidth = 1;
+    const sLon = step(lonHi - lonLo);
+    const decimalsLon = Math.max(0, -Math.floor(Math.log10(sLon)));
+    for (let lon = Math.ceil(lonLo / sLon) * sLon; lon <= lonHi; lon += sLon) {
+      const x = t.ax * lon + t.bx;
+      g.beginPath(); g.moveTo(x, 0); g.lineTo(x, h); g.stroke();
+      // A label near the right edge moves left so that it is not cut off.
+      const label = lon.toFixed(decimalsLon);
+      g.fillText(label, Math.min(x + 2, w - g.measureText(label).width - 2), h - 2);
+    }
+    const sLat = step(latHi - latLo);
+    const decimalsLat = Math.max(0, -Math.floor(Math.log10(sLat)));
+    for (let lat = Math.ceil(latLo / sLat) * sLat; lat <= latHi; lat += sLat) {
+      const y = t.ay * lat + t.by;
+      g.beginPath(); g.moveTo(0, y); g.lineTo(w, y); g.stroke();
+      g.fillText(lat.toFixed(decimalsLat), 2, Math.max(y - 2, 10));
+    }
+  }
+
+  // Every point, as a 2×2 dot in one image laid over the map.
+  function drawPoints() {
+    if (pieces.length === 0) return;
+    pixels.fill(0);
+    const t = toCanvas();
+    const dot = 0xffb45f1a;  // #1a5fb4, opaque (the image's bytes are RGBA)
+    for (const piece of pieces) {
+      for (let i = 0; i < piece.length; i += 2) {
+        const x = (t.ax * piece[i] + t.bx) | 0;
+        const y = (t.ay * piece[i + 1] + t.by) | 0;
+        if (x < 0 || y < 0 || x >= w - 1 || y >= h - 1) continue;
+        const at = y * w + x;
+        pixels[at] = pixels[at + 1] = pixels[at + w] = pixels[at + w + 1] = dot;
+      }
+    }
+    layerContext.putImageData(image, 0, 0);
+    g.drawImage(layer, 0, 0);
+  }
+
+  // The view that shows the points and the box, with a margin.
+  function fit() {
+    let lonLo = Infinity, lonHi = -Infinity, latLo = Infinity, latHi = -Infinity;
+    const take = (lon, lat) => {
+      lonLo = Math.min(lonLo, lon); lonHi = Math.max(lonHi, lon);
+      latLo = Math.min(latLo, lat); latHi = Math.max(latHi, lat);
+    };
+    for (const piece of pieces) for (let i = 0; i < piece.length; i += 2) take(piece[i], piece[i + 1]);
+    const box = bounds();
+    const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+    if (box) {
+      take(clamp(box.lonMin, -180, 180), clamp(box.latMin, -90, 90));
+      take(clamp(box.lonMax, -180, 180), clamp(box.latMax, -90, 90));
+    }
+    if (!Number.isFinite(lonLo)) { lonLo = -180; lonHi = 180; latLo = -90; latHi = 90; }
+    const spanLon = Math.max(lonHi - lonLo, 0.01) * 1.1;
+    const spanLat = Math.max(latHi - latLo, 0.01) * 1.1;
+    view = { k: Math.min(w / spanLon, h / spanLat), lon: (lonLo + lonHi) / 2, lat: (latLo + latHi) / 2 };
+    clampView();
+    redraw();
+  }
+
+  function zoomAt(x, y, factor) {
+    place();
+    const [lon, lat] = toDegrees(x, y);
+    view.k *= factor;
+    clampView();
+    // The degree under the pointer stays under it.
+    view.lon = lon - (x - w / 2) / view.k;
+    view.lat = lat + (y - h / 2) / view.k;
+    clampView();
+    redraw();
+  }
+
+  // Canvas pixels of a pointer event (the canvas may be shown scaled).
+  function at(event) {
+    const r = canvas.getBoundingClientRect();
+    return [((event.clientX - r.left) * w) / r.width, ((event.clientY - r.top) * h) / r.height];
+  }
+
+  canvas.addEventListener("wheel", (event) => {
+    event.preventDefault();
+    const [x, y] = at(event);
+    zoomAt(x, y, Math.exp(-event.deltaY * 0.002));
+  }, { passive: false });
+
+  // Pointers: one drags (pans, or draws the box), two pinch.
+  const down = new Map();
+  let pinch = null;
+  canvas.addEventListener("pointerdown", (event) => {
+    canvas.setPointerCapture(event.pointerId);
+    down.set(event.pointerId, at(event));
+    if (down.size === 2) {
+      drawing = null;
+      const [a, b] = [...down.values()];
+      pinch = { distance: Math.hypot(a[0] - b[0], a[1] - b[1]) };
+    } else if (event.shiftKey || drawMode()) {
+      place();
+      const [lon, lat] = toDegrees(...at(event));
+      drawing = { start: [lon, lat], lonMin: lon, lonMax: lon, latMin: lat, latMax: lat };
+    }
+  });
+  canvas.addEventListener("pointermove", (event) => {
+    if (!down.has(event.pointerId)) return;
+    const previous = down.get(event.pointerId);
+    const now = at(event);
+    down.set(event.pointerId, now);
+    if (pinch && down.size === 2) {
+      const [a, b] = [...down.values()];
+      const distance = Math.hypot(a[0] - b[0], a[1] - b[1]);
+      zoomAt((a[0] + b[0]) / 2, (a[1] + b[1]) / 2, distance / pinch.distance);
+      pinch.distance = distance;
+    } else if (drawing) {
+      place();
+      const [lon, lat] = toDegrees(...now);
+      const [lon0, lat0] = drawing.start;
+      Object.assign(drawing, { lonMin: Math.min(lon0, lon), lonMax: Math.max(lon0, lon),
+        latMin: Math.min(lat0, lat), latMax: Math.max(lat0, lat) });
+      redraw();
+    } else {
+      view.lon -= (now[0] - previous[0]) / view.k;
+      view.lat += (now[1] - previous[1]) / view.k;
+      clampView();
+      redraw();
+    }
+  });
+  const release = (event) => {
+    down.delete(event.pointerId);
+    if (down.size < 2) pinch = null;
+    if (drawing && down.size === 0) {
+      const box = drawing;
+      drawing = null;
+      // Rounded to what a pixel of this zoom can tell.
+      const decimals = Math.min(6, Math.max(0, Math.ceil(Math.log10(view.k))));
+      const round = (v) => v.toFixed(decimals);
+      if (box.lonMax > box.lonMin && box.latMax > box.latMin) {
+        onBoxDrawn({ lonMin: round(box.lonMin), lonMax: round(box.lonMax),
+          latMin: round(Math.max(box.latMin, -90)), latMax: round(Math.min(box.latMax, 90)) });
+      }
+      redraw();
+    }
+  };
+  canvas.addEventListener("pointerup", release);
+  canvas.addEventListener("pointercancel", release);
+  canvas.addEventListener("dblclick", fit);
+
+  return {
+    // The converted points: Float64Array pieces of longitude, latitude pairs.
+    setPoints(newPieces) {
+      pieces = newPieces;
+    },
+    fit,
+    redraw,
+  };
+}
