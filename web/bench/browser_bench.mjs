@@ -55,6 +55,24 @@ for (let round = 0; round < 5; ++round) {
   nativeTimes.push(natively);
   ratios.push(inBrowser / natively);
 }
+// The map with every converted point: one wheel step (a zoom and a whole
+// redraw of land, borders and points) and one drag step, timed inside the page.
+const mapTimes = await page.evaluate(() => {
+  const canvas = document.getElementById("plot");
+  const r = canvas.getBoundingClientRect();
+  const at = { clientX: r.left + r.width / 2, clientY: r.top + r.height / 2, bubbles: true, cancelable: true };
+  const time = (steps, step) => {
+    const start = performance.now();
+    for (let i = 0; i < steps; ++i) step(i);
+    return (performance.now() - start) / steps;
+  };
+  const zoom = time(20, (i) => canvas.dispatchEvent(new WheelEvent("wheel", { ...at, deltaY: i < 10 ? -100 : 100 })));
+  canvas.dispatchEvent(new PointerEvent("pointerdown", { ...at, pointerId: 7, isPrimary: true }));
+  const pan = time(20, (i) =>
+    canvas.dispatchEvent(new PointerEvent("pointermove", { ...at, clientX: at.clientX + (i % 2 ? 5 : -5), pointerId: 7 })));
+  canvas.dispatchEvent(new PointerEvent("pointerup", { ...at, pointerId: 7 }));
+  return { zoom, pan };
+});
 await browser.close();
 fs.rmSync(scratch, { recursive: true, force: true });
 console.log(`export: ${records} records (median of 5 rounds, taking turns)`);
@@ -62,3 +80,4 @@ console.log(`  browser edition (headless Chromium)  ${median(browserTimes).toFix
 console.log(`  velkor-convert, 1 thread             ${median(nativeTimes).toFixed(3)} s`);
 console.log(`browser / native time: ${median(ratios).toFixed(2)}x (target: under 3x)`);
 console.log(`longest time the page did not answer during a run: ${Math.round(Math.max(...longestWaits))} ms (target: under 500 ms)`);
+console.log(`map with ${records} points: a zoom step redraws in ${mapTimes.zoom.toFixed(1)} ms, a pan step in ${mapTimes.pan.toFixed(1)} ms (a frame is 16.7 ms)`);

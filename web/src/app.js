@@ -353,6 +353,13 @@
   }
 
   // ---- Installed, the page is an app: it works offline, and the system hands it files.
+  // Only served pages are apps: opened from disk, the browser may not even read the manifest.
+  if (location.protocol.startsWith("http")) {
+    const manifest = document.createElement("link");
+    manifest.rel = "manifest";
+    manifest.href = "manifest.webmanifest";
+    document.head.append(manifest);
+  }
   if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
     navigator.serviceWorker.register("sw.js").catch(() => {});  // opened from disk or refused: a plain page
   }

@@ -9,12 +9,22 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
   const g = canvas.getContext("2d");
   const w = canvas.width;
   const h = canvas.height;
-  const land = topojson.feature(velkorWorld, velkorWorld.objects.land);
-  const borders = topojson.mesh(velkorWorld, velkorWorld.objects.countries, (a, b) => a !== b);
-  // Plate carrée: a degree is as wide as it is high, and the points, which
-  // are many, go through the projection's own linear map (see toCanvas).
-  const projection = d3.geoEquirectangular().precision(0.1);
-  const path = d3.geoPath(projection, g);
+  // Plate carrée: a degree is as wide as it is high, so every view is the
+  // projection at unit scale, zoomed and moved. Land and borders are
+  // projected once into paths that each view only transforms, and the
+  // points, which are many, go through the projection's linear map (toCanvas).
+  const projection = d3.geoEquirectangular();
+  let shapes = null;
+  function worldShapes() {
+    if (!shapes) {
+      const unit = d3.geoPath(d3.geoEquirectangular().scale(180 / Math.PI).translate([0, 0]));
+      shapes = {
+        land: new Path2D(unit(topojson.feature(velkorWorld, velkorWorld.objects.land))),
+        borders: new Path2D(unit(topojson.mesh(velkorWorld, velkorWorld.objects.countries, (a, b) => a !== b))),
+      };
+    }
+    return shapes;
+  }
   const layer = new OffscreenCanvas(w, h);
   const layerContext = layer.getContext("2d");
   const image = layerContext.createImageData(w, h);
@@ -47,15 +57,15 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
     place();
     g.fillStyle = "#dbe8f3";
     g.fillRect(0, 0, w, h);
-    g.beginPath();
-    path(land);
+    const { land, borders } = worldShapes();
+    const [tx, ty] = projection.translate();
+    g.setTransform(view.k, 0, 0, view.k, tx, ty);
     g.fillStyle = "#f2eee4";
-    g.fill();
-    g.beginPath();
-    path(borders);
+    g.fill(land);
     g.strokeStyle = "#b3a790";
-    g.lineWidth = 0.7;
-    g.stroke();
+    g.lineWidth = 0.7 / view.k;
+    g.stroke(borders);
+    g.setTransform(1, 0, 0, 1, 0, 0);
     drawGrid();
     drawPoints();
     const box = drawing || bounds();
@@ -97,26 +107,30 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
     }
   }
 
-  // Every point, as a 2×2 dot in one image laid over the map.
+  // Every point, as a dot in one image laid over the map: 3×3 pixels, or
+  // 2×2 where there are so many that larger dots would hide the land.
   function drawPoints() {
     if (pieces.length === 0) return;
     pixels.fill(0);
     const t = toCanvas();
     const dot = 0xffb45f1a;  // #1a5fb4, opaque (the image's bytes are RGBA)
+    const count = pieces.reduce((sum, piece) => sum + piece.length / 2, 0);
+    const big = count < 20000;
     for (const piece of pieces) {
       for (let i = 0; i < piece.length; i += 2) {
         const x = (t.ax * piece[i] + t.bx) | 0;
         const y = (t.ay * piece[i + 1] + t.by) | 0;
-        if (x < 0 || y < 0 || x >= w - 1 || y >= h - 1) continue;
+        if (x < 1 || y < 1 || x >= w - 1 || y >= h - 1) continue;
         const at = y * w + x;
         pixels[at] = pixels[at + 1] = pixels[at + w] = pixels[at + w + 1] = dot;
+        if (big) pixels[at - 1] = pixels[at - w] = pixels[at - w - 1] = pixels[at + w - 1] = pixels[at - w + 1] = dot;
       }
     }
     layerContext.putImageData(image, 0, 0);
     g.drawImage(layer, 0, 0);
   }
 
-  // The view that shows the points and the box, with a margin.
+  // The view that shows the points, or else the box, with a margin.
   function fit() {
     let lonLo = Infinity, lonHi = -Infinity, latLo = Infinity, latHi = -Infinity;
     const take = (lon, lat) => {
@@ -124,9 +138,10 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
       latLo = Math.min(latLo, lat); latHi = Math.max(latHi, lat);
     };
     for (const piece of pieces) for (let i = 0; i < piece.length; i += 2) take(piece[i], piece[i + 1]);
+    // The points where there are any (the box is often the whole world), else the box.
     const box = bounds();
     const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-    if (box) {
+    if (box && !Number.isFinite(lonLo)) {
       take(clamp(box.lonMin, -180, 180), clamp(box.latMin, -90, 90));
       take(clamp(box.lonMax, -180, 180), clamp(box.latMax, -90, 90));
     }
@@ -166,7 +181,11 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
   const down = new Map();
   let pinch = null;
   canvas.addEventListener("pointerdown", (event) => {
-    canvas.setPointerCapture(event.pointerId);
+    try {
+      canvas.setPointerCapture(event.pointerId);
+    } catch {
+      // a pointer the browser does not know (a synthetic one) is not captured
+    }
     down.set(event.pointerId, at(event));
     if (down.size === 2) {
       drawing = null;

@@ -286,6 +286,40 @@ test("the plot shows the box only for bounds the checks accept", async () => {
   await page.close();
 });
 
+test("the map: a box drawn on it fills the four boxes, and the run keeps what lies inside", async () => {
+  const { page, downloads } = await openPage();
+  const file = path.join(data, "GC_sample.db");
+  await chooseExport(page, file);
+  await appendAndWait(page);
+  const r = await (await page.$("#plot")).boundingBox();
+  const bounds = () => page.$$eval("#lon-min, #lon-max, #lat-min, #lat-max", (all) => all.map((e) => e.value));
+  // Drawn after "Draw box" (Shift and drag does the same).
+  await page.click("#draw-box");
+  await page.mouse.move(r.x + r.width * 0.3, r.y + r.height * 0.25);
+  await page.mouse.down();
+  await page.mouse.move(r.x + r.width * 0.7, r.y + r.height * 0.75, { steps: 4 });
+  await page.mouse.up();
+  const drawn = await bounds();
+  assert.ok(drawn.every((v) => /^-?\d+(\.\d+)?$/.test(v)), drawn.join(" "));
+  assert.ok(+drawn[0] < +drawn[1] && +drawn[2] < +drawn[3], drawn.join(" "));
+  assert.equal(await page.$eval("#draw-box", (b) => b.getAttribute("aria-pressed")), "false");
+  assert.ok((await boxPixels(page)) > 0);
+
+  // Zooming and dragging the map move the view, not the box.
+  await page.mouse.move(r.x + r.width / 2, r.y + r.height / 2);
+  await page.mouse.wheel({ deltaY: -300 });
+  await page.mouse.down();
+  await page.mouse.move(r.x + r.width / 2 + 40, r.y + r.height / 2 + 20, { steps: 3 });
+  await page.mouse.up();
+  assert.deepEqual(await bounds(), drawn);
+
+  await page.click("#clear");
+  await appendAndWait(page);
+  const args = ["--lon-min", drawn[0], "--lon-max", drawn[1], "--lat-min", drawn[2], "--lat-max", drawn[3], file];
+  assert.deepEqual(await download(page, downloads), native(args));
+  await page.close();
+});
+
 test("emptying the output resets the figures to those of an empty output", async () => {
   const { page, downloads } = await openPage();
   await chooseExport(page, path.join(data, "GC_sample.db"));
