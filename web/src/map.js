@@ -83,7 +83,12 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
   function drawGrid() {
     const [lonLo, latHi] = toDegrees(0, 0);
     const [lonHi, latLo] = toDegrees(w, h);
-    const step = (span) => Math.pow(10, Math.floor(Math.log10(Math.max(span, 1e-9) / 2)));
+    // Round steps of 1, 2 or 5 times a power of ten, some four to ten lines across.
+    const step = (span) => {
+      const power = Math.pow(10, Math.floor(Math.log10(Math.max(span, 1e-9))));
+      const ratio = span / power;
+      return ratio < 2 ? power / 5 : ratio < 5 ? power / 2 : power;
+    };
     const t = toCanvas();
     g.strokeStyle = "rgba(0, 0, 0, 0.08)";
     g.fillStyle = "#666";
@@ -130,7 +135,7 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
     g.drawImage(layer, 0, 0);
   }
 
-  // The view that shows the points, or else the box, with a margin.
+  // The view that shows the points and the box, with a margin.
   function fit() {
     let lonLo = Infinity, lonHi = -Infinity, latLo = Infinity, latHi = -Infinity;
     const take = (lon, lat) => {
@@ -138,10 +143,12 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
       latLo = Math.min(latLo, lat); latHi = Math.max(latHi, lat);
     };
     for (const piece of pieces) for (let i = 0; i < piece.length; i += 2) take(piece[i], piece[i + 1]);
-    // The points where there are any (the box is often the whole world), else the box.
+    // The box too where it is smaller than the world (as it starts, it is
+    // larger) or where there are no points.
     const box = bounds();
     const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-    if (box && !Number.isFinite(lonLo)) {
+    const partOfWorld = box && (box.lonMax - box.lonMin < 360 || Math.min(box.latMax, 90) - Math.max(box.latMin, -90) < 180);
+    if (box && (partOfWorld || !Number.isFinite(lonLo))) {
       take(clamp(box.lonMin, -180, 180), clamp(box.latMin, -90, 90));
       take(clamp(box.lonMax, -180, 180), clamp(box.latMax, -90, 90));
     }
