@@ -18,35 +18,39 @@ Start StartsWith(std::string_view text, std::string_view word) {
     return n == word.size() ? Start::Yes : Start::Maybe;
 }
 
+struct Opening {
+    std::string_view bytes;
+    InputKind kind;
+};
+// What a file's first bytes are: a zip archive's local file header (or, for
+// an empty one, its end record), UTF-16 GPX's byte order mark and "<".
+constexpr Opening kSignatures[] = {{std::string_view("PK\x03\x04", 4), InputKind::Zip},
+                                   {std::string_view("PK\x05\x06", 4), InputKind::Zip},
+                                   {std::string_view("\xFF\xFE<\0", 4), InputKind::Gpx},
+                                   {std::string_view("\xFE\xFF\0<", 4), InputKind::Gpx}};
+// What GPX text starts with, after a UTF-8 byte order mark and blanks.
+constexpr Opening kGpxOpenings[] = {{"<?xml", InputKind::Gpx}, {"<gpx", InputKind::Gpx}};
+
 }  // namespace
 
 std::optional<InputKind> DetectInputKind(std::string_view head, bool complete) {
-    for (const std::string_view zip :
-         {std::string_view("PK\x03\x04", 4), std::string_view("PK\x05\x06", 4)}) {
-        const Start start = StartsWith(head, zip);
-        if (start == Start::Yes) return InputKind::Zip;
-        if (start == Start::Maybe && !complete) return std::nullopt;
-    }
-    // UTF-16 GPX: its byte order mark, then "<" as two bytes.
-    for (const std::string_view utf16 :
-         {std::string_view("\xFF\xFE<\0", 4), std::string_view("\xFE\xFF\0<", 4)}) {
-        const Start start = StartsWith(head, utf16);
-        if (start == Start::Yes) return InputKind::Gpx;
-        if (start == Start::Maybe && !complete && !head.empty()) return std::nullopt;
+    // Set where head is the start of an opening cut short.
+    bool undecided = false;
+    const auto opens = [&](std::string_view text, std::string_view word) {
+        const Start start = StartsWith(text, word);
+        undecided = undecided || (start == Start::Maybe && !complete);
+        return start == Start::Yes;
+    };
+    for (const Opening& signature : kSignatures) {
+        if (opens(head, signature.bytes)) return signature.kind;
     }
     std::string_view text = head;
-    const Start bom = StartsWith(text, "\xEF\xBB\xBF");
-    if (bom == Start::Maybe && !complete) return std::nullopt;
-    if (bom == Start::Yes) text.remove_prefix(3);
+    if (opens(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    if (text.empty()) return complete ? std::optional(InputKind::Export) : std::nullopt;
-    bool maybe = false;
-    for (const std::string_view opening : {"<?xml", "<gpx"}) {
-        const Start start = StartsWith(text, opening);
-        if (start == Start::Yes) return InputKind::Gpx;
-        maybe = maybe || start == Start::Maybe;
+    for (const Opening& opening : kGpxOpenings) {
+        if (opens(text, opening.bytes)) return opening.kind;
     }
-    return maybe && !complete ? std::nullopt : std::optional(InputKind::Export);
+    return undecided ? std::nullopt : std::optional(InputKind::Export);
 }
 
 CacheInput::CacheInput(ConversionRunner& run) : run_(run) {}

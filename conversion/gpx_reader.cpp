@@ -11,6 +11,7 @@
 #include <emscripten/emscripten.h>
 #endif
 
+#include "conversion/ascii_case.h"
 #include "conversion/code_page.h"
 
 namespace velkor {
@@ -71,18 +72,11 @@ void AppendInCodePage(std::string_view utf8, std::string& out) {
     }
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 // Expat reads UTF-8, UTF-16, ISO-8859-1 and US-ASCII itself; Windows-1252,
 // the code page of exports, is taught here. Any other is refused.
 int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     const std::string_view encoding(name);
-    if (!EqualsIgnoringCase(encoding, "windows-1252") && !EqualsIgnoringCase(encoding, "cp1252")) {
+    if (!EqualsIgnoringAsciiCase(encoding, "windows-1252") && !EqualsIgnoringAsciiCase(encoding, "cp1252")) {
         return XML_STATUS_ERROR;
     }
     for (int byte = 0; byte < 256; ++byte) {

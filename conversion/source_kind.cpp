@@ -1,12 +1,8 @@
 #include "conversion/source_kind.h"
 
+#include "conversion/ascii_case.h"
+
 namespace velkor {
-
-namespace {
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 SourceKind DetectSourceKind(std::string_view sourceFileName) {
     // "/" counts too: on Linux and macOS every full path uses it.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "conversion/ascii_case.h"
+
 namespace velkor {
 
 namespace {
@@ -44,12 +46,8 @@ long ZCALLBACK Seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 int ZCALLBACK Close(voidpf, voidpf) { return 0; }
 int ZCALLBACK TestError(voidpf, voidpf) { return 0; }
 
-bool IsGpxName(std::string_view name) {
-    if (name.size() < 4 || name.back() == '/') return false;
-    std::string suffix(name.substr(name.size() - 4));
-    for (char& c : suffix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return suffix == ".gpx";
-}
+// A folder's name ends with "/", so no folder is taken.
+bool IsGpxName(std::string_view name) { return EndsWithIgnoringAsciiCase(name, ".gpx"); }
 
 class Archive {
 public:
