@@ -27,19 +27,19 @@ bool HasProgram(const char* name) {
 }
 
 void Compare(const std::string& tool, std::size_t caches, const std::string& folder) {
-    const std::string exportPath = folder + "/GC_caches.db", gpxPath = folder + "/caches.gpx";
+    const std::string inputPath = folder + "/GC_caches.db", gpxPath = folder + "/caches.gpx";
     std::size_t exportSize = 0, gpxSize = 0;
     {
         const std::string exportText = GenerateExport("GC", caches);
         const std::string gpx = GpxOfExport(exportText);
         exportSize = exportText.size();
         gpxSize = gpx.size();
-        Write(exportPath, exportText);
+        Write(inputPath, exportText);
         Write(gpxPath, gpx);
     }
     // The same caches give the same bytes.
     const std::string fromExport = folder + "/export.asc", fromGpx = folder + "/gpx.asc";
-    RunPiped({tool, "-q", "-o", fromExport, exportPath}, "/dev/null", "/dev/null");
+    RunPiped({tool, "-q", "-o", fromExport, inputPath}, "/dev/null", "/dev/null");
     RunPiped({tool, "-q", "-o", fromGpx, gpxPath}, "/dev/null", "/dev/null");
     const bool same = FileText(fromExport) == FileText(fromGpx);
 
@@ -49,7 +49,7 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
     std::vector<Measure> exports, gpxs, babels;
     std::vector<double> exportRatios, babelRatios;
     for (int i = 0; i < runs; ++i) {
-        exports.push_back(RunOnce({tool, "-q", "--jobs", "1", exportPath}));
+        exports.push_back(RunOnce({tool, "-q", "--jobs", "1", inputPath}));
         gpxs.push_back(RunOnce({tool, "-q", gpxPath}));
         exportRatios.push_back(gpxs.back().seconds / exports.back().seconds);
         if (babel && (caches <= 10000 || i == 0)) {
@@ -82,7 +82,7 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
     } else {
         std::printf("  (gpsbabel is not installed: no comparison with it)\n");
     }
-    for (const std::string& path : {exportPath, gpxPath, fromExport, fromGpx}) unlink(path.c_str());
+    for (const std::string& path : {inputPath, gpxPath, fromExport, fromGpx}) unlink(path.c_str());
     if (!same) std::exit(1);
 }
 

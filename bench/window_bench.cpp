@@ -85,12 +85,12 @@ int main(int argc, char** argv) {
     const std::size_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 400000;
     Application app(argc, argv);
     QTemporaryDir dir;
-    const QString exportPath = dir.filePath("GC_bench.db");
+    const QString inputPath = dir.filePath("GC_bench.db");
     std::size_t exportSize = 0;
     {
         const std::string text = bench::GenerateExport("GC", records);
         exportSize = text.size();
-        std::ofstream(exportPath.toStdString(), std::ios::binary) << text;
+        std::ofstream(inputPath.toStdString(), std::ios::binary) << text;
     }
 
     // The window's own commands first, so that the peak memory is theirs.
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const double resting = (ResetPeakMemory(), PeakMemory());
     const Measured read = Measure([&] { TextPane(inputPane).ReplaceText(""); },
-                                  [&] { form.LoadInput(QFile::encodeName(exportPath).toStdString()); });
-    form.OpenDialogState().fileName = exportPath;
+                                  [&] { form.LoadInput(QFile::encodeName(inputPath).toStdString()); });
+    form.OpenDialogState().fileName = inputPath;
     const Measured append =
         Measure([&] { TextPane(outputPane).ReplaceText(""); }, [&] { form.Button2Click(); });
     const QString outPath = dir.filePath("out.asc");
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     const double bareRead =
         BestSeconds([&] { TextPane(bare).ReplaceText(""); },
                     [&] {
-                        const FileBytes file = ReadWholeFile(QFile::encodeName(exportPath).toStdString());
+                        const FileBytes file = ReadWholeFile(QFile::encodeName(inputPath).toStdString());
                         const std::string_view bytes = file.View();
                         bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
                                            static_cast<unsigned long>(bytes.size()), bytes.data());

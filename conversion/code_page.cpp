@@ -1,6 +1,7 @@
 #include "conversion/code_page.h"
 
 #include <array>
+#include <cstdio>
 
 namespace velkor {
 
@@ -81,18 +82,50 @@ std::string Utf8FromCodePage(std::string_view bytes) {
     return utf8;
 }
 
-std::string CodePageFromUtf8(std::string_view utf8) {
-    std::string bytes;
-    bytes.reserve(utf8.size());
+void AppendFromUtf8(std::string_view utf8, std::string& out, Unmapped unmapped) {
+    const auto escaped = [&out](const char* format, unsigned value) {
+        char text[16];
+        std::snprintf(text, sizeof text, format, value);
+        out += text;
+    };
     while (!utf8.empty()) {
+        const auto lead = static_cast<unsigned char>(utf8.front());
+        if (lead >= 0x20 && lead < 0x7F) {
+            out += static_cast<char>(lead);
+            utf8.remove_prefix(1);
+            continue;
+        }
         char32_t codePoint = 0;
         const std::size_t length = Utf8SequenceLength(utf8, codePoint);
         char byte = '?';
-        if (length == 0 || !CodePageByteOf(codePoint, byte)) byte = '?';
-        bytes += byte;
+        if (unmapped == Unmapped::Question) {
+            if (length == 0 || !CodePageByteOf(codePoint, byte)) byte = '?';
+            out += byte;
+        } else if (length == 0) {
+            escaped("\\x%02X", lead);
+        } else if (codePoint < 0x20 || codePoint == 0x7F) {
+            // A control character would act on the terminal that shows it.
+            escaped("\\x%02X", static_cast<unsigned>(codePoint));
+        } else if ((codePoint >= 0x80 && codePoint <= 0x9F) || !CodePageByteOf(codePoint, byte)) {
+            escaped("\\u{%X}", static_cast<unsigned>(codePoint));
+        } else {
+            out += byte;
+        }
         utf8.remove_prefix(length == 0 ? 1 : length);
     }
+}
+
+std::string CodePageFromUtf8(std::string_view utf8) {
+    std::string bytes;
+    bytes.reserve(utf8.size());
+    AppendFromUtf8(utf8, bytes, Unmapped::Question);
     return bytes;
+}
+
+std::string ReadableFileName(std::string_view fileName) {
+    std::string readable;
+    AppendFromUtf8(fileName, readable, Unmapped::Escape);
+    return readable;
 }
 
 }  // namespace velkor

@@ -20,8 +20,22 @@ std::size_t Utf8SequenceLength(std::string_view text, char32_t& codePoint);
 
 // Windows-1252 bytes as UTF-8.
 std::string Utf8FromCodePage(std::string_view bytes);
+// What becomes of a character that UTF-8 text holds and the code page lacks.
+enum class Unmapped {
+    Question,  // "?", as for each byte that is not well-formed UTF-8
+    // Escaped as \u{N} (a byte that is no UTF-8 as \xNN), and so are the C0
+    // and C1 controls and DEL: text for a terminal, where they would act.
+    Escape,
+};
+// Appends UTF-8 text to out as Windows-1252 bytes.
+void AppendFromUtf8(std::string_view utf8, std::string& out, Unmapped unmapped);
 // UTF-8 as Windows-1252 bytes; a character the code page lacks, and each
 // byte that is not well-formed UTF-8, becomes "?".
 std::string CodePageFromUtf8(std::string_view utf8);
+// A file name's bytes as text for a message: UTF-8 is decoded into the code
+// page, and whatever is not readable so (a byte that is no UTF-8, a character
+// the code page lacks, a control character) is escaped as \xNN or \u{N},
+// never lost as "?".
+std::string ReadableFileName(std::string_view fileName);
 
 }  // namespace velkor

@@ -47,6 +47,25 @@ std::size_t TypeIndex(std::string_view typeCode, const TypeCodes& codes) {
 
 }  // namespace
 
+std::array<std::size_t, kCacheFieldCount> FieldBytesUsed(const FilterSettings& settings) {
+    // The text up to the length setting (none where it does not convert), the
+    // type word's and the size's first four bytes; a coordinate and the
+    // waypoint whole.
+    std::int32_t maxChars = 0;
+    std::size_t text = 0;
+    if (settings.AddText && TryParseInteger(settings.MaxCharsText, maxChars) && maxChars > 0) {
+        text = static_cast<std::size_t>(maxChars);
+    }
+    std::array<std::size_t, kCacheFieldCount> used{};
+    used[static_cast<std::size_t>(CacheField::Text)] = text;
+    used[static_cast<std::size_t>(CacheField::Latitude)] = SIZE_MAX;
+    used[static_cast<std::size_t>(CacheField::Longitude)] = SIZE_MAX;
+    used[static_cast<std::size_t>(CacheField::Type)] = 4;
+    used[static_cast<std::size_t>(CacheField::Size)] = settings.AddCacheSize ? 4 : 0;
+    used[static_cast<std::size_t>(CacheField::Waypoint)] = settings.AddWaypointId ? SIZE_MAX : 0;
+    return used;
+}
+
 template <typename Value>
 const Value* ConversionRunner::LazyNumber<Value>::Get(bool (*parse)(std::string_view, Value&),
                                                       std::string (*message)(std::string_view)) {

@@ -50,6 +50,11 @@ using LineSink = std::function<void(std::string_view line)>;
 // Receives each failed record: its line number (from 1) and the failure's message.
 using FailureSink = std::function<void(std::size_t lineNumber, std::string_view message)>;
 
+// How many bytes of each field (in the order of CacheField) a run with
+// these settings can use at most: a reader may keep no more of a field.
+// SIZE_MAX where the whole field is used.
+std::array<std::size_t, kCacheFieldCount> FieldBytesUsed(const FilterSettings& settings);
+
 // One conversion run over the records of an export: fed its bytes, in
 // pieces of any size, or its lines one by one. Keeps its field list and
 // output buffer across records.

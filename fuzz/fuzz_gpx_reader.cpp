@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "conversion/gpx_reader.h"
-#include "conversion/zip_archive.h"
+#include "input/gpx_reader.h"
+#include "input/random_access.h"
+#include "input/zip_archive.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
 
 struct Outcome {
     std::vector<std::string> records;  // each record's fields and line, joined
-    std::string refusal;               // GpxError's text; empty when read
+    std::string refusal;               // the reason; empty when read
 };
 
 Outcome Read(std::string_view bytes, std::size_t piece) {
@@ -39,9 +40,9 @@ Outcome Read(std::string_view bytes, std::size_t piece) {
     try {
         for (std::size_t at = 0; at < bytes.size(); at += piece) reader.Feed(bytes.substr(at, piece));
         reader.Finish();
-    } catch (const velkor::GpxError& error) {
-        outcome.refusal = error.what();
-        FUZZ_CHECK(outcome.refusal.starts_with("Zeile "));
+    } catch (const velkor::XmlRefusal& refusal) {
+        outcome.refusal = refusal.reason;
+        FUZZ_CHECK(!outcome.refusal.empty() && refusal.line >= 1);
     }
     return outcome;
 }
@@ -54,9 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     if (bytes.starts_with("PK")) {
+        // An archive read gives its files' caches, each file read alone.
+        std::vector<std::string> files;
         try {
-            velkor::ReadZipGpx(bytes, {[](std::string_view) {}, [](std::string_view) {}, [] {}});
-        } catch (const velkor::ZipError&) {
+            velkor::ReadZipGpx(velkor::MemoryBytes(bytes), {[&](std::string_view) { files.emplace_back(); },
+                                                            [&](std::string_view more) { files.back() += more; },
+                                                            [] {}});
+        } catch (const velkor::ZipRefusal&) {
+            return 0;
+        } catch (const velkor::XmlRefusal&) {
+            FUZZ_CHECK(false);  // no reader stood between
+        }
+        for (const std::string& file : files) {
+            const Outcome one = Read(file, file.size() + 1);
+            FUZZ_CHECK(one.refusal.empty() == Read(file, piece).refusal.empty());
         }
         return 0;
     }

@@ -85,7 +85,7 @@ FileBytes ReadWholeFile(const NativePath& path, const ReadLimits& limits) {
     return WholeFileReader::Read(path, limits);
 }
 
-ExportStream::ExportStream(const NativePath& path) : path_(path) {
+InputStream::InputStream(const NativePath& path) : path_(path) {
     if (path == "-") {
         fd_ = STDIN_FILENO;
         return;
@@ -93,14 +93,32 @@ ExportStream::ExportStream(const NativePath& path) : path_(path) {
     struct stat info {};
     fd_ = OpenForReading(path, false, info);
     ownsFd_ = true;
-    if (S_ISREG(info.st_mode)) left_ = static_cast<std::size_t>(info.st_size);
+    if (S_ISREG(info.st_mode)) left_ = size_ = static_cast<std::size_t>(info.st_size);
 }
 
-ExportStream::~ExportStream() {
+std::optional<std::uint64_t> InputStream::RegularSize() const {
+    if (size_ == SIZE_MAX) return std::nullopt;
+    return size_;
+}
+
+std::size_t InputStream::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const {
+    if (offset >= size_) return 0;
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
+    std::size_t done = 0;
+    while (done < wanted) {
+        const long got = posix::ReadAt(fd_, buffer + done, wanted - done, static_cast<long long>(offset + done));
+        if (got < 0) throw IoError(messages::CannotRead(path_), posix::ErrorText(errno));
+        if (got == 0) FailShrunk(path_);
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+InputStream::~InputStream() {
     if (ownsFd_) ::close(fd_);
 }
 
-std::size_t ExportStream::Read(char* buffer, std::size_t size) {
+std::size_t InputStream::Read(char* buffer, std::size_t size) {
     if (left_ == 0) return 0;
     const long got = posix::Read(fd_, buffer, std::min(size, left_));
     if (got < 0) throw IoError(messages::CannotRead(path_), posix::ErrorText(errno));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,26 +38,33 @@ struct ReadLimits {
 // geöffnet werden" (or "... gelesen werden" when reading breaks off).
 FileBytes ReadWholeFile(const NativePath& path, const ReadLimits& limits = {});
 
-// An export read piece by piece: a file, or standard input for "-".
-class ExportStream {
+// A file read piece by piece: a file, or standard input for "-".
+class InputStream {
 public:
     // Throws IoError "Datei <path> kann nicht geöffnet werden".
-    explicit ExportStream(const NativePath& path);
-    ~ExportStream();
-    ExportStream(const ExportStream&) = delete;
-    ExportStream& operator=(const ExportStream&) = delete;
+    explicit InputStream(const NativePath& path);
+    ~InputStream();
+    InputStream(const InputStream&) = delete;
+    InputStream& operator=(const InputStream&) = delete;
 
     // Up to size bytes into buffer; 0 at the end. A regular file is read up
     // to the size it had when it was opened, so that bytes appended meanwhile
     // are not read; one that shrank throws IoError "Datei <path> kann nicht
     // gelesen werden", as does a failed read.
     std::size_t Read(char* buffer, std::size_t size);
+    // A regular file named by its path can be read anywhere instead: its
+    // size at opening, or null for standard input, a FIFO or a device.
+    std::optional<std::uint64_t> RegularSize() const;
+    // Up to size bytes from offset, within that size; fewer only at its
+    // end. Throws IoError as Read does.
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const;
 
 private:
     NativePath path_;
     int fd_ = -1;
     bool ownsFd_ = false;
     std::size_t left_ = SIZE_MAX;  // of a regular file's size at opening
+    std::size_t size_ = SIZE_MAX;  // a regular file's size at opening
 };
 
 }  // namespace velkor

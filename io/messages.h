@@ -3,16 +3,15 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/gpx_reader.h"
-#include "conversion/zip_archive.h"
+#include "conversion/code_page.h"
 
 // The messages about files and the panes. Texts are Windows-1252 bytes; a
 // file name is the name's bytes as the system holds them. The other messages
 // live beside what they are about: the number texts' in
 // conversion/numeric_text.h, a missing field's in conversion/record_fields.h,
 // the run's overflow in conversion/conversion_run.cpp, the status line in
-// conversion/status_figures.h and velkor-convert's usage errors in
-// tools/convert_options.cpp.
+// conversion/status_figures.h, a refused file's in input/input_messages.h
+// and velkor-convert's usage errors in tools/convert_options.cpp.
 namespace velkor::messages {
 
 // "Datei %s kann nicht geöffnet werden"
@@ -29,21 +28,13 @@ std::string NotARegularFile(std::string_view fileName);
 // "Datei %s kann nicht gesperrt werden": the lock on the file itself.
 std::string CannotLock(std::string_view fileName);
 
-// "Datei %s ist keine gültige GPX-Datei (Zeile L, Spalte C: reason)"; for
-// a file inside an archive the name is "archive/file".
-std::string NotGpx(std::string_view fileName, const GpxError& error);
-// A zip archive that gives no GPX: damaged, encrypted or without any.
-std::string ZipRefused(std::string_view fileName, const ZipError& error);
-
 inline constexpr std::string_view kStreamWriteError = "Stream-Write-Fehler";
 inline constexpr std::string_view kMemoCapacity =
     "Text \xFC"
     "berschreitet Memo-Kapazit\xE4t";
 inline constexpr std::string_view kUnknownError = "Unbekannter Fehler";
 
-// A file name's bytes as text for a message: UTF-8 is decoded into the code
-// page, and whatever is not readable so (a byte that is no UTF-8, a character
-// the code page lacks) is escaped as \xNN or \u{N}, never lost as "?".
-std::string ReadableFileName(std::string_view fileName);
+// A file name as messages show it: see ReadableFileName.
+using velkor::ReadableFileName;
 
 }  // namespace velkor::messages

@@ -256,7 +256,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     const int positional = argc - optind;
     if (positional != 1)
         return UsageError(positional == 0 ? "no EXPORT given" : "more than one EXPORT given");
-    options.exportPath = argv[static_cast<std::size_t>(optind)];
+    options.inputPath = argv[static_cast<std::size_t>(optind)];
     if (outputGiven && options.outputPath.empty()) return UsageError("--output needs a FILE name");
     if (options.append && !outputGiven) return UsageError("--append needs --output FILE");
     if (options.append) {
@@ -278,7 +278,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     if (!WholeNumber(lockWait, seconds) || !(seconds >= 0 && seconds <= 86400))
         return UsageError("--lock-wait needs SECONDS from 0 to 86400");
     options.lockWait = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-    if (!nameGiven) options.sourceName = CodePageFromUtf8(options.exportPath);
+    if (!nameGiven) options.sourceName = CodePageFromUtf8(options.inputPath);
     unsigned jobCount = 0;
     if (!WholeNumber(jobs, jobCount) || jobCount < 1 || jobCount > 256)
         return UsageError("--jobs needs N from 1 to 256");

@@ -1,5 +1,5 @@
 // tools/: velkor-convert, the batch converter: one Append of the window over
-// one export, then one Write. Depends on conversion/ and io/ only.
+// one file of any kind, then one Write. Depends on conversion/, input/ and io/.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/cache_input.h"
+#include "input/append_session.h"
+#include "input/refused_file.h"
 #include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
@@ -27,8 +28,8 @@ namespace {
 
 // Output is written in pieces of this size.
 constexpr std::size_t kOutputPiece = 1 << 20;
-// Input is read in pieces of this size: small enough to stay in the
-// processor's cache between the system's copy and the run's reading.
+// Standard input is read in pieces of this size: small enough to stay in
+// the processor's cache between the system's copy and the run's reading.
 constexpr std::size_t kInputPiece = 256 << 10;
 
 // Messages are Windows-1252 bytes; the terminal wants UTF-8.
@@ -37,13 +38,47 @@ void PrintError(std::string_view message) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// The input's name as a message names it: standard input by its --name.
-std::string InputName(const ConvertOptions& options) {
-    return options.exportPath == "-" ? Utf8FromCodePage(options.sourceName) : options.exportPath;
-}
+// The input given by name, read anywhere: an archive is read with seeks.
+class NamedInput : public RandomAccessBytes {
+public:
+    NamedInput(const InputStream& stream, std::uint64_t size) : stream_(stream), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+        return stream_.ReadAt(offset, buffer, size);
+    }
+
+private:
+    const InputStream& stream_;
+    std::uint64_t size_;
+};
+
+// An export converted on several threads.
+class ParallelExport : public ExportConverter {
+public:
+    ParallelExport(const ConvertOptions& options, const SessionSinks& sinks, OutputText& output,
+                   const std::function<void()>& flushIfFull)
+        : run_(options.sourceName, options.settings, options.jobs, options.printErrors,
+               [this, sinks, &output, flushIfFull](const ParallelConversion::Piece& piece) {
+                   for (const auto& [line, message] : piece.failures) {
+                       if (sinks.failure) sinks.failure({}, linesBefore_ + line, message);
+                   }
+                   output.AppendLines(piece.output, piece.outputLines);
+                   flushIfFull();
+                   linesBefore_ += piece.inputLines;
+                   errors_ += piece.errors;
+               }) {}
+    bool Feed(std::string_view bytes) override { return run_.Feed(bytes); }
+    void Finish() override { run_.Finish(); }
+    std::size_t ErrorCount() const override { return errors_; }
+
+private:
+    std::size_t linesBefore_ = 0;
+    std::size_t errors_ = 0;
+    ParallelConversion run_;
+};
 
 int Convert(const ConvertOptions& options) {
-    ExportStream input(options.exportPath);
+    InputStream input(options.inputPath);
 
     std::optional<SafeSave> save;
     if (const int inherited = InheritedDescriptor(options.outputPath); inherited >= 0) {
@@ -54,96 +89,60 @@ int Convert(const ConvertOptions& options) {
     }
     OutputText output;
     if (options.append) save->CopyPresentContent([&](std::string_view present) { output.Continue(present); });
-    const auto flushIfFull = [&] {
+    const std::function<void()> flushIfFull = [&] {
         if (output.Pending().size() >= kOutputPiece) {
             save->Write(output.Pending());
             output.Pending().clear();
         }
     };
-    const auto printFailure = [&](const std::string& where, std::string_view message) {
-        if (options.printErrors) PrintError(where + ": " + std::string(message));
-    };
 
-    // The first bytes tell what the input is, whatever its name.
-    std::string head;
-    std::vector<char> chunk(kInputPiece);
-    std::optional<InputKind> kind;
-    while (!kind) {
-        const std::size_t got = input.Read(chunk.data(), chunk.size());
-        head.append(chunk.data(), got);
-        kind = DetectInputKind(head, got == 0);
-    }
-    if (*kind == InputKind::Export && DetectSourceKind(options.sourceName) == SourceKind::None &&
-        !options.quiet) {
-        PrintError("velkor-convert: '" + options.sourceName +
-                   "' starts with neither GC nor NC, so no record is converted (see --name)");
-    }
-
-    std::size_t errors = 0;
-    // Read in small pieces rather than mapped: a piece is still in the
-    // cache after the system's copy, and a file cut short meanwhile is a
-    // read error, not a fault. feed says whether it wants more: nothing
-    // after a NUL is read.
-    const auto feedInput = [&](const std::function<bool(std::string_view)>& feed) {
-        if (!feed(head)) return;
-        while (const std::size_t got = input.Read(chunk.data(), chunk.size())) {
-            if (!feed({chunk.data(), got})) break;
-        }
-    };
-    const auto lineSink = [&](std::string_view line) {
+    SessionSinks sinks;
+    sinks.line = [&](std::string_view line) {
         output.AppendLine(line);
         flushIfFull();
     };
-    try {
-        if (*kind == InputKind::Zip) {
-            // An archive is read whole: its directory is at its end.
-            std::string archive;
-            feedInput([&](std::string_view bytes) {
-                archive.append(bytes);
-                return true;
-            });
-            std::string entry;
-            ConversionRunner run(options.sourceName, options.settings, lineSink,
-                                 [&](std::size_t line, std::string_view message) {
-                                     printFailure(entry + ":" + std::to_string(line), message);
-                                 });
-            FeedZipGpx(archive, run,
-                       [&](std::string_view name) { entry = messages::ReadableFileName(name); });
-            errors = run.ErrorCount();
-        } else if (options.jobs > 1 && *kind == InputKind::Export) {
-            std::size_t linesBefore = 0;
-            ParallelConversion run(options.sourceName, options.settings, options.jobs, options.printErrors,
-                                   [&](const ParallelConversion::Piece& piece) {
-                                       for (const auto& [line, message] : piece.failures) {
-                                           printFailure(std::to_string(linesBefore + line), message);
-                                       }
-                                       output.AppendLines(piece.output, piece.outputLines);
-                                       flushIfFull();
-                                       linesBefore += piece.inputLines;
-                                       errors += piece.errors;
-                                   });
-            feedInput([&](std::string_view bytes) { return run.Feed(bytes); });
-            run.Finish();
-        } else {
-            // GPX is read on one thread: its parse is one pass from the start.
-            ConversionRunner run(options.sourceName, options.settings, lineSink,
-                                 [&](std::size_t line, std::string_view message) {
-                                     printFailure(std::to_string(line), message);
-                                 });
-            CacheInput records(run);
-            feedInput([&](std::string_view bytes) { return records.Feed(bytes); });
-            records.Finish();
-            errors = run.ErrorCount();
+    if (options.printErrors) {
+        sinks.failure = [](std::string_view entry, std::size_t line, std::string_view message) {
+            const std::string where = entry.empty() ? "" : messages::ReadableFileName(entry) + ":";
+            PrintError(where + std::to_string(line) + ": " + std::string(message));
+        };
+    }
+    sinks.kindKnown = [&](InputKind kind) {
+        if (kind == InputKind::Export && DetectSourceKind(options.sourceName) == SourceKind::None &&
+            !options.quiet) {
+            PrintError("velkor-convert: '" + options.sourceName +
+                       "' starts with neither GC nor NC, so no record is converted (see --name)");
         }
-    } catch (const GpxError& error) {
-        throw IoError(messages::NotGpx(InputName(options), error));
-    } catch (const ZipError& error) {
-        throw IoError(messages::ZipRefused(InputName(options), error));
+    };
+    ExportConverterFactory exports;
+    if (options.jobs > 1) {
+        exports = [&](const SessionSinks& given) {
+            return std::make_unique<ParallelExport>(options, given, output, flushIfFull);
+        };
+    }
+    // Messages name standard input by its --name.
+    AppendSession session(options.inputPath == "-" ? Utf8FromCodePage(options.sourceName) : options.inputPath,
+                          options.sourceName,
+                          options.settings, sinks, exports);
+    try {
+        if (const std::optional<std::uint64_t> size = input.RegularSize()) {
+            session.Read(NamedInput(input, *size));
+        } else {
+            // Read in small pieces rather than mapped: a piece is still in
+            // the cache after the system's copy. Nothing after a NUL is read.
+            std::vector<char> chunk(kInputPiece);
+            while (const std::size_t got = input.Read(chunk.data(), chunk.size())) {
+                if (!session.Feed({chunk.data(), got})) break;
+            }
+            session.Finish();
+        }
+    } catch (const RefusedFile& refused) {
+        throw IoError(refused.message());
     }
     save->Write(output.Pending());
     save->Commit();
 
-    if (!options.quiet) PrintError(StatusLine(ComputeStatusFigures(output, errors)));
+    if (!options.quiet) PrintError(StatusLine(ComputeStatusFigures(output, session.ErrorCount())));
     return 0;
 }
 

@@ -12,7 +12,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "conversion/cache_input.h"
+#include "input/append_session.h"
+#include "input/input_messages.h"
+#include "input/refused_file.h"
+#include "input/shown_text.h"
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/front_end_rules.h"
@@ -299,22 +302,24 @@ void TForm1::LoadInput(const NativePath& path) {
     limits.regularOnly = true;
     const FileBytes bytes = ReadWholeFile(path, limits);
     // The content tells what the file is: an export's bytes are characters
-    // of the code page, GPX is shown as an editor shows it, and a zip
-    // archive as its GPX files one after another.
-    const std::optional<InputKind> kind = DetectInputKind(bytes.View(), true);
-    if (kind == InputKind::Zip) {
-        std::string gpx;
-        try {
-            gpx = JoinedZipGpx(bytes.View());
-        } catch (const ZipError& error) {
-            throw IoError(messages::ZipRefused(path, error));
-        }
-        Memo1->setUtf8(true);
-        TextPane(*Memo1).ReplaceText(gpx);
-        return;
+    // of the code page, GPX is shown as its characters, and a zip archive as
+    // its GPX files one after another, each under its name. What an archive
+    // inflates to meets the pane's capacity as it is inflated.
+    ShownFile shown;
+    try {
+        shown = ShowFile(bytes.View(), TextPane::kCapacity);
+    } catch (const std::length_error&) {
+        throw std::length_error(std::string(messages::kMemoCapacity));
+    } catch (const ZipRefusal& refusal) {
+        throw IoError(input_messages::ZipRefused(path, refusal));
     }
-    Memo1->setUtf8(kind == InputKind::Gpx);
-    TextPane(*Memo1).ReplaceText(bytes.View());
+    paneShowsArchive_ = shown.kind == InputKind::Zip;
+    Memo1->setUtf8(shown.kind != InputKind::Export);
+    if (shown.kind == InputKind::Export) {
+        TextPane(*Memo1).ReplaceText(bytes.View());
+    } else {
+        TextPane(*Memo1).ReplaceText(shown.text);
+    }
 }
 
 void TForm1::OpenFromOutside(const NativePath& path) {
@@ -336,23 +341,30 @@ void TForm1::Button2Click() {
     // into the pane in one insertion, exactly as one AppendLine each would.
     OutputText output;
     output.Continue(outputPane.WholeText());
-    ConversionRunner run(ToCodePage(OpenDialog1.fileName), CurrentFilterSettings(),
-                         [&](std::string_view line) { output.AppendLine(line); });
+    SessionSinks sinks;
+    sinks.line = [&](std::string_view line) { output.AppendLine(line); };
+    AppendSession session(QFile::encodeName(OpenDialog1.fileName).toStdString(), ToCodePage(OpenDialog1.fileName),
+                          CurrentFilterSettings(), sinks);
     try {
         // The pane's text is an export's bytes with CR LF breaks and no NUL
-        // (the lines are the pane's lines), or GPX.
-        CacheInput records(run);
-        records.Feed(input.WholeText());
-        records.Finish();
-    } catch (const GpxError& error) {
-        // GPX that is refused converts nothing: the output stays as it was.
-        throw IoError(messages::NotGpx(QFile::encodeName(OpenDialog1.fileName).toStdString(), error));
+        // (the lines are the pane's lines), GPX as its characters in UTF-8,
+        // or an archive's GPX files, each under its name.
+        if (paneShowsArchive_) {
+            session.ReadShownArchive(input.WholeText());
+        } else {
+            session.ReadAsShownText();
+            session.Feed(input.WholeText());
+            session.Finish();
+        }
+    } catch (const RefusedFile& refused) {
+        // A refused file converts nothing: the output stays as it was.
+        throw IoError(refused.message());
     } catch (...) {
         outputPane.AppendBytes(output.Pending());
         throw;
     }
     outputPane.AppendBytes(output.Pending());
-    ShowStatus(ComputeStatusFigures(output, run.ErrorCount()));
+    ShowStatus(ComputeStatusFigures(output, session.ErrorCount()));
 }
 
 void TForm1::ShowStatus(const StatusFigures& figures) {

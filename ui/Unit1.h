@@ -98,6 +98,9 @@ private:
     LeaveCheckGate leaveChecks_;
     FileDrop* fileDrop_ = nullptr;
     bool shown_ = false;
+    // Read loaded an archive: the input pane shows its GPX files, each under
+    // its name, and Append converts them file by file.
+    bool paneShowsArchive_ = false;
 };
 
 }  // namespace velkor

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/cache_input.h"
+#include "input/append_session.h"
+#include "input/refused_file.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/front_end_rules.h"
@@ -18,8 +19,7 @@
 #include "conversion/record_fields.h"
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
-#include "conversion/zip_archive.h"
-#include "io/messages.h"
+#include "conversion/code_page.h"
 
 namespace {
 
@@ -31,10 +31,9 @@ struct Session {
     OutputText output;
     OutputText before;  // the output as the run under way found it
     std::string name;   // of the file the run reads
-    std::unique_ptr<ConversionRunner> run;
-    std::unique_ptr<CacheInput> input;
+    std::unique_ptr<AppendSession> append;
+    std::size_t errors = 0;                   // of the last run that was not refused
     std::string refusal;                      // why the file is refused (then the run converts nothing)
-    std::string entry;                        // "name:" of the archive's file being read, for its failures
     std::string failures;                     // "LINE: message\n" of the run under way, not yet taken
     std::string taken;                        // what the page last took (output or failures)
     std::vector<double> points, takenPoints;  // longitude, latitude of each output line, for the plot
@@ -71,14 +70,12 @@ double PlotValue(std::string_view text) {
 // Returns 1 while the file is read, 0 once it is refused.
 template <typename Step>
 int Reading(Session& session, const Step& step) {
-    if (!session.run || !session.refusal.empty()) return session.refusal.empty();
+    if (!session.append || !session.refusal.empty()) return session.refusal.empty();
     try {
         step();
         return 1;
-    } catch (const GpxError& error) {
-        session.refusal = messages::NotGpx(session.name, error);
-    } catch (const ZipError& error) {
-        session.refusal = messages::ZipRefused(session.name, error);
+    } catch (const RefusedFile& refused) {
+        session.refusal = refused.message();
     }
     session.output = session.before;
     session.output.Pending().clear();
@@ -128,6 +125,8 @@ EMSCRIPTEN_KEEPALIVE int velkor_input_kind(const char* head, std::size_t size, i
     if (!kind) return -1;
     return *kind == InputKind::Export ? 0 : *kind == InputKind::Gpx ? 1 : 2;
 }
+// How many first bytes at most tell the kind.
+EMSCRIPTEN_KEEPALIVE std::size_t velkor_kind_lookahead() { return kKindLookahead; }
 
 // How many lines of an export's first bytes look like records: split, they
 // hold a type and two coordinates that read as numbers. The page says "no
@@ -154,46 +153,36 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     Session& session = Current();
     session.failures.clear();
     session.refusal.clear();
-    session.entry.clear();
     session.before = session.output;
     session.name.assign(name, nameSize);
-    session.run = std::make_unique<ConversionRunner>(
-        session.name, SettingsFromText(std::string_view(settings, settingsSize)),
-        [&session](std::string_view line) {
-            session.output.AppendLine(line);
-            session.points.push_back(PlotValue(line));
-            session.points.push_back(PlotValue(line.substr(line.find(',') + 1)));
-        },
-        [&session](std::size_t line, std::string_view message) {
-            session.failures += session.entry;
-            session.failures += std::to_string(line);
-            session.failures += ": ";
-            session.failures.append(message);
-            session.failures += '\n';
-        });
-    session.input = std::make_unique<CacheInput>(*session.run);
+    SessionSinks sinks;
+    sinks.line = [&session](std::string_view line) {
+        session.output.AppendLine(line);
+        session.points.push_back(PlotValue(line));
+        session.points.push_back(PlotValue(line.substr(line.find(',') + 1)));
+    };
+    sinks.failure = [&session](std::string_view entry, std::size_t line, std::string_view message) {
+        if (!entry.empty()) session.failures += ReadableFileName(entry) + ":";
+        session.failures += std::to_string(line);
+        session.failures += ": ";
+        session.failures.append(message);
+        session.failures += '\n';
+    };
+    session.append = std::make_unique<AppendSession>(
+        session.name, session.name, SettingsFromText(std::string_view(settings, settingsSize)), sinks);
 }
 
 // The next bytes of the file, any size. 0 once the file is refused.
 EMSCRIPTEN_KEEPALIVE int velkor_feed(const char* bytes, std::size_t size) {
     Session& session = Current();
-    return Reading(session, [&] { session.input->Feed(std::string_view(bytes, size)); });
+    return Reading(session, [&] { session.append->Feed(std::string_view(bytes, size)); });
 }
 
-// A whole zip archive (its directory is at its end), read as its GPX files.
-EMSCRIPTEN_KEEPALIVE int velkor_feed_zip(const char* bytes, std::size_t size) {
+EMSCRIPTEN_KEEPALIVE int velkor_finish() {
     Session& session = Current();
     return Reading(session, [&] {
-        FeedZipGpx(std::string_view(bytes, size), *session.run, [&session](std::string_view name) {
-            session.entry = messages::ReadableFileName(name) + ":";
-        });
-    });
-}
-
-EMSCRIPTEN_KEEPALIVE int velkor_finish(int zip) {
-    Session& session = Current();
-    return Reading(session, [&] {
-        if (!zip) session.input->Finish();
+        session.append->Finish();
+        session.errors = session.append->ErrorCount();
     });
 }
 
@@ -254,15 +243,14 @@ EMSCRIPTEN_KEEPALIVE std::size_t velkor_taken_size() { return Current().taken.si
 EMSCRIPTEN_KEEPALIVE double velkor_status(int which) {
     Session& session = Current();
     const StatusFigures figures =
-        ComputeStatusFigures(session.output, session.run ? session.run->ErrorCount() : 0);
+        ComputeStatusFigures(session.output, session.append ? session.errors : 0);
     return static_cast<double>(which == 0 ? figures.records : which == 1 ? figures.size : figures.errors);
 }
 
 // Empties the output; the status figures then read as for an empty pane.
 EMSCRIPTEN_KEEPALIVE void velkor_clear_output() {
     Current().output = OutputText();
-    Current().input.reset();
-    Current().run.reset();
+    Current().append.reset();
 }
 
 // Makes a POI file the output (bytes, as read): Append adds to it by the
@@ -271,8 +259,7 @@ EMSCRIPTEN_KEEPALIVE void velkor_continue_output(const char* bytes, std::size_t 
     Session& session = Current();
     session.output = OutputText();
     session.output.Continue(std::string_view(bytes, size));
-    session.input.reset();
-    session.run.reset();
+    session.append.reset();
 }
 
 // A bound's value as the program reads it, for the plot; NaN where the leave

@@ -91,13 +91,13 @@ TEST_F(ReadWholeFileTest, AnExportThatChangesWhileItIsReadIsNoFault) {
     std::ofstream(path, std::ios::binary) << Sample(100000);
     char buffer[4096];
     {
-        ExportStream grows(path);
+        InputStream grows(path);
         std::ofstream(path, std::ios::binary | std::ios::app) << "MORE";
         std::string read;
         while (const std::size_t got = grows.Read(buffer, sizeof buffer)) read.append(buffer, got);
         EXPECT_EQ(read, Sample(100000));
     }
-    ExportStream shrinks(path);
+    InputStream shrinks(path);
     ASSERT_EQ(shrinks.Read(buffer, sizeof buffer), sizeof buffer);
     ASSERT_EQ(::truncate(path.c_str(), 10000), 0);
     try {

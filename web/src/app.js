@@ -89,12 +89,13 @@
   // ---- The chosen file: an export, GPX or a zip archive of GPX files, told by its first bytes.
   let exportFile = null;
   let exportKind = 0;  // 0 export, 1 GPX, 2 zip archive
-  const kHead = 4096;
   const kRecordSample = 64 * 1024;
   async function chooseExport(file) {
     exportFile = file;
-    const head = new Uint8Array(await file.slice(0, kHead).arrayBuffer());
-    exportKind = withBytes(head, (bytes, size) => core._velkor_input_kind(bytes, size, 1));
+    // The kind is told as the conversion tells it, from as many first bytes.
+    const lookahead = core._velkor_kind_lookahead();
+    const head = new Uint8Array(await file.slice(0, lookahead).arrayBuffer());
+    exportKind = withBytes(head, (bytes, size) => core._velkor_input_kind(bytes, size, file.size <= lookahead ? 1 : 0));
     const note = $("export-name");
     const size = `${file.size.toLocaleString("en")} bytes`;
     let warning = false;
@@ -124,7 +125,8 @@
     }
     note.classList.toggle("warning", warning);
     // GPX is UTF-8 text (or says otherwise in its declaration); an export is the code page's.
-    const text = exportKind === 2 ? "" : (exportKind === 1 ? new TextDecoder("utf-8") : codePage).decode(head);
+    const shown = head.subarray(0, 4096);
+    const text = exportKind === 2 ? "" : (exportKind === 1 ? new TextDecoder("utf-8") : codePage).decode(shown);
     $("input-head").textContent = text.split(/\r\n|\r|\n/).slice(0, 12).join("\n");
   }
   $("export-file").addEventListener("change", () => {
@@ -203,17 +205,10 @@
     // A file that is refused converts nothing: the output goes back to this.
     const before = { parts: outputParts.length, head: outputHead, plotted: plotted.length, count: plottedCount };
     let refusal = null;
-    const zip = exportFile !== null && exportKind === 2;
     try {
       worker.postMessage({ type: "begin", name, settings: settingsText() });
       await workerReply("begun");
-      if (zip) {
-        const archive = await exportFile.arrayBuffer();
-        worker.postMessage({ type: "zip", chunk: archive }, [archive]);
-        const reply = await workerReply("fed");
-        takeResults(reply);
-        refusal = reply.refusal;
-      } else if (exportFile) {
+      if (exportFile) {      } else if (exportFile) {
         const total = exportFile.size || 1;
         let done = 0;
         const reader = exportFile.stream().getReader();
@@ -257,7 +252,7 @@
         else if (gatheredSize > 0) await sendGathered();
         while (inFlight.length > 0) await settleOne();
       }
-      worker.postMessage({ type: "finish", zip });
+      worker.postMessage({ type: "finish" });
       const reply = await workerReply("finished");
       takeResults(reply);
       refusal = refusal || reply.refusal;

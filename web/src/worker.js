@@ -1,4 +1,4 @@
-// The conversion worker: feeds an export or GPX, chunk by chunk (a zip archive whole), through the core
+// The conversion worker: feeds a file of any kind, chunk by chunk, through the core
 // and sends back the output bytes, the points to plot and the failures.
 function velkorWorkerMain(factory) {
   const encoder = new TextEncoder();
@@ -30,13 +30,11 @@ function velkorWorkerMain(factory) {
         withBytes(encoder.encode(message.settings), (settings, size) => core._velkor_begin(name, nameSize, settings, size)),
       );
       postMessage({ type: "begun" });
-    } else if (message.type === "feed" || message.type === "zip") {
-      // A zip archive comes whole: its directory is at its end.
-      const feed = message.type === "zip" ? core._velkor_feed_zip : core._velkor_feed;
-      const read = withBytes(new Uint8Array(message.chunk), (bytes, size) => feed(bytes, size));
+    } else if (message.type === "feed") {
+      const read = withBytes(new Uint8Array(message.chunk), (bytes, size) => core._velkor_feed(bytes, size));
       report("fed", { bytes: message.chunk.byteLength, refusal: read ? null : take(core._velkor_take_refusal()) });
     } else if (message.type === "finish") {
-      const read = core._velkor_finish(message.zip ? 1 : 0);
+      const read = core._velkor_finish();
       report("finished", {
         status: [0, 1, 2].map((which) => core._velkor_status(which)),
         refusal: read ? null : take(core._velkor_take_refusal()),

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/cache_input.h"
+#include "input/append_session.h"
 #include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
 
@@ -24,20 +24,19 @@ struct Outcome {
 
 Outcome Converted(std::string_view bytes, const FilterSettings& settings, std::size_t piece) {
     Outcome outcome;
-    ConversionRunner run(
-        "GC_random.db", settings,
-        [&](std::string_view line) {
-            outcome.output.append(line);
-            outcome.output += "\r\n";
-        },
-        [&](std::size_t line, std::string_view message) {
-            outcome.failedLines.push_back(line);
-            outcome.messages.emplace_back(message);
-        });
-    CacheInput input(run);
-    for (std::size_t at = 0; at < bytes.size(); at += piece) input.Feed(bytes.substr(at, piece));
-    input.Finish();
-    outcome.errors = run.ErrorCount();
+    SessionSinks sinks;
+    sinks.line = [&](std::string_view line) {
+        outcome.output.append(line);
+        outcome.output += "\r\n";
+    };
+    sinks.failure = [&](std::string_view, std::size_t line, std::string_view message) {
+        outcome.failedLines.push_back(line);
+        outcome.messages.emplace_back(message);
+    };
+    AppendSession session("GC_random.db", "GC_random.db", settings, sinks);
+    for (std::size_t at = 0; at < bytes.size(); at += piece) session.Feed(bytes.substr(at, piece));
+    session.Finish();
+    outcome.errors = session.ErrorCount();
     return outcome;
 }
 

@@ -1,0 +1,226 @@
+#include "input/append_session.h"
+
+#include <utility>
+
+#include "input/input_messages.h"
+#include "input/refused_file.h"
+#include "input/shown_text.h"
+#include "input/zip_archive.h"
+
+namespace velkor {
+
+namespace {
+
+// Pieces of a file read anywhere, as velkor-convert reads a stream.
+constexpr std::size_t kReadPiece = 256 << 10;
+
+// An export converted on one run.
+class SingleRun : public ExportConverter {
+public:
+    SingleRun(std::string_view sourceName, const FilterSettings& settings, const SessionSinks& sinks)
+        : run_(sourceName, settings, sinks.line, FailureSinkOf(sinks)) {}
+    bool Feed(std::string_view bytes) override { return run_.FeedBytes(bytes); }
+    void Finish() override { run_.Finish(); }
+    std::size_t ErrorCount() const override { return run_.ErrorCount(); }
+
+private:
+    static FailureSink FailureSinkOf(const SessionSinks& sinks) {
+        if (!sinks.failure) return {};
+        return [failure = sinks.failure](std::size_t line, std::string_view message) { failure({}, line, message); };
+    }
+    ConversionRunner run_;
+};
+
+}  // namespace
+
+AppendSession::AppendSession(std::string fileName, std::string_view sourceName, const FilterSettings& settings,
+                             SessionSinks sinks, ExportConverterFactory exports)
+    : fileName_(std::move(fileName)),
+      sourceName_(sourceName),
+      settings_(settings),
+      sinks_(std::move(sinks)),
+      exports_(std::move(exports)) {}
+
+AppendSession::~AppendSession() = default;
+
+template <typename Step>
+void AppendSession::Guarded(const Step& step) {
+    try {
+        step();
+    } catch (const XmlRefusal& refusal) {
+        finished_ = true;
+        throw RefusedFile(input_messages::NotGpx(fileName_, entry_, refusal));
+    } catch (const ZipRefusal& refusal) {
+        finished_ = true;
+        throw RefusedFile(input_messages::ZipRefused(fileName_, refusal));
+    }
+}
+
+void AppendSession::Decide(std::optional<InputKind> kind) {
+    kind_ = kind;
+    if (!kind_) return;
+    if (sinks_.kindKnown) sinks_.kindKnown(*kind_);
+    if (*kind_ == InputKind::Export) {
+        export_ = exports_ ? exports_(sinks_) : std::make_unique<SingleRun>(sourceName_, settings_, sinks_);
+    } else {
+        StartRecords();
+    }
+}
+
+void AppendSession::StartRecords() {
+    // GPX's caches are always the GC dialect's.
+    run_ = std::make_unique<ConversionRunner>(
+        sourceName_, settings_,
+        [this](std::string_view line) {
+            heldLines_.append(line);
+            heldLines_ += '\n';
+        },
+        sinks_.failure ? FailureSink([this](std::size_t line, std::string_view message) {
+            heldFailures_.push_back({entry_, line, std::string(message)});
+        })
+                       : FailureSink{});
+    run_->SetSourceKind(SourceKind::GC);
+}
+
+bool AppendSession::Feed(std::string_view bytes) {
+    if (finished_) return false;
+    if (kind_) return Route(bytes);
+    if (head_.empty()) {
+        // Most often the first piece tells, and is not copied.
+        Decide(DetectInputKind(bytes, false));
+        if (kind_) return Route(bytes);
+    }
+    const std::size_t taken = std::min(bytes.size(), kKindLookahead - std::min(head_.size(), kKindLookahead));
+    head_.append(bytes.substr(0, taken));
+    Decide(DetectInputKind(head_, false));
+    if (!kind_) return true;
+    const std::string head = std::exchange(head_, {});
+    return Route(head) && Route(bytes.substr(taken));
+}
+
+bool AppendSession::Route(std::string_view bytes) {
+    if (bytes.empty()) return true;
+    switch (*kind_) {
+        case InputKind::Export:
+            return export_->Feed(bytes);
+        case InputKind::Gpx:
+            Guarded([&] {
+                if (!gpx_) {
+                    gpx_ = std::make_unique<GpxReader>(
+                        [this](const CacheRecord& record, std::size_t line) { run_->FeedRecord(record, line); },
+                        FieldBytesUsed(settings_), shown_);
+                }
+                gpx_->Feed(bytes);
+            });
+            return true;
+        case InputKind::Zip:
+            // Its directory is at its end: it is read once all has come.
+            if (spooled_.size() + bytes.size() > kMaxStreamedArchive) {
+                finished_ = true;
+                throw RefusedFile(input_messages::ArchiveTooLarge(fileName_, kMaxStreamedArchive));
+            }
+            spooled_.append(bytes);
+            return true;
+    }
+    return true;
+}
+
+void AppendSession::Finish() {
+    if (finished_) return;
+    if (!kind_) {
+        Decide(DetectInputKind(head_, true));
+        Route(std::exchange(head_, {}));
+    }
+    switch (*kind_) {
+        case InputKind::Export:
+            export_->Finish();
+            break;
+        case InputKind::Gpx:
+            Guarded([&] { gpx_->Finish(); });
+            break;
+        case InputKind::Zip: {
+            const std::string archive = std::exchange(spooled_, {});
+            ReadArchive(MemoryBytes(archive));
+            break;
+        }
+    }
+    finished_ = true;
+    Deliver();
+}
+
+void AppendSession::Read(const RandomAccessBytes& file) {
+    std::string piece(kReadPiece, '\0');
+    std::uint64_t at = 0;
+    while (!kind_) {
+        const std::size_t got = file.ReadAt(at, piece.data(), piece.size());
+        at += got;
+        if (got == 0) break;
+        if (!Feed({piece.data(), got})) return Finish();
+    }
+    if (kind_ == InputKind::Zip) {
+        // Read where needed instead of held.
+        spooled_.clear();
+        ReadArchive(file);
+        finished_ = true;
+        return Deliver();
+    }
+    while (const std::size_t got = file.ReadAt(at, piece.data(), piece.size())) {
+        at += got;
+        if (!Feed({piece.data(), got})) break;
+    }
+    Finish();
+}
+
+void AppendSession::ReadArchive(const RandomAccessBytes& archive) {
+    if (!run_) StartRecords();
+    Guarded([&] {
+        ReadZipGpx(archive, {[&](std::string_view name) {
+                                 entry_ = name;
+                                 gpx_ = std::make_unique<GpxReader>(
+                                     [this](const CacheRecord& record, std::size_t line) {
+                                         run_->FeedRecord(record, line);
+                                     },
+                                     FieldBytesUsed(settings_));
+                             },
+                             [&](std::string_view bytes) { gpx_->Feed(bytes); },
+                             [&] { gpx_->Finish(); }});
+    });
+}
+
+void AppendSession::ReadShownArchive(std::string_view text) {
+    Decide(InputKind::Zip);
+    ForEachShownArchiveFile(text, [&](std::string_view name, std::string_view gpx) { ReadDocument(name, gpx); });
+    finished_ = true;
+    Deliver();
+}
+
+void AppendSession::ReadDocument(std::string_view entry, std::string_view text) {
+    entry_ = entry;
+    Guarded([&] {
+        GpxReader reader([this](const CacheRecord& record, std::size_t line) { run_->FeedRecord(record, line); },
+                         FieldBytesUsed(settings_), true);
+        reader.Feed(text);
+        reader.Finish();
+    });
+}
+
+void AppendSession::Deliver() {
+    if (!run_) return;
+    // The whole file was read: what it gave may go out now.
+    std::string_view lines = heldLines_;
+    while (!lines.empty()) {
+        const std::size_t end = lines.find('\n');
+        if (sinks_.line) sinks_.line(lines.substr(0, end));
+        lines.remove_prefix(end + 1);
+    }
+    heldLines_ = {};
+    for (const HeldFailure& failure : heldFailures_) sinks_.failure(failure.entry, failure.line, failure.message);
+    heldFailures_ = {};
+}
+
+std::size_t AppendSession::ErrorCount() const {
+    if (export_) return export_->ErrorCount();
+    return run_ && finished_ ? run_->ErrorCount() : 0;
+}
+
+}  // namespace velkor

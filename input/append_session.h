@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "input/gpx_reader.h"
+#include "input/input_kind.h"
+#include "input/random_access.h"
+
+namespace velkor {
+
+// A failed record: the archive's file that holds it (its name's bytes;
+// empty for a file that is no archive), its line there, and why.
+using RecordFailureSink =
+    std::function<void(std::string_view entry, std::size_t line, std::string_view message)>;
+
+// What a session tells as it reads.
+struct SessionSinks {
+    LineSink line;               // each output line
+    RecordFailureSink failure;   // each failed record
+    std::function<void(InputKind kind)> kindKnown;  // once, as soon as the kind is told
+};
+
+// How an export's bytes are converted, where an edition converts them
+// otherwise than on one run (velkor-convert on several threads).
+class ExportConverter {
+public:
+    virtual ~ExportConverter() = default;
+    // False once a NUL has ended the text: nothing more is wanted.
+    virtual bool Feed(std::string_view bytes) = 0;
+    virtual void Finish() = 0;
+    virtual std::size_t ErrorCount() const = 0;
+};
+using ExportConverterFactory = std::function<std::unique_ptr<ExportConverter>(const SessionSinks& sinks)>;
+
+// One Append of one file of any kind: its bytes in (in pieces, or the whole
+// file read anywhere), output lines, failed records and figures out, or one
+// refusal. The kind is told once from the first bytes (see
+// DetectInputKind); an export is converted as it comes, GPX and archives
+// hold their lines and failures until the whole file was read, so that a
+// refused file gives nothing at all.
+class AppendSession {
+public:
+    // An archive that comes as a stream is held in memory up to this size.
+    static constexpr std::uint64_t kMaxStreamedArchive = std::uint64_t{1} << 30;
+
+    // fileName: the file as messages name it (its bytes); sourceName: whose
+    // first letters choose an export's dialect.
+    AppendSession(std::string fileName, std::string_view sourceName, const FilterSettings& settings,
+                  SessionSinks sinks, ExportConverterFactory exports = {});
+    ~AppendSession();
+    AppendSession(const AppendSession&) = delete;
+    AppendSession& operator=(const AppendSession&) = delete;
+
+    // Text that was decoded into UTF-8 for showing it (see ShownGpxText):
+    // GPX is read as UTF-8 whatever it declares. Before the first bytes.
+    void ReadAsShownText() { shown_ = true; }
+
+    // The file's next bytes. Throw RefusedFile (and what the sinks throw).
+    // False once an export's NUL has ended the text: nothing more is wanted.
+    bool Feed(std::string_view bytes);
+    void Finish();
+    // The whole file, read where it is needed: an archive with seeks, not
+    // into memory. Finishes the session.
+    void Read(const RandomAccessBytes& file);
+    // An archive as ShownArchiveText shows it (UTF-8), each file converted
+    // as one document under its name. Finishes the session.
+    void ReadShownArchive(std::string_view text);
+
+    std::optional<InputKind> Kind() const { return kind_; }
+    // Records that failed, once the session is finished.
+    std::size_t ErrorCount() const;
+
+private:
+    void Decide(std::optional<InputKind> kind);
+    bool Route(std::string_view bytes);
+    void StartRecords();
+    void ReadArchive(const RandomAccessBytes& archive);
+    void ReadDocument(std::string_view entry, std::string_view text);
+    template <typename Step>
+    void Guarded(const Step& step);
+    void Deliver();
+
+    std::string fileName_;
+    std::string sourceName_;
+    FilterSettings settings_;
+    SessionSinks sinks_;
+    ExportConverterFactory exports_;
+    bool shown_ = false;
+    bool finished_ = false;
+
+    std::optional<InputKind> kind_;
+    std::string head_;  // bytes held until the kind is told
+    std::unique_ptr<ExportConverter> export_;
+    // GPX and archives: a run in the GC dialect, its lines and failures held.
+    std::unique_ptr<ConversionRunner> run_;
+    std::unique_ptr<GpxReader> gpx_;
+    std::string entry_;  // the archive's file being read
+    std::string spooled_;  // an archive that comes as a stream
+    struct HeldFailure {
+        std::string entry;
+        std::size_t line;
+        std::string message;
+    };
+    std::string heldLines_;  // each line followed by LF (GPX text holds none)
+    std::vector<HeldFailure> heldFailures_;
+};
+
+}  // namespace velkor

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "conversion/cache_record.h"
+#include "input/xml_parser.h"
+
+namespace velkor {
+
+// How many bytes of each field (in the order of CacheField) a reader keeps:
+// what the run's steps can use. kWholeField keeps all of it, up to
+// XmlParser::kMaxToken bytes; a longer one is refused.
+inline constexpr std::size_t kWholeField = SIZE_MAX;
+using FieldLengths = std::array<std::size_t, kCacheFieldCount>;
+inline constexpr FieldLengths kWholeFields{kWholeField, kWholeField, kWholeField,
+                                           kWholeField, kWholeField, kWholeField};
+
+// The caches of one GPX document as cache records, streamed: bytes in, in
+// pieces of any size, and each cache handed on as soon as its <wpt> closes.
+// A cache is a <wpt> of the root <gpx> that holds a Groundspeak cache
+// element (directly or in its <extensions>); its fields are the cache's
+// name, the lat and lon attributes, the cache's type and container and the
+// waypoint's own name, each in the program's code page, line breaks as
+// blanks. A field the waypoint lacks is missing; of several elements of one
+// field the first counts.
+class GpxReader {
+public:
+    // record is valid only during the call; line is that of its <wpt> tag.
+    using RecordSink = std::function<void(const CacheRecord& record, std::size_t line)>;
+
+    explicit GpxReader(RecordSink sink, const FieldLengths& kept = kWholeFields, bool utf8Only = false);
+    ~GpxReader();
+    GpxReader(const GpxReader&) = delete;
+    GpxReader& operator=(const GpxReader&) = delete;
+
+    // Throw XmlRefusal (and what the sink throws); after that the reader
+    // takes nothing more. One document: anything after its root is refused.
+    void Feed(std::string_view bytes);
+    void Finish();
+
+private:
+    struct Document;
+    std::unique_ptr<Document> document_;
+};
+
+}  // namespace velkor

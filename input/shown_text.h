@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "input/input_kind.h"
+#include "input/random_access.h"
+
+// Files as the window shows them: GPX as its characters in UTF-8, an
+// archive as its GPX files one after another, each under a line that names
+// it. AppendSession reads such text back as the files themselves.
+namespace velkor {
+
+// GPX text in UTF-8, whatever its encoding (UTF-16, Latin-1, Windows-1252),
+// without a byte order mark; text that is no well-formed XML as it stands.
+std::string ShownGpxText(std::string_view bytes);
+
+// The line above each file of a shown archive: "==> NAME <==".
+std::string ShownArchiveNameLine(std::string_view entry);
+
+// The GPX files of an archive (see ReadZipGpx), each shown as ShownGpxText
+// under its name line. Throws ZipRefusal, and std::length_error once the
+// text would pass capacity bytes (before more is inflated).
+std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capacity);
+
+// A whole file as it is shown: its kind, and for GPX and archives their
+// text in UTF-8 (an export is shown as its bytes stand; text is empty).
+// Throws as ShownArchiveText.
+struct ShownFile {
+    InputKind kind;
+    std::string text;
+};
+ShownFile ShowFile(std::string_view bytes, std::size_t capacity);
+
+// The files of a shown archive: each name (UTF-8, as shown) and its text.
+void ForEachShownArchiveFile(std::string_view text,
+                             const std::function<void(std::string_view name, std::string_view gpx)>& file);
+
+}  // namespace velkor

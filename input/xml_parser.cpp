@@ -1,0 +1,226 @@
+#include "input/xml_parser.h"
+
+#include <expat.h>
+
+#include <exception>
+#include <new>
+#include <utility>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
+#include "conversion/ascii_case.h"
+#include "conversion/code_page.h"
+
+namespace velkor {
+
+namespace {
+
+// Between an element's namespace and its local name in what expat reports;
+// no namespace name can hold it (XML 1.0 has no such character).
+constexpr XML_Char kSeparator = '\x01';
+
+// Pieces handed to expat at most (it counts a piece's length in an int).
+constexpr std::size_t kMaxPiece = std::size_t{1} << 24;
+
+// Expat's reasons in the program's language; expat's name stays after it
+// for a search. Windows-1252 bytes.
+std::string ReasonOf(XML_Error code) {
+    const char* german = nullptr;
+    switch (code) {
+        case XML_ERROR_NO_MEMORY: german = "zu wenig Speicher"; break;
+        case XML_ERROR_SYNTAX: german = "Syntaxfehler"; break;
+        case XML_ERROR_NO_ELEMENTS: german = "kein Element gefunden"; break;
+        case XML_ERROR_INVALID_TOKEN: german = "ung\xFCltiges Zeichen oder Token"; break;
+        case XML_ERROR_UNCLOSED_TOKEN: german = "nicht abgeschlossenes Token"; break;
+        case XML_ERROR_PARTIAL_CHAR: german = "unvollst\xE4ndiges Zeichen"; break;
+        case XML_ERROR_TAG_MISMATCH: german = "End-Tag passt nicht zum Start-Tag"; break;
+        case XML_ERROR_DUPLICATE_ATTRIBUTE: german = "doppeltes Attribut"; break;
+        case XML_ERROR_JUNK_AFTER_DOC_ELEMENT: german = "Daten nach dem Wurzelelement"; break;
+        case XML_ERROR_UNDEFINED_ENTITY: german = "undefinierte Entity"; break;
+        case XML_ERROR_RECURSIVE_ENTITY_REF: german = "rekursiver Entity-Verweis"; break;
+        case XML_ERROR_BAD_CHAR_REF: german = "Verweis auf ein ung\xFCltiges Zeichen"; break;
+        case XML_ERROR_MISPLACED_XML_PI: german = "XML-Deklaration nicht am Anfang"; break;
+        case XML_ERROR_UNKNOWN_ENCODING: german = "unbekannte Kodierung"; break;
+        case XML_ERROR_INCORRECT_ENCODING: german = "Kodierung passt nicht zur Deklaration"; break;
+        case XML_ERROR_UNCLOSED_CDATA_SECTION: german = "nicht abgeschlossener CDATA-Abschnitt"; break;
+        case XML_ERROR_UNBOUND_PREFIX: german = "Pr\xE4" "fix ohne Namensraum"; break;
+        case XML_ERROR_UNDECLARING_PREFIX: german = "Pr\xE4" "fix kann nicht aufgehoben werden"; break;
+        case XML_ERROR_XML_DECL: german = "fehlerhafte XML-Deklaration"; break;
+        case XML_ERROR_RESERVED_PREFIX_XML:
+        case XML_ERROR_RESERVED_PREFIX_XMLNS:
+        case XML_ERROR_RESERVED_NAMESPACE_URI: german = "reservierter Namensraum oder Pr\xE4" "fix"; break;
+        case XML_ERROR_AMPLIFICATION_LIMIT_BREACH: german = "zu starke Vervielfachung durch Entities"; break;
+        default: german = "fehlerhaftes XML"; break;
+    }
+    return std::string(german) + " (" + XML_ErrorString(code) + ")";
+}
+
+// Expat reads UTF-8, UTF-16, ISO-8859-1 and US-ASCII itself; Windows-1252,
+// the code page of exports, is taught here. Any other is refused.
+int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    const std::string_view encoding(name);
+    if (!EqualsIgnoringAsciiCase(encoding, "windows-1252") && !EqualsIgnoringAsciiCase(encoding, "cp1252")) {
+        return XML_STATUS_ERROR;
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        info->map[byte] = static_cast<int>(CodePointOf(static_cast<unsigned char>(byte)));
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
+}  // namespace
+
+struct XmlParser::Expat {
+    Expat(Handlers& handlers, bool utf8Only) : handlers(handlers) {
+        xml = XML_ParserCreateNS(utf8Only ? "UTF-8" : nullptr, kSeparator);
+        if (!xml) throw std::bad_alloc();
+        XML_SetUserData(xml, this);
+        XML_SetElementHandler(xml, OnStart, OnEnd);
+        XML_SetCharacterDataHandler(xml, OnText);
+        XML_SetStartDoctypeDeclHandler(xml, OnDoctype);
+        XML_SetUnknownEncodingHandler(xml, OnUnknownEncoding, nullptr);
+        // No external entity or DTD is ever read.
+        XML_SetParamEntityParsing(xml, XML_PARAM_ENTITY_PARSING_NEVER);
+#ifdef __EMSCRIPTEN__
+        // The page has no /dev/urandom for expat's hash salt; the browser's
+        // random numbers serve (the salt only makes crafted collisions hard).
+        XML_SetHashSalt(xml, static_cast<unsigned long>(emscripten_random() * 4294967295.0) | 1u);
+#endif
+    }
+    ~Expat() { XML_ParserFree(xml); }
+
+    // An exception must not cross expat's C frames: it is kept, the parse
+    // stopped, and it is thrown again once expat has returned.
+    template <typename Step>
+    static void Guarded(void* self, const Step& step) {
+        auto& expat = *static_cast<Expat*>(self);
+        if (expat.failure || !expat.refusal.reason.empty()) return;
+        try {
+            step(expat.handlers);
+        } catch (...) {
+            expat.failure = std::current_exception();
+            XML_StopParser(expat.xml, XML_FALSE);
+        }
+    }
+    static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+        Guarded(self, [&](Handlers& handlers) { handlers.StartElement(name, attributes); });
+    }
+    static void OnEnd(void* self, const XML_Char*) {
+        Guarded(self, [](Handlers& handlers) { handlers.EndElement(); });
+    }
+    static void OnText(void* self, const XML_Char* text, int length) {
+        Guarded(self, [&](Handlers& handlers) { handlers.Text({text, static_cast<std::size_t>(length)}); });
+    }
+    // No real GPX has a document type.
+    static void OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        static_cast<Expat*>(self)->Refuse("eine Dokumenttypdeklaration ist nicht erlaubt");
+    }
+
+    std::size_t Line() const { return static_cast<std::size_t>(XML_GetCurrentLineNumber(xml)); }
+    std::size_t Column() const { return static_cast<std::size_t>(XML_GetCurrentColumnNumber(xml)) + 1; }
+
+    void Refuse(std::string reason) {
+        if (!refusal.reason.empty()) return;
+        refusal = {Line(), Column(), std::move(reason)};
+        XML_StopParser(xml, XML_FALSE);
+    }
+
+    Handlers& handlers;
+    XML_Parser xml = nullptr;
+    XmlRefusal refusal;
+    std::exception_ptr failure;
+};
+
+XmlParser::XmlParser(Handlers& handlers, bool utf8Only) : expat_(std::make_unique<Expat>(handlers, utf8Only)) {}
+
+XmlParser::~XmlParser() = default;
+
+void XmlParser::Refuse(std::string reason) { expat_->Refuse(std::move(reason)); }
+
+std::size_t XmlParser::Line() const { return expat_->Line(); }
+
+void XmlParser::Parse(std::string_view bytes, bool final) {
+    Expat& expat = *expat_;
+    if (!expat.refusal.reason.empty()) throw expat.refusal;
+    const XML_Status status = XML_Parse(expat.xml, bytes.data(), static_cast<int>(bytes.size()), final);
+    if (expat.failure) std::rethrow_exception(std::exchange(expat.failure, nullptr));
+    if (status != XML_STATUS_OK) {
+        if (expat.refusal.reason.empty()) {
+            expat.refusal = {expat.Line(), expat.Column(), ReasonOf(XML_GetErrorCode(expat.xml))};
+        }
+        throw expat.refusal;
+    }
+    fed_ += bytes.size();
+    // Expat keeps the unfinished token's bytes; the current event is its start.
+    const XML_Index at = XML_GetCurrentByteIndex(expat.xml);
+    pending_ = at >= 0 && static_cast<std::uint64_t>(at) <= fed_ ? fed_ - static_cast<std::uint64_t>(at) : 0;
+    if (pending_ > kMaxToken) {
+        expat.refusal = {expat.Line(), expat.Column(),
+                         "ein XML-Token ist l\xE4nger als " + std::to_string(kMaxToken) + " Bytes"};
+        throw expat.refusal;
+    }
+}
+
+void XmlParser::Feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::string_view piece = bytes.substr(0, kMaxPiece);
+        bytes.remove_prefix(piece.size());
+        if (gathered_.size() + piece.size() < pending_) {
+            gathered_.append(piece);
+        } else if (gathered_.empty()) {
+            Parse(piece, false);
+        } else {
+            gathered_.append(piece);
+            const std::string gathered = std::exchange(gathered_, {});
+            Parse(gathered, false);
+        }
+    }
+}
+
+std::optional<std::string> XmlTextInUtf8(std::string_view bytes) {
+    struct Decoding {
+        XML_Parser xml;
+        std::string text;
+        bool refused = false;
+    } decoding{XML_ParserCreate(nullptr), {}, false};
+    if (!decoding.xml) throw std::bad_alloc();
+    // With no other handler, expat hands every piece of the document to the
+    // default handler, converted into UTF-8.
+    XML_SetUserData(decoding.xml, &decoding);
+    XML_SetDefaultHandler(decoding.xml, [](void* self, const XML_Char* text, int length) {
+        static_cast<Decoding*>(self)->text.append(text, static_cast<std::size_t>(length));
+    });
+    XML_SetStartDoctypeDeclHandler(decoding.xml,
+                                   [](void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+                                       auto& decoding = *static_cast<Decoding*>(self);
+                                       decoding.refused = true;
+                                       XML_StopParser(decoding.xml, XML_FALSE);
+                                   });
+    XML_SetUnknownEncodingHandler(decoding.xml, OnUnknownEncoding, nullptr);
+    XML_SetParamEntityParsing(decoding.xml, XML_PARAM_ENTITY_PARSING_NEVER);
+#ifdef __EMSCRIPTEN__
+    XML_SetHashSalt(decoding.xml, static_cast<unsigned long>(emscripten_random() * 4294967295.0) | 1u);
+#endif
+    decoding.text.reserve(bytes.size());
+    bool ok = true;
+    do {
+        const std::string_view piece = bytes.substr(0, kMaxPiece);
+        bytes.remove_prefix(piece.size());
+        ok = XML_Parse(decoding.xml, piece.data(), static_cast<int>(piece.size()), bytes.empty()) == XML_STATUS_OK;
+    } while (ok && !bytes.empty());
+    XML_ParserFree(decoding.xml);
+    if (!ok || decoding.refused) return std::nullopt;
+    return std::move(decoding.text);
+}
+
+void XmlParser::Finish() {
+    const std::string gathered = std::exchange(gathered_, {});
+    Parse(gathered, true);
+}
+
+}  // namespace velkor

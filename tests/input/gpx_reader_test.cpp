@@ -1,0 +1,287 @@
+#include "input/gpx_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "input/append_session.h"
+#include "input/input_kind.h"
+#include "input/refused_file.h"
+#include "input/shown_text.h"
+#include "input/zip_archive.h"
+
+namespace velkor {
+namespace {
+
+std::string Fixture(const std::string& name) {
+    std::ifstream file(std::string(VELKOR_TEST_DATA) + "/gpx/" + name, std::ios::binary);
+    EXPECT_TRUE(file) << name;
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// A record as text: its fields in the order of CacheField, "-" for a missing one.
+struct Seen {
+    std::size_t line;
+    std::vector<std::string> fields;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+    out << seen.line << ":";
+    for (const std::string& field : seen.fields) out << " [" << field << "]";
+    return out;
+}
+
+std::vector<Seen> Records(std::string_view gpx, std::size_t piece = SIZE_MAX) {
+    std::vector<Seen> seen;
+    GpxReader reader([&](const CacheRecord& record, std::size_t line) {
+        Seen one{line, {}};
+        for (std::size_t i = 0; i < kCacheFieldCount; ++i) {
+            const auto field = static_cast<CacheField>(i);
+            one.fields.emplace_back(record.Has(field) ? std::string(record.Get(field)) : "-");
+        }
+        seen.push_back(std::move(one));
+    });
+    for (std::size_t at = 0; at < gpx.size(); at += piece) reader.Feed(gpx.substr(at, piece));
+    reader.Finish();
+    return seen;
+}
+
+// Fields: text, latitude, longitude, type, size, waypoint.
+const Seen kOldMill{3, {"Old Mill Pond", "49.01234", "8.40123", "Traditional Cache", "Regular", "GCX0001"}};
+
+TEST(GpxReaderTest, CachesOfEveryShapeOfFile) {
+    struct Case {
+        const char* file;
+        std::vector<Seen> records;
+    };
+    const std::vector<Case> cases = {
+        {"gpx10.gpx", {kOldMill}},
+        // The cache in <extensions>, another prefix, CDATA; the stage and the
+        // track point are no caches, the travel bug's name is not the cache's.
+        {"gpx11.gpx", {{4, {"Fuchs & <Hase>", "48.25", "7.5", "Multi-cache", "Micro", "OC1234"}}}},
+        // A byte order mark; a character the code page lacks becomes "?".
+        {"bom.gpx", {{3, {"M\xFChle ?", "49.01234", "8.40123", "Traditional Cache", "Regular", "GCX0001"}}}},
+        {"cp1252.gpx",
+         {{3, {"M\xFChle \x80", "49.01234", "8.40123", "Traditional Cache", "Regular", "GCX0001"}}}},
+        {"utf16.gpx", {kOldMill}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string gpx = Fixture(c.file);
+        EXPECT_EQ(Records(gpx), c.records);
+        EXPECT_EQ(Records(gpx, 1), c.records) << "fed a byte at a time";
+    }
+}
+
+TEST(GpxReaderTest, WhatAWaypointLacksIsMissingAndEmptyIsNot) {
+    const std::string gpx =
+        "<gpx><wpt lon=\"8\">\n"
+        "<cache xmlns='http://www.groundspeak.com/cache/1/0'><name/><type>Event Cache</type></cache>"
+        "<cache xmlns='http://www.groundspeak.com/cache/1/0'><container>Small</container></cache>"
+        "</wpt>\n"
+        "<wpt lat=' 1 ' lon=''><name>A&#10;B&#13;C\r\nD</name>"
+        "<cache xmlns='http://www.groundspeak.com/cache/1/0'><name>x<b>y</b>z</name></cache></wpt></gpx>";
+    EXPECT_EQ(Records(gpx), (std::vector<Seen>{{1, {"", "-", "8", "Event Cache", "-", "-"}},
+                                               {3, {"xyz", " 1 ", "", "-", "-", "A B C D"}}}));
+}
+
+TEST(GpxReaderTest, KeepsOfAFieldOnlyWhatTheRunCanUse) {
+    // A cut field is still present, an empty one still empty, and a
+    // character is not cut in its middle.
+    const std::string gpx =
+        "<gpx><wpt lat='1' lon='2'><name>GC1</name>"
+        "<cache xmlns='http://www.groundspeak.com/cache/1/0'><name>M\xC3\xBChlenrad</name>"
+        "<type>Traditional Cache</type><container></container></cache></wpt></gpx>";
+    std::vector<std::string> seen;
+    GpxReader reader(
+        [&](const CacheRecord& record, std::size_t) {
+            for (std::size_t i = 0; i < kCacheFieldCount; ++i) {
+                seen.emplace_back(record.Has(static_cast<CacheField>(i)) ? record.Get(static_cast<CacheField>(i))
+                                                                         : "-");
+            }
+        },
+        {2, kWholeField, kWholeField, 4, 4, 0});
+    reader.Feed(gpx);
+    reader.Finish();
+    EXPECT_EQ(seen, (std::vector<std::string>{"M\xFC", "1", "2", "Trad", "", ""}));
+}
+
+TEST(GpxReaderTest, MemoryStaysFlatWhateverOneElementHolds) {
+    // A name of 64 MB in pieces: only what is kept is held, and a field kept
+    // whole is refused past the token limit instead of growing with the file.
+    const std::string piece(1 << 20, 'x');
+    const auto feedName = [&](const FieldLengths& kept) {
+        std::size_t length = 0;
+        GpxReader reader([&](const CacheRecord& record, std::size_t) { length = record.Get(CacheField::Text).size(); },
+                         kept);
+        reader.Feed("<gpx><wpt lat='1' lon='2'><cache xmlns='http://www.groundspeak.com/cache/1/0'><name>");
+        for (int i = 0; i < 64; ++i) reader.Feed(piece);
+        reader.Feed("</name></cache></wpt></gpx>");
+        reader.Finish();
+        return length;
+    };
+    EXPECT_EQ(feedName({40, kWholeField, kWholeField, 4, 4, 0}), 40u);
+    EXPECT_THROW(feedName(kWholeFields), XmlRefusal);
+}
+
+TEST(GpxReaderTest, ALongTokenIsReadInLinearWorkOrRefusedPastTheLimit) {
+    // An attribute just under the limit, fed in small pieces, is read (with
+    // the pieces gathered while it is unfinished); one over it is refused.
+    const auto withAttribute = [](std::size_t length) {
+        std::string gpx = "<gpx><wpt lat='1' lon='2' x='" + std::string(length, 'a') + "'>"
+                          "<cache xmlns='http://www.groundspeak.com/cache/1/0'/></wpt></gpx>";
+        return gpx;
+    };
+    EXPECT_EQ(Records(withAttribute(XmlParser::kMaxToken - 100), 4096).size(), 1u);
+    try {
+        Records(withAttribute(XmlParser::kMaxToken + 100), 4096);
+        ADD_FAILURE() << "accepted";
+    } catch (const XmlRefusal& refusal) {
+        EXPECT_EQ(refusal.reason, "ein XML-Token ist l\xE4nger als 10000000 Bytes");
+        EXPECT_EQ(refusal.line, 1u);
+    }
+}
+
+TEST(GpxReaderTest, RefusesWhatIsNoGpxWithThePlaceAndTheReason) {
+    struct Case {
+        std::string gpx;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {Fixture("truncated.gpx"), "Zeile 6, Spalte 30: nicht abgeschlossenes Token (unclosed token)"},
+        {Fixture("entity_bomb.gpx"), "Zeile 2, Spalte 15: eine Dokumenttypdeklaration ist nicht erlaubt"},
+        {Fixture("external_entity.gpx"), "Zeile 2, Spalte 43: eine Dokumenttypdeklaration ist nicht erlaubt"},
+        {"<gpx>\n <wpt lat='1' lon='2'>a & b</wpt></gpx>",
+         "Zeile 2, Spalte 26: ung\xFCltiges Zeichen oder Token (not well-formed (invalid token))"},
+        {"<?xml version='1.0' encoding='KOI8-R'?><gpx/>", "Zeile 1, Spalte 31: unbekannte Kodierung (unknown encoding)"},
+        {"<?xml version='1.0'?>\n<kml></kml>", "Zeile 2, Spalte 1: das Wurzelelement ist nicht <gpx>"},
+        {"<gpx xmlns='http://example.org/gpx'/>", "Zeile 1, Spalte 1: das Wurzelelement ist nicht <gpx>"},
+        // UTF-8 that is none.
+        {"<gpx><wpt lat='1' lon='2'><name>\xFC</name></wpt></gpx>",
+         "Zeile 1, Spalte 33: ung\xFCltiges Zeichen oder Token (not well-formed (invalid token))"},
+        {"<gpx></gpx>\ntrailing", "Zeile 2, Spalte 1: Daten nach dem Wurzelelement (junk after document element)"},
+        {"", "Zeile 1, Spalte 1: kein Element gefunden (no element found)"},
+        // One file is one document: a second root or declaration is refused.
+        {"<gpx></gpx><gpx></gpx>", "Zeile 1, Spalte 12: Daten nach dem Wurzelelement (junk after document element)"},
+        {"<gpx></gpx>\n<?xml version='1.0'?><gpx/>",
+         "Zeile 2, Spalte 1: XML-Deklaration nicht am Anfang (XML or text declaration not at start of entity)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gpx.substr(0, 60));
+        try {
+            Records(c.gpx);
+            ADD_FAILURE() << "accepted";
+        } catch (const XmlRefusal& refusal) {
+            EXPECT_EQ("Zeile " + std::to_string(refusal.line) + ", Spalte " + std::to_string(refusal.column) + ": " +
+                          refusal.reason,
+                      c.message);
+        }
+    }
+}
+
+TEST(GpxReaderTest, AFailureOfTheRecordsReceiverEndsTheReadAsItself) {
+    GpxReader reader([](const CacheRecord&, std::size_t) { throw std::length_error("full"); });
+    EXPECT_THROW(reader.Feed(Fixture("gpx10.gpx")), std::length_error);
+}
+
+TEST(InputKindTest, TheFirstBytesTellTheKind) {
+    struct Case {
+        std::string head;
+        bool complete;
+        std::optional<InputKind> kind;
+    };
+    using enum InputKind;
+    const std::string blanks(5000, ' ');
+    const std::vector<Case> cases = {
+        {"<?xml version='1.0'?><gpx>", false, Gpx},
+        {"\xEF\xBB\xBF \r\n\t<gpx xmlns='x'>", false, Gpx},
+        {"\xEF\xBB\xBF\r\n<?xml version='1.0'?>", false, Gpx},
+        {std::string("\xFF\xFE<\0?\0", 6), false, Gpx},
+        {std::string("\xFE\xFF\0<\0?", 6), false, Gpx},
+        // UTF-16 without a byte order mark, both orders.
+        {std::string("<\0?\0x\0m\0l\0", 10), false, Gpx},
+        {std::string("\0<\0?\0x\0m\0l", 10), false, Gpx},
+        {std::string("<\0g\0p\0x\0>\0", 10), false, Gpx},
+        // Comments, processing instructions and a document type before the root.
+        {"<!-- written by hand -->\n<gpx>", false, Gpx},
+        {"<?xml-stylesheet href='a.xsl'?><gpx>", false, Gpx},
+        {"<!DOCTYPE gpx [<!ENTITY a 'b'>]><gpx>", false, Gpx},
+        {"<g:gpx xmlns:g='http://www.topografix.com/GPX/1/1'>", false, Gpx},
+        {blanks + "<gpx>", false, Gpx},
+        {"PK\x03\x04rest", false, Zip},
+        {"PK\x05\x06", true, Zip},
+        // A self-extracting archive is a program, not an archive to convert.
+        {"MZ\x90\0\x03\0\0\0", true, Export},
+        {"#no,name\r\n1,\"a\"", false, Export},
+        {"GC1,<gpx>", false, Export},
+        {"<kml>", false, Export},
+        {"<gpxx>", false, Export},
+        {"", false, std::nullopt},
+        {"   \r\n", false, std::nullopt},
+        {"   \r\n", true, Export},
+        {std::string(kKindLookahead, '\n'), false, Export},
+        {"\xEF\xBB", false, std::nullopt},
+        {"<?xm", false, Gpx},
+        {"<gp", false, std::nullopt},
+        {"<gp", true, Export},
+        {"PK", false, std::nullopt},
+        {"PK", true, Export},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        EXPECT_EQ(DetectInputKind(c.head, c.complete), c.kind);
+    }
+}
+
+TEST(ZipGpxTest, APocketQueryReadsItsGpxFilesInTheOrderOfTheirNames) {
+    std::vector<std::string> names;
+    std::string text;
+    const std::string archive = Fixture("pocket_query.zip");
+    ReadZipGpx(MemoryBytes(archive), {[&](std::string_view name) { names.emplace_back(name); },
+                                      [&](std::string_view bytes) { text.append(bytes); }, [] {}});
+    EXPECT_EQ(names, (std::vector<std::string>{"24681357-wpts.gpx", "24681357.gpx"}));
+    EXPECT_NE(text.find("Schwarzwald H"), std::string::npos);
+    // The window's text of it holds the files under their names.
+    std::vector<std::string> shown;
+    std::size_t caches = 0;
+    ForEachShownArchiveFile(ShownArchiveText(MemoryBytes(archive), SIZE_MAX),
+                            [&](std::string_view name, std::string_view gpx) {
+                                shown.emplace_back(name);
+                                caches += Records(gpx).size();
+                            });
+    EXPECT_EQ(shown, names);
+    EXPECT_EQ(caches, 40u);
+}
+
+TEST(ZipGpxTest, ArchivesThatGiveNoGpxSaySo) {
+    struct Case {
+        const char* file;
+        ZipRefusal::Reason reason;
+        std::string entry;
+    };
+    using enum ZipRefusal::Reason;
+    const std::vector<Case> cases = {
+        {"damaged.zip", Damaged, ""},
+        {"damaged_entry.zip", Damaged, "24681357.gpx"},
+        {"encrypted.zip", Encrypted, "a.gpx"},
+        {"no_gpx.zip", NoGpx, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string archive = Fixture(c.file);
+        try {
+            ReadZipGpx(MemoryBytes(archive), {[](std::string_view) {}, [](std::string_view) {}, [] {}});
+            ADD_FAILURE() << "read";
+        } catch (const ZipRefusal& refusal) {
+            EXPECT_EQ(refusal.reason, c.reason);
+            EXPECT_EQ(refusal.entry, c.entry);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velkor
