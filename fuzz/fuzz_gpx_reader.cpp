@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "input/gpx_reader.h"
 #include "input/random_access.h"
 #include "input/zip_archive.h"
-#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         // An archive read gives its files' caches, each file read alone.
         std::vector<std::string> files;
         try {
-            velkor::ReadZipGpx(velkor::MemoryBytes(bytes), {[&](std::string_view) { files.emplace_back(); },
-                                                            [&](std::string_view more) { files.back() += more; },
-                                                            [] {}});
+            velkor::ReadZipGpx(velkor::MemoryBytes(bytes),
+                               {[&](std::string_view) { files.emplace_back(); },
+                                [&](std::string_view more) { files.back() += more; }, [] {}});
         } catch (const velkor::ZipRefusal&) {
             return 0;
         } catch (const velkor::XmlRefusal&) {

@@ -26,15 +26,18 @@ public:
 private:
     static FailureSink FailureSinkOf(const SessionSinks& sinks) {
         if (!sinks.failure) return {};
-        return [failure = sinks.failure](std::size_t line, std::string_view message) { failure({}, line, message); };
+        return [failure = sinks.failure](std::size_t line, std::string_view message) {
+            failure({}, line, message);
+        };
     }
     ConversionRunner run_;
 };
 
 }  // namespace
 
-AppendSession::AppendSession(std::string fileName, std::string_view sourceName, const FilterSettings& settings,
-                             SessionSinks sinks, ExportConverterFactory exports)
+AppendSession::AppendSession(std::string fileName, std::string_view sourceName,
+                             const FilterSettings& settings, SessionSinks sinks,
+                             ExportConverterFactory exports)
     : fileName_(std::move(fileName)),
       sourceName_(sourceName),
       settings_(settings),
@@ -107,7 +110,9 @@ bool AppendSession::Route(std::string_view bytes) {
             Guarded([&] {
                 if (!gpx_) {
                     gpx_ = std::make_unique<GpxReader>(
-                        [this](const CacheRecord& record, std::size_t line) { run_->FeedRecord(record, line); },
+                        [this](const CacheRecord& record, std::size_t line) {
+                            run_->FeedRecord(record, line);
+                        },
                         FieldBytesUsed(settings_), shown_);
                 }
                 gpx_->Feed(bytes);
@@ -182,14 +187,14 @@ void AppendSession::ReadArchive(const RandomAccessBytes& archive) {
                                      },
                                      FieldBytesUsed(settings_));
                              },
-                             [&](std::string_view bytes) { gpx_->Feed(bytes); },
-                             [&] { gpx_->Finish(); }});
+                             [&](std::string_view bytes) { gpx_->Feed(bytes); }, [&] { gpx_->Finish(); }});
     });
 }
 
 void AppendSession::ReadShownArchive(std::string_view text) {
     Decide(InputKind::Zip);
-    ForEachShownArchiveFile(text, [&](std::string_view name, std::string_view gpx) { ReadDocument(name, gpx); });
+    ForEachShownArchiveFile(text,
+                            [&](std::string_view name, std::string_view gpx) { ReadDocument(name, gpx); });
     finished_ = true;
     Deliver();
 }
@@ -197,14 +202,16 @@ void AppendSession::ReadShownArchive(std::string_view text) {
 void AppendSession::ReadDocument(std::string_view entry, std::string_view text) {
     entry_ = entry;
     Guarded([&] {
-        GpxReader reader([this](const CacheRecord& record, std::size_t line) { run_->FeedRecord(record, line); },
-                         FieldBytesUsed(settings_), true);
+        GpxReader reader(
+            [this](const CacheRecord& record, std::size_t line) { run_->FeedRecord(record, line); },
+            FieldBytesUsed(settings_), true);
         reader.Feed(text);
         reader.Finish();
     });
 }
 
 void AppendSession::Deliver() {
+    read_ = true;
     if (!run_) return;
     // The whole file was read: what it gave may go out now.
     std::string_view lines = heldLines_;
@@ -214,13 +221,14 @@ void AppendSession::Deliver() {
         lines.remove_prefix(end + 1);
     }
     heldLines_ = {};
-    for (const HeldFailure& failure : heldFailures_) sinks_.failure(failure.entry, failure.line, failure.message);
+    for (const HeldFailure& failure : heldFailures_)
+        sinks_.failure(failure.entry, failure.line, failure.message);
     heldFailures_ = {};
 }
 
 std::size_t AppendSession::ErrorCount() const {
     if (export_) return export_->ErrorCount();
-    return run_ && finished_ ? run_->ErrorCount() : 0;
+    return run_ && read_ ? run_->ErrorCount() : 0;
 }
 
 }  // namespace velkor

@@ -23,8 +23,8 @@ using RecordFailureSink =
 
 // What a session tells as it reads.
 struct SessionSinks {
-    LineSink line;               // each output line
-    RecordFailureSink failure;   // each failed record
+    LineSink line;                                  // each output line
+    RecordFailureSink failure;                      // each failed record
     std::function<void(InputKind kind)> kindKnown;  // once, as soon as the kind is told
 };
 
@@ -94,7 +94,8 @@ private:
     SessionSinks sinks_;
     ExportConverterFactory exports_;
     bool shown_ = false;
-    bool finished_ = false;
+    bool finished_ = false;  // read whole, or refused
+    bool read_ = false;      // read whole: what it gave has gone out
 
     std::optional<InputKind> kind_;
     std::string head_;  // bytes held until the kind is told
@@ -102,7 +103,7 @@ private:
     // GPX and archives: a run in the GC dialect, its lines and failures held.
     std::unique_ptr<ConversionRunner> run_;
     std::unique_ptr<GpxReader> gpx_;
-    std::string entry_;  // the archive's file being read
+    std::string entry_;    // the archive's file being read
     std::string spooled_;  // an archive that comes as a stream
     struct HeldFailure {
         std::string entry;

@@ -101,11 +101,13 @@ struct GpxReader::Document : XmlParser::Handlers {
         const std::size_t from = text.size();
         // A character takes at most four bytes of UTF-8 and one of the code page.
         const std::size_t wanted = limit - from;
-        AppendFromUtf8(wanted < utf8.size() / 4 ? utf8.substr(0, wanted * 4) : utf8, text, Unmapped::Question);
+        AppendFromUtf8(wanted < utf8.size() / 4 ? utf8.substr(0, wanted * 4) : utf8, text,
+                       Unmapped::Question);
         if (text.size() > limit) text.resize(limit);
         // A record's text is one line.
-        std::replace_if(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-                        [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        std::replace_if(
+            text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+            [](char c) { return c == '\r' || c == '\n'; }, ' ');
         if (text.size() > XmlParser::kMaxToken) {
             parser.Refuse("ein Text ist l\xE4nger als " + std::to_string(XmlParser::kMaxToken) + " Bytes");
         }

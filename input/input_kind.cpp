@@ -8,7 +8,8 @@ namespace velkor {
 namespace {
 
 // A zip archive's first bytes: a local file header, or an empty one's end record.
-constexpr std::string_view kZipSignatures[] = {std::string_view("PK\x03\x04", 4), std::string_view("PK\x05\x06", 4)};
+constexpr std::string_view kZipSignatures[] = {std::string_view("PK\x03\x04", 4),
+                                               std::string_view("PK\x05\x06", 4)};
 
 // The characters of text as XML 1.0's appendix F reads them before the
 // encoding is declared: one byte each, or UTF-16 units of either order.
@@ -47,8 +48,8 @@ private:
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool IsNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
-           c == '-' || c == '.' || c == Characters::kOther;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == ':' || c == '-' || c == '.' || c == Characters::kOther;
 }
 
 }  // namespace
@@ -64,7 +65,8 @@ std::optional<InputKind> DetectInputKind(std::string_view head, bool complete) {
         if (!bounded) return std::nullopt;
     }
     // A byte order mark or UTF-16's first "<" cut short.
-    if (!bounded && head.size() < 3 && (std::string_view("\xEF\xBB\xBF").starts_with(head) || head.size() < 2)) {
+    if (!bounded && head.size() < 3 &&
+        (std::string_view("\xEF\xBB\xBF").starts_with(head) || head.size() < 2)) {
         return std::nullopt;
     }
 

@@ -15,8 +15,11 @@ std::string AboutFile(std::string_view shownName, std::string_view what) {
 std::string NotGpx(std::string_view fileName, std::string_view entry, const XmlRefusal& refusal) {
     std::string name = ReadableFileName(fileName);
     if (!entry.empty()) name += "/" + ReadableFileName(entry);
-    return AboutFile(name, "ist keine g\xFC" "ltige GPX-Datei (Zeile " + std::to_string(refusal.line) +
-                               ", Spalte " + std::to_string(refusal.column) + ": " + refusal.reason + ")");
+    return AboutFile(name,
+                     "ist keine g\xFC"
+                     "ltige GPX-Datei (Zeile " +
+                         std::to_string(refusal.line) + ", Spalte " + std::to_string(refusal.column) + ": " +
+                         refusal.reason + ")");
 }
 
 std::string ZipRefused(std::string_view fileName, const ZipRefusal& refusal) {
@@ -30,19 +33,23 @@ std::string ZipRefused(std::string_view fileName, const ZipRefusal& refusal) {
             return AboutFile(name, "enth\xE4lt keine GPX-Datei");
         case ZipRefusal::Reason::Overlapping:
             return unreadable + " (" + entry + " und " + ReadableFileName(refusal.other) +
-                   " \xFC" "berlappen sich)";
+                   " \xFC"
+                   "berlappen sich)";
         case ZipRefusal::Reason::NameMismatch:
             return unreadable + " (der lokale Kopf von " + entry + " nennt einen anderen Namen)";
         case ZipRefusal::Reason::Damaged:
             break;
     }
-    return unreadable + (entry.empty() ? "" : " (" + entry + " ist besch\xE4" "digt)");
+    return unreadable + (entry.empty() ? ""
+                                       : " (" + entry +
+                                             " ist besch\xE4"
+                                             "digt)");
 }
 
 std::string ArchiveTooLarge(std::string_view fileName, std::uint64_t limit) {
-    return AboutFile(ReadableFileName(fileName),
-                     "ist als ZIP-Archiv aus einem Datenstrom zu gro\xDF (mehr als " + std::to_string(limit) +
-                         " Bytes)");
+    return AboutFile(
+        ReadableFileName(fileName),
+        "ist als ZIP-Archiv aus einem Datenstrom zu gro\xDF (mehr als " + std::to_string(limit) + " Bytes)");
 }
 
 }  // namespace velkor::input_messages

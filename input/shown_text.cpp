@@ -33,7 +33,8 @@ std::string ShownArchiveNameLine(std::string_view entry) {
 std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capacity) {
     std::string text, file;
     const auto add = [&](std::string_view more) {
-        if (more.size() > capacity || text.size() > capacity - more.size()) throw std::length_error("capacity");
+        if (more.size() > capacity || text.size() > capacity - more.size())
+            throw std::length_error("capacity");
         text.append(more);
     };
     ReadZipGpx(archive, {[&](std::string_view name) {

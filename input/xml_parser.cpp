@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <utility>
@@ -29,30 +30,80 @@ constexpr std::size_t kMaxPiece = std::size_t{1} << 24;
 std::string ReasonOf(XML_Error code) {
     const char* german = nullptr;
     switch (code) {
-        case XML_ERROR_NO_MEMORY: german = "zu wenig Speicher"; break;
-        case XML_ERROR_SYNTAX: german = "Syntaxfehler"; break;
-        case XML_ERROR_NO_ELEMENTS: german = "kein Element gefunden"; break;
-        case XML_ERROR_INVALID_TOKEN: german = "ung\xFCltiges Zeichen oder Token"; break;
-        case XML_ERROR_UNCLOSED_TOKEN: german = "nicht abgeschlossenes Token"; break;
-        case XML_ERROR_PARTIAL_CHAR: german = "unvollst\xE4ndiges Zeichen"; break;
-        case XML_ERROR_TAG_MISMATCH: german = "End-Tag passt nicht zum Start-Tag"; break;
-        case XML_ERROR_DUPLICATE_ATTRIBUTE: german = "doppeltes Attribut"; break;
-        case XML_ERROR_JUNK_AFTER_DOC_ELEMENT: german = "Daten nach dem Wurzelelement"; break;
-        case XML_ERROR_UNDEFINED_ENTITY: german = "undefinierte Entity"; break;
-        case XML_ERROR_RECURSIVE_ENTITY_REF: german = "rekursiver Entity-Verweis"; break;
-        case XML_ERROR_BAD_CHAR_REF: german = "Verweis auf ein ung\xFCltiges Zeichen"; break;
-        case XML_ERROR_MISPLACED_XML_PI: german = "XML-Deklaration nicht am Anfang"; break;
-        case XML_ERROR_UNKNOWN_ENCODING: german = "unbekannte Kodierung"; break;
-        case XML_ERROR_INCORRECT_ENCODING: german = "Kodierung passt nicht zur Deklaration"; break;
-        case XML_ERROR_UNCLOSED_CDATA_SECTION: german = "nicht abgeschlossener CDATA-Abschnitt"; break;
-        case XML_ERROR_UNBOUND_PREFIX: german = "Pr\xE4" "fix ohne Namensraum"; break;
-        case XML_ERROR_UNDECLARING_PREFIX: german = "Pr\xE4" "fix kann nicht aufgehoben werden"; break;
-        case XML_ERROR_XML_DECL: german = "fehlerhafte XML-Deklaration"; break;
+        case XML_ERROR_NO_MEMORY:
+            german = "zu wenig Speicher";
+            break;
+        case XML_ERROR_SYNTAX:
+            german = "Syntaxfehler";
+            break;
+        case XML_ERROR_NO_ELEMENTS:
+            german = "kein Element gefunden";
+            break;
+        case XML_ERROR_INVALID_TOKEN:
+            german = "ung\xFCltiges Zeichen oder Token";
+            break;
+        case XML_ERROR_UNCLOSED_TOKEN:
+            german = "nicht abgeschlossenes Token";
+            break;
+        case XML_ERROR_PARTIAL_CHAR:
+            german = "unvollst\xE4ndiges Zeichen";
+            break;
+        case XML_ERROR_TAG_MISMATCH:
+            german = "End-Tag passt nicht zum Start-Tag";
+            break;
+        case XML_ERROR_DUPLICATE_ATTRIBUTE:
+            german = "doppeltes Attribut";
+            break;
+        case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+            german = "Daten nach dem Wurzelelement";
+            break;
+        case XML_ERROR_UNDEFINED_ENTITY:
+            german = "undefinierte Entity";
+            break;
+        case XML_ERROR_RECURSIVE_ENTITY_REF:
+            german = "rekursiver Entity-Verweis";
+            break;
+        case XML_ERROR_BAD_CHAR_REF:
+            german = "Verweis auf ein ung\xFCltiges Zeichen";
+            break;
+        case XML_ERROR_MISPLACED_XML_PI:
+            german = "XML-Deklaration nicht am Anfang";
+            break;
+        case XML_ERROR_UNKNOWN_ENCODING:
+            german = "unbekannte Kodierung";
+            break;
+        case XML_ERROR_INCORRECT_ENCODING:
+            german = "Kodierung passt nicht zur Deklaration";
+            break;
+        case XML_ERROR_UNCLOSED_CDATA_SECTION:
+            german = "nicht abgeschlossener CDATA-Abschnitt";
+            break;
+        case XML_ERROR_UNBOUND_PREFIX:
+            german =
+                "Pr\xE4"
+                "fix ohne Namensraum";
+            break;
+        case XML_ERROR_UNDECLARING_PREFIX:
+            german =
+                "Pr\xE4"
+                "fix kann nicht aufgehoben werden";
+            break;
+        case XML_ERROR_XML_DECL:
+            german = "fehlerhafte XML-Deklaration";
+            break;
         case XML_ERROR_RESERVED_PREFIX_XML:
         case XML_ERROR_RESERVED_PREFIX_XMLNS:
-        case XML_ERROR_RESERVED_NAMESPACE_URI: german = "reservierter Namensraum oder Pr\xE4" "fix"; break;
-        case XML_ERROR_AMPLIFICATION_LIMIT_BREACH: german = "zu starke Vervielfachung durch Entities"; break;
-        default: german = "fehlerhaftes XML"; break;
+        case XML_ERROR_RESERVED_NAMESPACE_URI:
+            german =
+                "reservierter Namensraum oder Pr\xE4"
+                "fix";
+            break;
+        case XML_ERROR_AMPLIFICATION_LIMIT_BREACH:
+            german = "zu starke Vervielfachung durch Entities";
+            break;
+        default:
+            german = "fehlerhaftes XML";
+            break;
     }
     return std::string(german) + " (" + XML_ErrorString(code) + ")";
 }
@@ -136,7 +187,8 @@ struct XmlParser::Expat {
     std::exception_ptr failure;
 };
 
-XmlParser::XmlParser(Handlers& handlers, bool utf8Only) : expat_(std::make_unique<Expat>(handlers, utf8Only)) {}
+XmlParser::XmlParser(Handlers& handlers, bool utf8Only)
+    : expat_(std::make_unique<Expat>(handlers, utf8Only)) {}
 
 XmlParser::~XmlParser() = default;
 
@@ -168,9 +220,15 @@ void XmlParser::Parse(std::string_view bytes, bool final) {
 
 void XmlParser::Feed(std::string_view bytes) {
     while (!bytes.empty()) {
-        const std::string_view piece = bytes.substr(0, kMaxPiece);
-        bytes.remove_prefix(piece.size());
-        if (gathered_.size() + piece.size() < pending_) {
+        // While a token is unfinished, no more is handed over than takes it
+        // one byte past the limit, so that the parse tells a token too long.
+        std::size_t size = std::min(bytes.size(), kMaxPiece);
+        if (pending_ > 0) size = std::min<std::uint64_t>(size, kMaxToken + 1 - pending_ - gathered_.size());
+        const std::string_view piece = bytes.substr(0, size);
+        bytes.remove_prefix(size);
+        // Gathered until the bytes are as many as the token's.
+        const std::size_t after = gathered_.size() + piece.size();
+        if (after < pending_ && pending_ + after <= kMaxToken) {
             gathered_.append(piece);
         } else if (gathered_.empty()) {
             Parse(piece, false);
@@ -180,6 +238,11 @@ void XmlParser::Feed(std::string_view bytes) {
             Parse(gathered, false);
         }
     }
+}
+
+void XmlParser::Finish() {
+    const std::string gathered = std::exchange(gathered_, {});
+    Parse(gathered, true);
 }
 
 std::optional<std::string> XmlTextInUtf8(std::string_view bytes) {
@@ -211,16 +274,12 @@ std::optional<std::string> XmlTextInUtf8(std::string_view bytes) {
     do {
         const std::string_view piece = bytes.substr(0, kMaxPiece);
         bytes.remove_prefix(piece.size());
-        ok = XML_Parse(decoding.xml, piece.data(), static_cast<int>(piece.size()), bytes.empty()) == XML_STATUS_OK;
+        ok = XML_Parse(decoding.xml, piece.data(), static_cast<int>(piece.size()), bytes.empty()) ==
+             XML_STATUS_OK;
     } while (ok && !bytes.empty());
     XML_ParserFree(decoding.xml);
     if (!ok || decoding.refused) return std::nullopt;
     return std::move(decoding.text);
-}
-
-void XmlParser::Finish() {
-    const std::string gathered = std::exchange(gathered_, {});
-    Parse(gathered, true);
 }
 
 }  // namespace velkor

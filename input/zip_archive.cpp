@@ -111,7 +111,8 @@ struct Entry {
 
 // The current entry's name, whatever its length.
 std::string CurrentName(Archive& archive, unz_file_info64& info) {
-    archive.Check(unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK, {});
+    archive.Check(unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK,
+                  {});
     std::string name(info.size_filename + 1, '\0');
     archive.Check(unzGetCurrentFileInfo64(archive.get(), &info, name.data(), static_cast<uLong>(name.size()),
                                           nullptr, 0, nullptr, 0) == UNZ_OK,
@@ -141,6 +142,12 @@ void Locate(Archive& archive, Entry& entry, const unz_file_info64& info) {
 }  // namespace
 
 void ReadZipGpx(const RandomAccessBytes& bytes, const ZipGpxSink& sink) {
+    // An archive that starts with its end record has no file before it
+    // (minizip does not open one).
+    char start[4] = {};
+    if (bytes.ReadAt(0, start, sizeof start) == sizeof start && std::string_view(start, 4) == "PK\x05\x06") {
+        throw ZipRefusal{ZipRefusal::Reason::NoGpx, {}, {}};
+    }
     Archive archive(bytes);
     unzFile zip = archive.get();
     unz_global_info64 global{};
@@ -148,7 +155,8 @@ void ReadZipGpx(const RandomAccessBytes& bytes, const ZipGpxSink& sink) {
     if (global.number_entry == 0) throw ZipRefusal{ZipRefusal::Reason::NoGpx, {}, {}};
 
     std::vector<Entry> entries;
-    for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
+    for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE;
+         status = unzGoToNextFile(zip)) {
         archive.Check(status == UNZ_OK, {});
         unz_file_info64 info{};
         Entry entry{CurrentName(archive, info), {}};
@@ -160,13 +168,15 @@ void ReadZipGpx(const RandomAccessBytes& bytes, const ZipGpxSink& sink) {
     }
     if (entries.empty()) throw ZipRefusal{ZipRefusal::Reason::NoGpx, {}, {}};
     // Entries that share bytes would inflate the same data again and again.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.start < b.start; });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.start < b.start; });
     for (std::size_t i = 1; i < entries.size(); ++i) {
         if (entries[i].start < entries[i - 1].end) {
             throw ZipRefusal{ZipRefusal::Reason::Overlapping, entries[i].name, entries[i - 1].name};
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
     std::vector<char> buffer(1 << 16);
     for (Entry& entry : entries) {

@@ -106,7 +106,8 @@ std::size_t InputStream::ReadAt(std::uint64_t offset, char* buffer, std::size_t 
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
     std::size_t done = 0;
     while (done < wanted) {
-        const long got = posix::ReadAt(fd_, buffer + done, wanted - done, static_cast<long long>(offset + done));
+        const long got =
+            posix::ReadAt(fd_, buffer + done, wanted - done, static_cast<long long>(offset + done));
         if (got < 0) throw IoError(messages::CannotRead(path_), posix::ErrorText(errno));
         if (got == 0) FailShrunk(path_);
         done += static_cast<std::size_t>(got);

@@ -16,7 +16,7 @@ unsigned DefaultJobs();
 
 // What the command line asks for.
 struct ConvertOptions {
-    NativePath inputPath;        // "-" for standard input
+    NativePath inputPath;         // "-" for standard input
     NativePath outputPath = "-";  // "-" (or /dev/stdout and the like) for standard output
     bool append = false;
     std::chrono::milliseconds lockWait = kDefaultLockWait;

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "input/append_session.h"
-#include "input/refused_file.h"
 #include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/output_text.h"
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
+#include "input/append_session.h"
+#include "input/refused_file.h"
 #include "io/export_file.h"
 #include "io/io_error.h"
 #include "io/messages.h"
@@ -122,8 +122,7 @@ int Convert(const ConvertOptions& options) {
     }
     // Messages name standard input by its --name.
     AppendSession session(options.inputPath == "-" ? Utf8FromCodePage(options.sourceName) : options.inputPath,
-                          options.sourceName,
-                          options.settings, sinks, exports);
+                          options.sourceName, options.settings, sinks, exports);
     try {
         if (const std::optional<std::uint64_t> size = input.RegularSize()) {
             session.Read(NamedInput(input, *size));

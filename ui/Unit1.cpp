@@ -12,15 +12,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "input/append_session.h"
-#include "input/input_messages.h"
-#include "input/refused_file.h"
-#include "input/shown_text.h"
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/front_end_rules.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
+#include "input/append_session.h"
+#include "input/input_messages.h"
+#include "input/refused_file.h"
+#include "input/shown_text.h"
 #include "io/export_file.h"
 #include "io/io_error.h"
 #include "io/messages.h"
@@ -343,8 +343,8 @@ void TForm1::Button2Click() {
     output.Continue(outputPane.WholeText());
     SessionSinks sinks;
     sinks.line = [&](std::string_view line) { output.AppendLine(line); };
-    AppendSession session(QFile::encodeName(OpenDialog1.fileName).toStdString(), ToCodePage(OpenDialog1.fileName),
-                          CurrentFilterSettings(), sinks);
+    AppendSession session(QFile::encodeName(OpenDialog1.fileName).toStdString(),
+                          ToCodePage(OpenDialog1.fileName), CurrentFilterSettings(), sinks);
     try {
         // The pane's text is an export's bytes with CR LF breaks and no NUL
         // (the lines are the pane's lines), GPX as its characters in UTF-8,

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "input/append_session.h"
-#include "input/refused_file.h"
+#include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/front_end_rules.h"
@@ -19,7 +18,8 @@
 #include "conversion/record_fields.h"
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
-#include "conversion/code_page.h"
+#include "input/append_session.h"
+#include "input/refused_file.h"
 
 namespace {
 
@@ -242,8 +242,7 @@ EMSCRIPTEN_KEEPALIVE std::size_t velkor_taken_size() { return Current().taken.si
 // The status figures after a run: Records, Size, Errors.
 EMSCRIPTEN_KEEPALIVE double velkor_status(int which) {
     Session& session = Current();
-    const StatusFigures figures =
-        ComputeStatusFigures(session.output, session.append ? session.errors : 0);
+    const StatusFigures figures = ComputeStatusFigures(session.output, session.append ? session.errors : 0);
     return static_cast<double>(which == 0 ? figures.records : which == 1 ? figures.size : figures.errors);
 }
 

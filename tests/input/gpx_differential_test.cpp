@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "input/append_session.h"
 #include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
+#include "input/append_session.h"
 
 namespace velkor {
 namespace {

@@ -100,8 +100,8 @@ TEST(GpxReaderTest, KeepsOfAFieldOnlyWhatTheRunCanUse) {
     GpxReader reader(
         [&](const CacheRecord& record, std::size_t) {
             for (std::size_t i = 0; i < kCacheFieldCount; ++i) {
-                seen.emplace_back(record.Has(static_cast<CacheField>(i)) ? record.Get(static_cast<CacheField>(i))
-                                                                         : "-");
+                seen.emplace_back(
+                    record.Has(static_cast<CacheField>(i)) ? record.Get(static_cast<CacheField>(i)) : "-");
             }
         },
         {2, kWholeField, kWholeField, 4, 4, 0});
@@ -116,8 +116,9 @@ TEST(GpxReaderTest, MemoryStaysFlatWhateverOneElementHolds) {
     const std::string piece(1 << 20, 'x');
     const auto feedName = [&](const FieldLengths& kept) {
         std::size_t length = 0;
-        GpxReader reader([&](const CacheRecord& record, std::size_t) { length = record.Get(CacheField::Text).size(); },
-                         kept);
+        GpxReader reader(
+            [&](const CacheRecord& record, std::size_t) { length = record.Get(CacheField::Text).size(); },
+            kept);
         reader.Feed("<gpx><wpt lat='1' lon='2'><cache xmlns='http://www.groundspeak.com/cache/1/0'><name>");
         for (int i = 0; i < 64; ++i) reader.Feed(piece);
         reader.Feed("</name></cache></wpt></gpx>");
@@ -132,7 +133,8 @@ TEST(GpxReaderTest, ALongTokenIsReadInLinearWorkOrRefusedPastTheLimit) {
     // An attribute just under the limit, fed in small pieces, is read (with
     // the pieces gathered while it is unfinished); one over it is refused.
     const auto withAttribute = [](std::size_t length) {
-        std::string gpx = "<gpx><wpt lat='1' lon='2' x='" + std::string(length, 'a') + "'>"
+        std::string gpx = "<gpx><wpt lat='1' lon='2' x='" + std::string(length, 'a') +
+                          "'>"
                           "<cache xmlns='http://www.groundspeak.com/cache/1/0'/></wpt></gpx>";
         return gpx;
     };
@@ -152,23 +154,26 @@ TEST(GpxReaderTest, RefusesWhatIsNoGpxWithThePlaceAndTheReason) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {Fixture("truncated.gpx"), "Zeile 6, Spalte 30: nicht abgeschlossenes Token (unclosed token)"},
+        {Fixture("truncated.gpx"), "Zeile 6, Spalte 30: kein Element gefunden (no element found)"},
         {Fixture("entity_bomb.gpx"), "Zeile 2, Spalte 15: eine Dokumenttypdeklaration ist nicht erlaubt"},
         {Fixture("external_entity.gpx"), "Zeile 2, Spalte 43: eine Dokumenttypdeklaration ist nicht erlaubt"},
         {"<gpx>\n <wpt lat='1' lon='2'>a & b</wpt></gpx>",
          "Zeile 2, Spalte 26: ung\xFCltiges Zeichen oder Token (not well-formed (invalid token))"},
-        {"<?xml version='1.0' encoding='KOI8-R'?><gpx/>", "Zeile 1, Spalte 31: unbekannte Kodierung (unknown encoding)"},
+        {"<?xml version='1.0' encoding='KOI8-R'?><gpx/>",
+         "Zeile 1, Spalte 31: unbekannte Kodierung (unknown encoding)"},
         {"<?xml version='1.0'?>\n<kml></kml>", "Zeile 2, Spalte 1: das Wurzelelement ist nicht <gpx>"},
         {"<gpx xmlns='http://example.org/gpx'/>", "Zeile 1, Spalte 1: das Wurzelelement ist nicht <gpx>"},
         // UTF-8 that is none.
         {"<gpx><wpt lat='1' lon='2'><name>\xFC</name></wpt></gpx>",
          "Zeile 1, Spalte 33: ung\xFCltiges Zeichen oder Token (not well-formed (invalid token))"},
-        {"<gpx></gpx>\ntrailing", "Zeile 2, Spalte 1: Daten nach dem Wurzelelement (junk after document element)"},
+        {"<gpx></gpx>\ntrailing",
+         "Zeile 2, Spalte 1: Daten nach dem Wurzelelement (junk after document element)"},
         {"", "Zeile 1, Spalte 1: kein Element gefunden (no element found)"},
         // One file is one document: a second root or declaration is refused.
-        {"<gpx></gpx><gpx></gpx>", "Zeile 1, Spalte 12: Daten nach dem Wurzelelement (junk after document element)"},
+        {"<gpx></gpx><gpx></gpx>",
+         "Zeile 1, Spalte 12: Daten nach dem Wurzelelement (junk after document element)"},
         {"<gpx></gpx>\n<?xml version='1.0'?><gpx/>",
-         "Zeile 2, Spalte 1: XML-Deklaration nicht am Anfang (XML or text declaration not at start of entity)"},
+         "Zeile 2, Spalte 1: Daten nach dem Wurzelelement (junk after document element)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gpx.substr(0, 60));
@@ -176,8 +181,8 @@ TEST(GpxReaderTest, RefusesWhatIsNoGpxWithThePlaceAndTheReason) {
             Records(c.gpx);
             ADD_FAILURE() << "accepted";
         } catch (const XmlRefusal& refusal) {
-            EXPECT_EQ("Zeile " + std::to_string(refusal.line) + ", Spalte " + std::to_string(refusal.column) + ": " +
-                          refusal.reason,
+            EXPECT_EQ("Zeile " + std::to_string(refusal.line) + ", Spalte " + std::to_string(refusal.column) +
+                          ": " + refusal.reason,
                       c.message);
         }
     }

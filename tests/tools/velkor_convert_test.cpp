@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -152,6 +153,61 @@ TEST_F(ConvertToolTest, GpxAndPocketQueriesConvertAsTheExportOfTheirCaches) {
         "24681357.gpx:374: '48.31x' ist kein g\u00fcltiger Gleitkommawert\n");
 }
 
+// A file refused at its very end writes nothing anywhere: no line to
+// standard output, no record's failure to standard error.
+TEST_F(ConvertToolTest, ALateRefusalWritesNoByte) {
+    const std::string example = Bytes(QString(VELKOR_EXAMPLES) + "/GC_schwarzwald.gpx");
+    const std::size_t first = example.find("  <wpt"), last = example.rfind("</gpx>");
+    std::string gpx = example.substr(0, first);
+    // Some 20,000 caches: more output than velkor-convert writes at once.
+    for (int i = 0; i < 500; ++i) gpx += example.substr(first, last - first);
+    gpx += "</gpx>\n<gpx/>\n";
+    Put(Path("GC_late.gpx"), gpx);
+    for (const QString& output : {QString("-"), QString("/dev/stdout")}) {
+        SCOPED_TRACE(output.toStdString());
+        const ToolRun named = Convert({"--errors", "-o", output, Path("GC_late.gpx")});
+        EXPECT_EQ(named.status, 1);
+        EXPECT_EQ(named.out, "");
+        EXPECT_TRUE(named.err.starts_with("velkor-convert: Datei ")) << named.err.substr(0, 200);
+        EXPECT_EQ(std::count(named.err.begin(), named.err.end(), '\n'), 1);
+    }
+    const ToolRun streamed =
+        Convert({"--errors", "--name", "GC_late.gpx", "-"}, QByteArray::fromStdString(gpx));
+    EXPECT_EQ(streamed.status, 1);
+    EXPECT_EQ(streamed.out, "");
+    EXPECT_TRUE(
+        streamed.err.starts_with("velkor-convert: Datei GC_late.gpx ist keine g\u00fcltige GPX-Datei"));
+}
+
+// A name's control characters are shown escaped, never sent to the terminal.
+TEST_F(ConvertToolTest, ControlCharactersOfANameAreEscaped) {
+    Put(Path("GC_\x1B]0;owned\x07.gpx"), "<gpx");
+    const ToolRun run = Convert({Path("GC_\x1B]0;owned\x07.gpx")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos);
+    EXPECT_NE(run.err.find("GC_\\x1B]0;owned\\x07.gpx ist keine"), std::string::npos) << run.err;
+}
+
+// GPX is told by XML's own rules, not by its first five bytes.
+TEST_F(ConvertToolTest, GpxWithoutADeclarationOrInUtf16IsGpx) {
+    const std::string example = Bytes(QString(VELKOR_EXAMPLES) + "/GC_schwarzwald.gpx");
+    const std::string expected =
+        Convert({"-q", "-o", "-", QString(VELKOR_EXAMPLES) + "/GC_schwarzwald.gpx"}).out;
+    ASSERT_FALSE(expected.empty());
+    const std::string body = example.substr(example.find("<gpx"));
+    std::string utf16;  // the body is ASCII but for a few Latin-1 letters
+    for (const QChar c : QString::fromUtf8(body)) {
+        utf16 += static_cast<char>(c.unicode() & 0xFF);
+        utf16 += static_cast<char>(c.unicode() >> 8);
+    }
+    for (const std::string& gpx : {"<!-- a comment -->\n" + body, utf16}) {
+        Put(Path("GC_x.gpx"), gpx);
+        const ToolRun run = Convert({"-q", "-o", "-", Path("GC_x.gpx")});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
 TEST_F(ConvertToolTest, InputThatIsNoGpxIsRefusedAndTheOutputKept) {
     const std::string gpx = kData.toStdString() + "/gpx/";
     const struct {
@@ -159,7 +215,8 @@ TEST_F(ConvertToolTest, InputThatIsNoGpxIsRefusedAndTheOutputKept) {
         std::string message;
     } cases[] = {
         {"truncated.gpx",
-         "truncated.gpx ist keine g\u00fcltige GPX-Datei (Zeile 6, Spalte 30: no element found)\n"},
+         "truncated.gpx ist keine g\u00fcltige GPX-Datei (Zeile 6, Spalte 30: kein Element gefunden (no "
+         "element found))\n"},
         {"entity_bomb.gpx",
          "entity_bomb.gpx ist keine g\u00fcltige GPX-Datei (Zeile 2, Spalte 15: eine "
          "Dokumenttypdeklaration ist nicht erlaubt)\n"},

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <iterator>
 
 #include "conversion/line_text.h"
+#include "tests/input/zip_builder.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/file_drop.h"
 #include "ui/number_edit.h"
@@ -362,8 +364,9 @@ TEST_F(CommandsTest, GpxAndPocketQueriesConvertAsTheExportOfTheirCaches) {
     auto box = ExpectErrorBox(shown);
     AppendButton()->click();
     ASSERT_TRUE(box->Finished());
-    EXPECT_TRUE(shown->text.startsWith("Datei " + examples +
-                                       "pocket_query.zip ist keine g\u00fcltige GPX-Datei (Zeile "))
+    // The file of the archive that is cut short is named.
+    EXPECT_TRUE(shown->text.startsWith(
+        "Datei " + examples + "pocket_query.zip/24681357.gpx ist keine g\u00fcltige GPX-Datei (Zeile "))
         << shown->text.toStdString();
     EXPECT_EQ(Output(), fromExport);
 
@@ -379,6 +382,34 @@ TEST_F(CommandsTest, GpxAndPocketQueriesConvertAsTheExportOfTheirCaches) {
 
 // One local file dropped anywhere on the window is read; several files, or
 // what is not a local file, are refused.
+// A pocket query whose GPX files are UTF-16 converts as any other: each
+// file is shown as its characters under its name and read as itself.
+TEST_F(CommandsTest, APocketQueryOfUtf16FilesConvertsAsItsExport) {
+    const QString examples = QDir::cleanPath(QString(VELKOR_TEST_DATA) + "/../../examples") + "/";
+    form->OpenFromOutside(QFile::encodeName(examples + "GC_schwarzwald.db").toStdString());
+    AppendButton()->click();
+    const std::string fromExport = Output();
+    TextPane(*OutputPane()).ReplaceText("");
+
+    QString gpx = QString::fromUtf8(ReadBytes(examples + "GC_schwarzwald.gpx"));
+    gpx.replace("encoding=\"utf-8\"", "encoding=\"UTF-16\"");
+    const auto utf16 = [&](QStringConverter::Encoding encoding, bool mark) {
+        QStringEncoder encoder(encoding,
+                               mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        return QByteArray(encoder.encode(gpx)).toStdString();
+    };
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("pq.zip");
+    WriteBytes(archive, testing_zip::Archive({{"1.gpx", utf16(QStringConverter::Utf16LE, true)},
+                                              {"2.gpx", utf16(QStringConverter::Utf16BE, false)}}));
+    form->OpenFromOutside(QFile::encodeName(archive).toStdString());
+    EXPECT_TRUE(Input().starts_with("==> 1.gpx <==\r\n<?xml"));
+    EXPECT_NE(Input().find("Schwarzwald H\xC3\xBCtte Burg"), std::string::npos);
+    AppendButton()->click();
+    EXPECT_EQ(Output(), fromExport + fromExport);
+    EXPECT_EQ(Figures().split(' ').value(2), "2");
+}
+
 TEST_F(CommandsTest, OneLocalFileDroppedAnywhereIsRead) {
     const QString path = Sample("NC_sample.db");
     const auto drag = [](QWidget* target, const QList<QUrl>& urls, bool drop) {

@@ -1,0 +1,272 @@
+// One Append of a file of any kind: the kind told once, archives read entry
+// by entry, and a refused file giving nothing at all.
+#include "input/append_session.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "conversion/code_page.h"
+#include "input/refused_file.h"
+#include "input/shown_text.h"
+#include "tests/input/zip_builder.h"
+
+namespace velkor {
+namespace {
+
+using testing_zip::Archive;
+
+std::string Example(const std::string& name) {
+    std::ifstream file(std::string(VELKOR_EXAMPLES) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(file) << name;
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+struct Outcome {
+    std::string output;
+    std::vector<std::string> failures;  // "entry:line: message"
+    std::size_t errors = 0;
+    std::string refusal;
+    std::optional<InputKind> kind;
+};
+
+Outcome Convert(std::string_view bytes, std::size_t piece = 4096, const std::string& name = "GC_x.db") {
+    Outcome outcome;
+    SessionSinks sinks;
+    sinks.line = [&](std::string_view line) {
+        outcome.output.append(line);
+        outcome.output += "\r\n";
+    };
+    sinks.failure = [&](std::string_view entry, std::size_t line, std::string_view message) {
+        outcome.failures.push_back((entry.empty() ? "" : std::string(entry) + ":") + std::to_string(line) +
+                                   ": " + std::string(message));
+    };
+    AppendSession session(name, name, FilterSettings{}, sinks);
+    try {
+        for (std::size_t at = 0; at < bytes.size(); at += piece) session.Feed(bytes.substr(at, piece));
+        session.Finish();
+    } catch (const RefusedFile& refused) {
+        outcome.refusal = refused.message();
+    }
+    outcome.errors = session.ErrorCount();
+    outcome.kind = session.Kind();
+    return outcome;
+}
+
+// The same as read anywhere (an archive with seeks).
+Outcome ConvertWhole(std::string_view bytes) {
+    Outcome outcome;
+    SessionSinks sinks;
+    sinks.line = [&](std::string_view line) {
+        outcome.output.append(line);
+        outcome.output += "\r\n";
+    };
+    AppendSession session("GC_x.db", "GC_x.db", FilterSettings{}, sinks);
+    try {
+        session.Read(MemoryBytes(bytes));
+    } catch (const RefusedFile& refused) {
+        outcome.refusal = refused.message();
+    }
+    outcome.errors = session.ErrorCount();
+    return outcome;
+}
+
+// UTF-8 text as UTF-16 (little or big endian), byte order mark first where asked.
+std::string Utf16(std::string_view utf8, bool little, bool mark) {
+    std::string out;
+    const auto unit = [&](char16_t u) {
+        const char low = static_cast<char>(u & 0xFF), high = static_cast<char>(u >> 8);
+        out += little ? low : high;
+        out += little ? high : low;
+    };
+    if (mark) unit(0xFEFF);
+    while (!utf8.empty()) {
+        char32_t c = 0;
+        const std::size_t length = Utf8SequenceLength(utf8, c);
+        EXPECT_GT(length, 0u);
+        if (c >= 0x10000) {
+            unit(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            unit(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            unit(static_cast<char16_t>(c));
+        }
+        utf8.remove_prefix(length);
+    }
+    return out;
+}
+
+std::string Replaced(std::string text, std::string_view what, std::string_view with) {
+    text.replace(text.find(what), what.size(), with);
+    return text;
+}
+
+class AppendSessionTest : public testing::Test {
+protected:
+    const std::string gpx_ = Example("GC_schwarzwald.gpx");
+    const Outcome fromExport_ = Convert(Example("GC_schwarzwald.db"), 4096, "GC_schwarzwald.db");
+    const std::string body_ = gpx_.substr(gpx_.find("<gpx"));
+};
+
+TEST_F(AppendSessionTest, GpxOfEveryOpeningConvertsAsTheExport) {
+    ASSERT_EQ(fromExport_.errors, 1u);
+    const std::string utf16Body = Replaced(gpx_, "encoding=\"utf-8\"", "encoding=\"UTF-16\"");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"as written", gpx_},
+        {"UTF-16 LE without a byte order mark", Utf16(utf16Body, true, false)},
+        {"UTF-16 BE without a byte order mark", Utf16(utf16Body, false, false)},
+        {"UTF-16 LE with its mark", Utf16(utf16Body, true, true)},
+        {"a byte order mark and a line break", "\xEF\xBB\xBF\r\n" + body_},
+        {"a comment before the root", "<!-- pocket query -->\n" + body_},
+        {"a processing instruction", "<?xml-stylesheet href='a.xsl'?>" + body_},
+        {"5,000 blanks", std::string(5000, ' ') + body_},
+        {"a prefixed root",
+         Replaced(Replaced(body_, "<gpx ", "<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/0\" "), "</gpx>",
+                  "</g:gpx>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::size_t piece : {std::size_t{7}, std::size_t{1} << 20}) {
+            const Outcome outcome = Convert(c.bytes, piece);
+            EXPECT_EQ(outcome.refusal, "");
+            EXPECT_EQ(outcome.kind, InputKind::Gpx);
+            EXPECT_EQ(outcome.output, fromExport_.output);
+            EXPECT_EQ(outcome.errors, fromExport_.errors);
+        }
+    }
+}
+
+TEST_F(AppendSessionTest, ARefusedFileGivesNoLineAndNoFailure) {
+    // A failing record, then a fault at the very end.
+    const Outcome outcome = Convert(gpx_ + "<gpx/>");
+    EXPECT_EQ(outcome.refusal, "Datei GC_x.db ist keine g\xFCltige GPX-Datei (Zeile " +
+                                   std::to_string(1 + std::count(gpx_.begin(), gpx_.end(), '\n')) +
+                                   ", Spalte 1: Daten nach dem Wurzelelement (junk after document element))");
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(outcome.errors, 0u);
+
+    // A document type is refused wherever the first markup is.
+    EXPECT_NE(Convert("<!DOCTYPE gpx><gpx/>").refusal.find("Dokumenttypdeklaration"), std::string::npos);
+}
+
+TEST_F(AppendSessionTest, ManyDocumentsInARowAreRefusedAtTheSecond) {
+    std::string many;
+    for (int i = 0; i < 200000; ++i) many += "<gpx/>\n";
+    const Outcome outcome = Convert(many, 256 << 10);
+    EXPECT_NE(outcome.refusal.find("(Zeile 2, Spalte 1: Daten nach dem Wurzelelement"), std::string::npos)
+        << outcome.refusal;
+}
+
+TEST_F(AppendSessionTest, BlankLinesBeforeAnExportAreDecidedWithinTheLookAhead) {
+    // Far more blank lines than the look-ahead: an export, converted as one.
+    const std::string records = Example("GC_schwarzwald.db");
+    const Outcome outcome = Convert(std::string(4 * kKindLookahead, '\n') + records, 1000);
+    EXPECT_EQ(outcome.kind, InputKind::Export);
+    EXPECT_EQ(outcome.output, fromExport_.output);
+}
+
+TEST_F(AppendSessionTest, ArchivesConvertEntryByEntryStreamedOrReadAnywhere) {
+    const std::string utf16 = Replaced(gpx_, "encoding=\"utf-8\"", "encoding=\"UTF-16\"");
+    const struct {
+        const char* what;
+        std::string archive;
+    } cases[] = {
+        {"the example", Example("pocket_query.zip")},
+        {"UTF-16 files",
+         Archive({{"a.gpx", Utf16(utf16, true, true)}, {"b-wpts.gpx", Utf16(body_, false, false)}})},
+        {"a name of 2,000 bytes", Archive({{std::string(1996, 'n') + ".gpx", gpx_}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome streamed = Convert(c.archive);
+        EXPECT_EQ(streamed.refusal, "");
+        EXPECT_EQ(streamed.kind, InputKind::Zip);
+        const Outcome whole = ConvertWhole(c.archive);
+        const std::size_t copies = std::string_view(c.what) == "UTF-16 files" ? 2 : 1;
+        std::string expected;
+        for (std::size_t i = 0; i < copies; ++i) expected += fromExport_.output;
+        EXPECT_EQ(streamed.output, expected);
+        EXPECT_EQ(whole.output, expected);
+        EXPECT_EQ(whole.errors, copies * fromExport_.errors);
+    }
+    // A failure names the file of the archive that holds it.
+    const Outcome named = Convert(Archive({{"q.gpx", gpx_}}));
+    ASSERT_EQ(named.failures.size(), 1u);
+    EXPECT_TRUE(named.failures[0].starts_with("q.gpx:")) << named.failures[0];
+}
+
+TEST_F(AppendSessionTest, HostileArchivesAreRefusedBeforeAnythingIsInflated) {
+    const struct {
+        const char* what;
+        std::string archive;
+        std::string message;
+    } cases[] = {
+        {"entries that share bytes", Archive({{"a.gpx", gpx_}}, 300),
+         "Datei GC_x.db ist kein lesbares ZIP-Archiv (a.gpx und a.gpx \xFC"
+         "berlappen sich)"},
+        {"a local header naming another file", Archive({{"a.gpx", gpx_, "b.gpx"}}),
+         "Datei GC_x.db ist kein lesbares ZIP-Archiv (der lokale Kopf von a.gpx nennt einen anderen Namen)"},
+        {"the end record alone", Archive({}), "Datei GC_x.db enth\xE4lt keine GPX-Datei"},
+        {"a second document in an entry", Archive({{"a.gpx", gpx_ + "<gpx/>"}}),
+         "Datei GC_x.db/a.gpx ist keine g\xFCltige GPX-Datei (Zeile "},
+        {"a control character in a name", Archive({{"GC_\x1B]0;owned\x07.gpx", "<gpx"}}),
+         "Datei GC_x.db/GC_\\x1B]0;owned\\x07.gpx ist keine g\xFCltige GPX-Datei (Zeile 1, Spalte 1: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Outcome& outcome : {Convert(c.archive), ConvertWhole(c.archive)}) {
+            EXPECT_TRUE(outcome.refusal.starts_with(c.message)) << outcome.refusal;
+            EXPECT_EQ(outcome.output, "");
+        }
+    }
+}
+
+TEST_F(AppendSessionTest, TheShownTextConvertsAsTheFile) {
+    // The window shows GPX decoded and an archive under its files' names; read
+    // back, they give what the files give.
+    const std::string utf16 = Utf16(Replaced(gpx_, "encoding=\"utf-8\"", "encoding=\"UTF-16\""), true, true);
+    const std::string latin1 =
+        Replaced(CodePageFromUtf8(gpx_), "encoding=\"utf-8\"", "encoding=\"ISO-8859-1\"");
+    for (const std::string& file : {gpx_, utf16, latin1}) {
+        const ShownFile shown = ShowFile(file, SIZE_MAX);
+        ASSERT_EQ(shown.kind, InputKind::Gpx);
+        EXPECT_NE(shown.text.find("Schwarzwald H\xC3\xBCtte"), std::string::npos);
+        Outcome outcome;
+        AppendSession session("x", "x", FilterSettings{},
+                              {[&](std::string_view line) {
+                                   outcome.output.append(line);
+                                   outcome.output += "\r\n";
+                               },
+                               {},
+                               {}});
+        session.ReadAsShownText();
+        session.Feed(shown.text);
+        session.Finish();
+        EXPECT_EQ(outcome.output, fromExport_.output);
+    }
+    const std::string archive = Archive({{"a.gpx", utf16}, {"b.gpx", latin1}});
+    const ShownFile shown = ShowFile(archive, SIZE_MAX);
+    ASSERT_EQ(shown.kind, InputKind::Zip);
+    EXPECT_TRUE(shown.text.starts_with("==> a.gpx <==\r\n<?xml"));
+    Outcome outcome;
+    AppendSession session("x", "x", FilterSettings{},
+                          {[&](std::string_view line) {
+                               outcome.output.append(line);
+                               outcome.output += "\r\n";
+                           },
+                           {},
+                           {}});
+    session.ReadShownArchive(shown.text);
+    EXPECT_EQ(outcome.output, fromExport_.output + fromExport_.output);
+    // What an archive inflates to meets a capacity as it is inflated.
+    EXPECT_THROW(ShowFile(archive, 1000), std::length_error);
+}
+
+}  // namespace
+}  // namespace velkor
