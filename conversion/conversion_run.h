@@ -55,9 +55,9 @@ using FailureSink = std::function<void(std::size_t lineNumber, std::string_view 
 // SIZE_MAX where the whole field is used.
 std::array<std::size_t, kCacheFieldCount> FieldBytesUsed(const FilterSettings& settings);
 
-// One conversion run over the records of an export: fed its bytes, in
-// pieces of any size, or its lines one by one. Keeps its field list and
-// output buffer across records.
+// One conversion run over the records of a file: an export's bytes, in
+// pieces of any size, or its lines one by one, or the records another
+// reader found (GPX). Keeps its field list and output buffer across records.
 class ConversionRunner {
 public:
     ConversionRunner(std::string_view sourceFileName, const FilterSettings& settings, LineSink sink,
@@ -80,7 +80,8 @@ public:
     void SetSourceKind(SourceKind kind) { kind_ = kind; }
 
     std::size_t ErrorCount() const { return errorCount_; }
-    // Lines fed so far, records or not.
+    // The line of the last record or line fed (an export's lines count
+    // records or not).
     std::size_t LinesFed() const { return lineNumber_; }
 
 private:

@@ -69,10 +69,13 @@ bool LinkUnnamed(int fd, const NativePath& to) {
 }
 
 void SyncFolder(const NativePath& folder) {
-    // The new name itself reaches the disk with the folder.
+    // The new name itself reaches the disk with the folder. Its result is
+    // not reported: the rename has happened and the file holds the new
+    // content, so there is nothing left to fail or undo, and many file
+    // systems refuse to sync a folder at all (EINVAL, EBADF).
     const int fd = posix::Open(folder, O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
-        ::fsync(fd);
+        (void)::fsync(fd);
         ::close(fd);
     }
 }

@@ -11,6 +11,7 @@
 #include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
+#include "conversion/export_record.h"
 #include "conversion/front_end_rules.h"
 #include "conversion/line_text.h"
 #include "conversion/numeric_text.h"
@@ -138,8 +139,10 @@ EMSCRIPTEN_KEEPALIVE int velkor_record_lines(const char* head, std::size_t size)
         if (line.empty() || line.front() == '#') return;
         SplitRecordLine(line, fields);
         double value = 0;
-        if (fields.Count() > 7 && TryParseDecimalAsDouble(fields.At(5), value) &&
-            TryParseDecimalAsDouble(fields.At(6), value)) {
+        using export_record::IndexOf;
+        if (fields.Count() > IndexOf(CacheField::Type) &&
+            TryParseDecimalAsDouble(fields.At(IndexOf(CacheField::Latitude)), value) &&
+            TryParseDecimalAsDouble(fields.At(IndexOf(CacheField::Longitude)), value)) {
             ++count;
         }
     });

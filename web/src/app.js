@@ -208,7 +208,7 @@
     try {
       worker.postMessage({ type: "begin", name, settings: settingsText() });
       await workerReply("begun");
-      if (exportFile) {      } else if (exportFile) {
+      if (exportFile) {
         const total = exportFile.size || 1;
         let done = 0;
         const reader = exportFile.stream().getReader();
