@@ -14,6 +14,26 @@ namespace {
 // Pieces of a file read anywhere, as velkor-convert reads a stream.
 constexpr std::size_t kReadPiece = 256 << 10;
 
+// An archive from a stream, held in memory up to a limit.
+class MemorySpool : public Spool {
+public:
+    explicit MemorySpool(const std::string& fileName) : fileName_(fileName) {}
+    void Append(std::string_view bytes) override {
+        if (bytes.size() > AppendSession::kMaxStreamedArchive - bytes_.size()) {
+            throw RefusedFile(input_messages::ArchiveTooLarge(fileName_, AppendSession::kMaxStreamedArchive));
+        }
+        bytes_.append(bytes);
+    }
+    std::uint64_t Size() const override { return bytes_.size(); }
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+        return MemoryBytes(bytes_).ReadAt(offset, buffer, size);
+    }
+
+private:
+    const std::string& fileName_;
+    std::string bytes_;
+};
+
 // An export converted on one run.
 class SingleRun : public ExportConverter {
 public:
@@ -120,11 +140,8 @@ bool AppendSession::Route(std::string_view bytes) {
             return true;
         case InputKind::Zip:
             // Its directory is at its end: it is read once all has come.
-            if (spooled_.size() + bytes.size() > kMaxStreamedArchive) {
-                finished_ = true;
-                throw RefusedFile(input_messages::ArchiveTooLarge(fileName_, kMaxStreamedArchive));
-            }
-            spooled_.append(bytes);
+            if (!spool_) spool_ = makeSpool_ ? makeSpool_() : std::make_unique<MemorySpool>(fileName_);
+            spool_->Append(bytes);
             return true;
     }
     return true;
@@ -144,8 +161,8 @@ void AppendSession::Finish() {
             Guarded([&] { gpx_->Finish(); });
             break;
         case InputKind::Zip: {
-            const std::string archive = std::exchange(spooled_, {});
-            ReadArchive(MemoryBytes(archive));
+            const std::unique_ptr<Spool> archive = std::move(spool_);
+            ReadArchive(*archive);
             break;
         }
     }
@@ -164,7 +181,7 @@ void AppendSession::Read(const RandomAccessBytes& file) {
     }
     if (kind_ == InputKind::Zip) {
         // Read where needed instead of held.
-        spooled_.clear();
+        spool_.reset();
         ReadArchive(file);
         finished_ = true;
         return Deliver();

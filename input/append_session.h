@@ -59,6 +59,11 @@ public:
     AppendSession(const AppendSession&) = delete;
     AppendSession& operator=(const AppendSession&) = delete;
 
+    // Where an archive that comes as a stream is gathered: by default in
+    // memory, up to kMaxStreamedArchive bytes. Before the first bytes.
+    using SpoolMaker = std::function<std::unique_ptr<Spool>()>;
+    void SpoolArchivesWith(SpoolMaker makeSpool) { makeSpool_ = std::move(makeSpool); }
+
     // Text that was decoded into UTF-8 for showing it (see ShownGpxText):
     // GPX is read as UTF-8 whatever it declares. Before the first bytes.
     void ReadAsShownText() { shown_ = true; }
@@ -103,8 +108,9 @@ private:
     // GPX and archives: a run in the GC dialect, its lines and failures held.
     std::unique_ptr<ConversionRunner> run_;
     std::unique_ptr<GpxReader> gpx_;
-    std::string entry_;    // the archive's file being read
-    std::string spooled_;  // an archive that comes as a stream
+    std::string entry_;  // the archive's file being read
+    SpoolMaker makeSpool_;
+    std::unique_ptr<Spool> spool_;  // an archive that comes as a stream
     struct HeldFailure {
         std::string entry;
         std::size_t line;

@@ -19,6 +19,14 @@ public:
     virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const = 0;
 };
 
+// Bytes gathered as they come, to be read anywhere once all have come: an
+// archive that comes as a stream.
+class Spool : public RandomAccessBytes {
+public:
+    // Throws where the bytes cannot be kept.
+    virtual void Append(std::string_view bytes) = 0;
+};
+
 class MemoryBytes : public RandomAccessBytes {
 public:
     explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}

@@ -63,7 +63,7 @@ constexpr ZPOS64_T kLocalHeaderSize = 30;
 
 class Archive {
 public:
-    explicit Archive(const RandomAccessBytes& bytes) : source_{bytes} {
+    explicit Archive(const RandomAccessBytes& bytes) : source_{bytes, 0, nullptr} {
         zlib_filefunc64_def functions{};
         functions.zopen64_file = Open;
         functions.zread_file = Read;
@@ -139,9 +139,48 @@ void Locate(Archive& archive, Entry& entry, const unz_file_info64& info) {
     entry.end = data + info.compressed_size;
 }
 
+// The first bytes of another: an archive seen without the comment after its end record.
+class Prefix : public RandomAccessBytes {
+public:
+    Prefix(const RandomAccessBytes& bytes, std::uint64_t size) : bytes_(bytes), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+        if (offset >= size_) return 0;
+        return bytes_.ReadAt(offset, buffer,
+                             static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset)));
+    }
+
+private:
+    const RandomAccessBytes& bytes_;
+    std::uint64_t size_;
+};
+
+// Where an archive ends for minizip: at its end record's end when a comment
+// so long follows it that minizip, which looks back 65,535 bytes from the
+// file's end, would not find the record; else at the file's end.
+std::uint64_t ExtentForMinizip(const RandomAccessBytes& bytes) {
+    constexpr std::uint64_t kEndRecord = 22, kLongestComment = 0xFFFF;
+    const std::uint64_t size = bytes.Size();
+    if (size <= kLongestComment) return size;
+    // Only a record whose comment reaches exactly to the end, as zip writes it.
+    const std::uint64_t from = size > kEndRecord + kLongestComment ? size - kEndRecord - kLongestComment : 0;
+    std::string tail(static_cast<std::size_t>(size - from), '\0');
+    tail.resize(bytes.ReadAt(from, tail.data(), tail.size()));
+    for (std::size_t at = 0; at + kEndRecord <= tail.size(); ++at) {
+        if (tail.compare(at, 4, "PK\x05\x06") != 0) continue;
+        const auto comment = static_cast<std::uint64_t>(static_cast<unsigned char>(tail[at + 20])) |
+                             static_cast<std::uint64_t>(static_cast<unsigned char>(tail[at + 21])) << 8;
+        if (at + kEndRecord + comment == tail.size() && size - (from + at) > kLongestComment) {
+            return from + at + kEndRecord;
+        }
+    }
+    return size;
+}
+
 }  // namespace
 
-void ReadZipGpx(const RandomAccessBytes& bytes, const ZipGpxSink& sink) {
+void ReadZipGpx(const RandomAccessBytes& whole, const ZipGpxSink& sink) {
+    const Prefix bytes(whole, ExtentForMinizip(whole));
     // An archive that starts with its end record has no file before it
     // (minizip does not open one).
     char start[4] = {};

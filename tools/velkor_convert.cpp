@@ -20,6 +20,7 @@
 #include "io/io_error.h"
 #include "io/messages.h"
 #include "io/safe_save.h"
+#include "io/temporary_file.h"
 #include "tools/convert_options.h"
 #include "tools/parallel_conversion.h"
 
@@ -50,6 +51,20 @@ public:
 private:
     const InputStream& stream_;
     std::uint64_t size_;
+};
+
+// An archive from standard input, gathered in an unnamed temporary file
+// rather than in memory.
+class TemporarySpool : public Spool {
+public:
+    void Append(std::string_view bytes) override { file_.Append(bytes); }
+    std::uint64_t Size() const override { return file_.Size(); }
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+        return file_.ReadAt(offset, buffer, size);
+    }
+
+private:
+    TemporaryFile file_;
 };
 
 // An export converted on several threads.
@@ -123,6 +138,7 @@ int Convert(const ConvertOptions& options) {
     // Messages name standard input by its --name.
     AppendSession session(options.inputPath == "-" ? Utf8FromCodePage(options.sourceName) : options.inputPath,
                           options.sourceName, options.settings, sinks, exports);
+    session.SpoolArchivesWith([] { return std::make_unique<TemporarySpool>(); });
     try {
         if (const std::optional<std::uint64_t> size = input.RegularSize()) {
             session.Read(NamedInput(input, *size));

@@ -181,6 +181,7 @@ TEST_F(AppendSessionTest, ArchivesConvertEntryByEntryStreamedOrReadAnywhere) {
         {"UTF-16 files",
          Archive({{"a.gpx", Utf16(utf16, true, true)}, {"b-wpts.gpx", Utf16(body_, false, false)}})},
         {"a name of 2,000 bytes", Archive({{std::string(1996, 'n') + ".gpx", gpx_}})},
+        {"the longest comment", Archive({{"a.gpx", gpx_}}, 0, std::string(0xFFFF, 'c'))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velkor::testing_zip {
 
 struct Entry {
+    Entry(std::string entryName, std::string entryData, std::string local = {})
+        : name(std::move(entryName)), data(std::move(entryData)), localName(std::move(local)) {}
     std::string name;
     std::string data;
     std::string localName;  // the local header's name; empty: the same as name
@@ -28,7 +31,8 @@ inline void Put32(std::string& out, std::uint32_t value) {
 
 // An archive of entries; with sharedCopies, as many more directory entries
 // point at the first entry's bytes (the overlapping zip bomb's trick).
-inline std::string Archive(const std::vector<Entry>& entries, int sharedCopies = 0) {
+inline std::string Archive(const std::vector<Entry>& entries, int sharedCopies = 0,
+                           const std::string& comment = {}) {
     std::string out, directory;
     std::vector<std::uint32_t> offsets;
     const auto crcOf = [](const std::string& data) {
@@ -69,8 +73,8 @@ inline std::string Archive(const std::vector<Entry>& entries, int sharedCopies =
     Put16(out, 0), Put16(out, 0), Put16(out, count), Put16(out, count);
     Put32(out, static_cast<std::uint32_t>(directory.size()));
     Put32(out, directoryAt);
-    Put16(out, 0);
-    return out;
+    Put16(out, static_cast<std::uint32_t>(comment.size()));
+    return out + comment;
 }
 
 }  // namespace velkor::testing_zip

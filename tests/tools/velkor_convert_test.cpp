@@ -147,6 +147,20 @@ TEST_F(ConvertToolTest, GpxAndPocketQueriesConvertAsTheExportOfTheirCaches) {
         EXPECT_EQ(run.out, fromExport.out) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(run.err, fromExport.err) << c.arguments.join(' ').toStdString();
     }
+    // An archive on standard input is gathered in an unnamed temporary file:
+    // it converts as the named one, and nothing is left behind.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir temporary;
+    environment.insert("TMPDIR", temporary.path());
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QString::fromStdString(examples + "/pocket_query.zip"));
+    process.start(VELKOR_CONVERT, {"-o", "-", "--name", "pq.zip", "-"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), fromExport.out);
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty());
+
     // A failing cache is told by the line of its <wpt>, in a zip with its file.
     EXPECT_EQ(
         Convert({"-q", "--errors", "-o", "-", QString::fromStdString(examples + "/pocket_query.zip")}).err,

@@ -186,6 +186,81 @@ test("GPX files and pocket queries give velkor-convert's bytes; a refused file c
   await page.close();
 });
 
+// A zip archive of stored files, made here (CRC-32 as zip computes it).
+function storedZip(files) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc32 = (bytes) => {
+    let c = 0xffffffff;
+    for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const locals = [], centrals = [];
+  let offset = 0;
+  for (const [name, data] of files) {
+    const nameBytes = Buffer.from(name);
+    const head = Buffer.alloc(30);
+    head.writeUInt32LE(0x04034b50, 0); head.writeUInt16LE(20, 4);
+    head.writeUInt32LE(crc32(data), 14); head.writeUInt32LE(data.length, 18); head.writeUInt32LE(data.length, 22);
+    head.writeUInt16LE(nameBytes.length, 26);
+    const central = Buffer.alloc(46);
+    central.writeUInt32LE(0x02014b50, 0); central.writeUInt16LE(20, 4); central.writeUInt16LE(20, 6);
+    central.writeUInt32LE(crc32(data), 16); central.writeUInt32LE(data.length, 20); central.writeUInt32LE(data.length, 24);
+    central.writeUInt16LE(nameBytes.length, 28); central.writeUInt32LE(offset, 42);
+    locals.push(head, nameBytes, data);
+    centrals.push(central, nameBytes);
+    offset += 30 + nameBytes.length + data.length;
+  }
+  const directory = Buffer.concat(centrals);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0); end.writeUInt16LE(files.length, 8); end.writeUInt16LE(files.length, 10);
+  end.writeUInt32LE(directory.length, 12); end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...locals, directory, end]);
+}
+
+test("every opening is told as velkor-convert tells it, and converts or is refused alike", async () => {
+  const { page, downloads } = await openPage();
+  const gpx = fs.readFileSync(path.join(root, "examples", "GC_schwarzwald.gpx"), "utf8");
+  const body = gpx.slice(gpx.indexOf("<gpx"));
+  const utf16 = gpx.replace('encoding="utf-8"', 'encoding="UTF-16"');
+  const bigEndian = (text) => Buffer.from(text, "utf16le").swap16();
+  const cases = [
+    ["GC_comment.gpx", Buffer.from("<!-- a pocket query -->\n" + body), /GPX file/],
+    ["GC_le.gpx", Buffer.from(body, "utf16le"), /GPX file/],
+    ["GC_be.gpx", bigEndian(body), /GPX file/],
+    ["GC_blanks.gpx", Buffer.from(" ".repeat(5000) + body), /GPX file/],
+    ["GC_doctype.gpx", Buffer.from("<!DOCTYPE gpx>" + body), /GPX file/],
+    ["GC_export.db", fs.readFileSync(path.join(data, "GC_sample.db")), /GC export/],
+    ["GC_utf16.zip", storedZip([["a.gpx", Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(utf16, "utf16le")])],
+      ["b.gpx", bigEndian(body)]]), /zip archive/],
+    ["GC_second.zip", storedZip([["a.gpx", Buffer.from(gpx + "<gpx/>")]]), /zip archive/],
+  ];
+  for (const [name, bytes, label] of cases) {
+    const file = path.join(scratch, name);
+    fs.writeFileSync(file, bytes);
+    await page.reload();
+    await chooseExport(page, file);
+    assert.match(await page.$eval("#export-name", (e) => e.textContent), label, name);
+    const run = spawnSync(convert, ["-q", "-o", "-", name], { cwd: scratch, maxBuffer: 1 << 30 });
+    if (run.status === 0) {
+      await appendAndWait(page);
+      assert.deepEqual(await download(page, downloads), run.stdout, name);
+    } else {
+      await page.click("#append");
+      await page.waitForSelector("#error-box[open]");
+      const message = run.stderr.toString("utf8").replace(/^velkor-convert: /, "").trimEnd();
+      const shown = message.charCodeAt(message.length - 1) > 46 ? message + "." : message;
+      assert.equal(await page.$eval("#error-text", (e) => e.textContent), shown, name);
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() => !document.getElementById("error-box").open);
+    }
+  }
+  await page.close();
+});
+
 test("installable, and once opened it starts and converts with the network off", async () => {
   // A server of its own, switched off once the page has been opened.
   const own = await serveDist();
