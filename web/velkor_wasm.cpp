@@ -36,8 +36,31 @@ struct Session {
     std::size_t errors = 0;                   // of the last run that was not refused
     std::string refusal;                      // why the file is refused (then the run converts nothing)
     std::string failures;                     // "LINE: message\n" of the run under way, not yet taken
-    std::string taken;                        // what the page last took (output or failures)
-    std::vector<double> points, takenPoints;  // longitude, latitude of each output line, for the plot
+    std::vector<double> points;               // longitude, latitude of each output line, for the plot
+};
+
+// What a velkor_take_ function hands out: where its bytes (or doubles) lie
+// and how many. Each function keeps its own, valid until it is called again.
+struct Taken {
+    const void* data = nullptr;
+    std::size_t size = 0;
+};
+
+template <typename Buffer>
+const Taken* Hand(Taken& taken, const Buffer& buffer) {
+    taken = {buffer.data(), buffer.size()};
+    return &taken;
+}
+
+// A text kept for the page until the same function hands out the next:
+// each function has a Kept of its own.
+struct Kept {
+    Taken taken;
+    std::string text;
+    const Taken* Hand(std::string made) {
+        text = std::move(made);
+        return ::Hand(taken, text);
+    }
 };
 
 Session& Current() {
@@ -93,38 +116,51 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void* velkor_alloc(std::size_t size) { return ::operator new(size == 0 ? 1 : size); }
 EMSCRIPTEN_KEEPALIVE void velkor_free(void* pointer) { ::operator delete(pointer); }
 
-// 0 for GC, 1 for NC, 2 when the name announces neither.
+// The page names these values as the core does (see app.js): a dialect,
+// and what a file is.
+enum class PageDialect { None = -1, GC = 0, NC = 1 };
+enum class PageInputKind { Undecided = -1, Export = 0, Gpx = 1, Zip = 2 };
+
 EMSCRIPTEN_KEEPALIVE int velkor_source_kind(const char* name, std::size_t size) {
     switch (DetectSourceKind(std::string_view(name, size))) {
         case SourceKind::GC:
-            return 0;
+            return static_cast<int>(PageDialect::GC);
         case SourceKind::NC:
-            return 1;
+            return static_cast<int>(PageDialect::NC);
         default:
-            return 2;
+            return static_cast<int>(PageDialect::None);
     }
+}
+
+// The last leave check's message.
+std::string& CheckMessage() {
+    static std::string message;
+    return message;
 }
 
 // The leave checks: 1 when the text converts, else 0 and the message ready to take.
 EMSCRIPTEN_KEEPALIVE int velkor_check_decimal(const char* text, std::size_t size) {
     Extended value;
     if (TryParseDecimal(std::string_view(text, size), value)) return 1;
-    Current().taken = DecimalFailureMessage(std::string_view(text, size));
+    CheckMessage() = DecimalFailureMessage(std::string_view(text, size));
     return 0;
 }
 EMSCRIPTEN_KEEPALIVE int velkor_check_integer(const char* text, std::size_t size) {
     std::int32_t value;
     if (TryParseInteger(std::string_view(text, size), value)) return 1;
-    Current().taken = IntegerFailureMessage(std::string_view(text, size));
+    CheckMessage() = IntegerFailureMessage(std::string_view(text, size));
     return 0;
 }
 
-// What the first bytes of a file are: 0 an export, 1 GPX, 2 a zip archive;
-// -1 when more bytes are needed to tell (complete: there are no more).
+// What the first bytes of a file are; undecided when more bytes are needed
+// to tell (complete: there are no more).
 EMSCRIPTEN_KEEPALIVE int velkor_input_kind(const char* head, std::size_t size, int complete) {
     const std::optional<InputKind> kind = DetectInputKind(std::string_view(head, size), complete != 0);
-    if (!kind) return -1;
-    return *kind == InputKind::Export ? 0 : *kind == InputKind::Gpx ? 1 : 2;
+    PageInputKind page = PageInputKind::Undecided;
+    if (kind) page = *kind == InputKind::Export ? PageInputKind::Export
+                     : *kind == InputKind::Gpx  ? PageInputKind::Gpx
+                                                : PageInputKind::Zip;
+    return static_cast<int>(page);
 }
 // How many first bytes at most tell the kind.
 EMSCRIPTEN_KEEPALIVE std::size_t velkor_kind_lookahead() { return kKindLookahead; }
@@ -189,58 +225,61 @@ EMSCRIPTEN_KEEPALIVE int velkor_finish() {
     });
 }
 
-// Takes why the file was refused (Windows-1252), empty when it was not.
-EMSCRIPTEN_KEEPALIVE const char* velkor_take_refusal() {
-    Session& session = Current();
-    session.taken = session.refusal;
-    return session.taken.data();
+// Why the file was refused (Windows-1252), empty when it was not.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_refusal() {
+    static Kept kept;
+    return kept.Hand(Current().refusal);
 }
 
-// Takes the output bytes made since the last call (pointer and size valid
-// until the next call of a velkor_take_ function).
-EMSCRIPTEN_KEEPALIVE const char* velkor_take_output() {
+// The output bytes made since the last call.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_output() {
+    static Taken taken;
+    static std::string kept;
     Session& session = Current();
-    session.taken.swap(session.output.Pending());
+    kept.swap(session.output.Pending());
     session.output.Pending().clear();
-    return session.taken.data();
+    return Hand(taken, kept);
 }
-// Takes the failures ("LINE: message\n", Windows-1252) found since the last call.
-EMSCRIPTEN_KEEPALIVE const char* velkor_take_failures() {
-    Session& session = Current();
-    session.taken.swap(session.failures);
-    session.failures.clear();
-    return session.taken.data();
+// The failures ("LINE: message\n", Windows-1252) found since the last call.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_failures() {
+    static Taken taken;
+    static std::string kept;
+    kept.swap(Current().failures);
+    Current().failures.clear();
+    return Hand(taken, kept);
 }
-// Takes the plot points found since the last call: pairs of doubles; the
-// count of doubles is velkor_taken_points().
-EMSCRIPTEN_KEEPALIVE const double* velkor_take_points() {
-    Session& session = Current();
-    session.takenPoints.swap(session.points);
-    session.points.clear();
-    return session.takenPoints.data();
+// The plot points found since the last call: pairs of doubles (size counts doubles).
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_points() {
+    static Taken taken;
+    static std::vector<double> kept;
+    kept.swap(Current().points);
+    Current().points.clear();
+    return Hand(taken, kept);
 }
-EMSCRIPTEN_KEEPALIVE std::size_t velkor_taken_points() { return Current().takenPoints.size(); }
 
-// Takes the last message of a leave check.
-EMSCRIPTEN_KEEPALIVE const char* velkor_take_message() { return Current().taken.data(); }
+// The last leave check's message.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_message() {
+    static Taken taken;
+    return Hand(taken, CheckMessage());
+}
 
 // The controls' initial values as "name=value" lines (each name a control's
-// id), ready to take; the page sends its settings back in the same form.
-EMSCRIPTEN_KEEPALIVE const char* velkor_take_defaults() {
-    Current().taken = SettingsText(FilterSettings{});
-    return Current().taken.data();
+// id: the four bounds first, lon-min, lon-max, lat-min, lat-max); the page
+// sends its settings back in the same form, one byte per character.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_defaults() {
+    static Kept kept;
+    return kept.Hand(SettingsText(FilterSettings{}));
 }
 
-// A message as the error box shows it, ready to take.
-EMSCRIPTEN_KEEPALIVE const char* velkor_take_shown(const char* message, std::size_t size) {
-    Current().taken = WithFullStop(std::string_view(message, size));
-    return Current().taken.data();
+// A message as the error box shows it.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_shown(const char* message, std::size_t size) {
+    static Kept kept;
+    return kept.Hand(WithFullStop(std::string_view(message, size)));
 }
 
 // 1 where the number box lets the typed character (a byte of the code page) through.
 EMSCRIPTEN_KEEPALIVE int velkor_decimal_box_takes(int key) { return DecimalBoxTakes(static_cast<char>(key)); }
 EMSCRIPTEN_KEEPALIVE int velkor_integer_box_takes(int key) { return IntegerBoxTakes(static_cast<char>(key)); }
-EMSCRIPTEN_KEEPALIVE std::size_t velkor_taken_size() { return Current().taken.size(); }
 
 // The status figures after a run: Records, Size, Errors.
 EMSCRIPTEN_KEEPALIVE double velkor_status(int which) {

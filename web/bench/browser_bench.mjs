@@ -22,8 +22,8 @@ const browser = await puppeteer.launch({
 });
 const page = await browser.newPage();
 await page.goto("file://" + path.join(dist, "index.html"));
-await (await page.$("#export-file")).uploadFile(file);
-await page.waitForFunction(() => !document.getElementById("export-name").textContent.startsWith("No export"));
+await (await page.$("#input-file")).uploadFile(file);
+await page.waitForFunction(() => !document.getElementById("input-name").textContent.startsWith("No export"));
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const browserTimes = [], nativeTimes = [], ratios = [], longestWaits = [];

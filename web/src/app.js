@@ -87,35 +87,38 @@
   }
 
   // ---- The chosen file: an export, GPX or a zip archive of GPX files, told by its first bytes.
-  let exportFile = null;
-  let exportKind = 0;  // 0 export, 1 GPX, 2 zip archive
+  // What the core's answers mean (web/velkor_wasm.cpp).
+  const InputKind = Object.freeze({ undecided: -1, export: 0, gpx: 1, zip: 2 });
+  const Dialect = Object.freeze({ none: -1, GC: 0, NC: 1 });
+  let inputFile = null;
+  let inputKind = InputKind.export;
   const kRecordSample = 64 * 1024;
-  async function chooseExport(file) {
-    exportFile = file;
+  async function chooseInput(file) {
+    inputFile = file;
     // The kind is told as the conversion tells it, from as many first bytes.
     const lookahead = core._velkor_kind_lookahead();
     const head = new Uint8Array(await file.slice(0, lookahead).arrayBuffer());
-    exportKind = withBytes(head, (bytes, size) => core._velkor_input_kind(bytes, size, file.size <= lookahead ? 1 : 0));
-    const note = $("export-name");
+    inputKind = withBytes(head, (bytes, size) => core._velkor_input_kind(bytes, size, file.size <= lookahead ? 1 : 0));
+    const note = $("input-name");
     const size = `${file.size.toLocaleString("en")} bytes`;
     let warning = false;
-    if (exportKind === 1) {
+    if (inputKind === InputKind.gpx) {
       note.textContent = `${file.name} (GPX file, ${size})`;
-    } else if (exportKind === 2) {
+    } else if (inputKind === InputKind.zip) {
       note.textContent = `${file.name} (zip archive: its GPX files are read, ${size})`;
     } else {
       const kind = withBytes(encoder.encode(file.name), (name, size) => core._velkor_source_kind(name, size));
       // Looked for in the first bytes of the file (its whole if it is small).
       const sample = new Uint8Array(await file.slice(0, kRecordSample).arrayBuffer());
       const records = withBytes(sample, (bytes, size) => core._velkor_record_lines(bytes, size));
-      warning = kind === 2 || records === 0;
+      warning = kind === Dialect.none || records === 0;
       if (records === 0) {
         const where = file.size > kRecordSample ? `in its first ${kRecordSample / 1024} KB` : "in it";
         note.textContent = `${file.name}: no records found ${where} (no line with a type and two coordinates), so nothing of it would be converted.`;
-      } else if (kind === 2) {
+      } else if (kind === Dialect.none) {
         note.textContent = `${file.name}: the name starts with neither GC nor NC, so no record of it is converted.`;
       } else {
-        note.textContent = `${file.name} (${kind === 0 ? "GC" : "NC"} export, ${size})`;
+        note.textContent = `${file.name} (${kind === Dialect.GC ? "GC" : "NC"} export, ${size})`;
       }
       if (records === 0) {
         $("input-head").textContent = "";
@@ -126,11 +129,11 @@
     note.classList.toggle("warning", warning);
     // GPX is UTF-8 text (or says otherwise in its declaration); an export is the code page's.
     const shown = head.subarray(0, 4096);
-    const text = exportKind === 2 ? "" : (exportKind === 1 ? new TextDecoder("utf-8") : codePage).decode(shown);
+    const text = inputKind === InputKind.zip ? "" : (inputKind === InputKind.gpx ? new TextDecoder("utf-8") : codePage).decode(shown);
     $("input-head").textContent = text.split(/\r\n|\r|\n/).slice(0, 12).join("\n");
   }
-  $("export-file").addEventListener("change", () => {
-    if ($("export-file").files.length === 1) coreReady.then(() => chooseExport($("export-file").files[0]));
+  $("input-file").addEventListener("change", () => {
+    if ($("input-file").files.length === 1) coreReady.then(() => chooseInput($("input-file").files[0]));
   });
   const dropZone = document.body;
   dropZone.addEventListener("dragover", (event) => {
@@ -143,7 +146,7 @@
   dropZone.addEventListener("drop", (event) => {
     event.preventDefault();
     $("drop-zone").classList.remove("over");
-    if (event.dataTransfer.files.length === 1) coreReady.then(() => chooseExport(event.dataTransfer.files[0]));
+    if (event.dataTransfer.files.length === 1) coreReady.then(() => chooseInput(event.dataTransfer.files[0]));
   });
 
   // ---- The output: bytes gathered as Blob parts, and the points to plot.
@@ -200,18 +203,19 @@
     for (const box of numberBoxes) if (!checkBox(box)) return;
     running = true;
     $("append").disabled = true;
-    const name = exportFile ? exportFile.name : "";
+    const name = inputFile ? inputFile.name : "";
     $("failures").textContent = "";
     // A file that is refused converts nothing: the output goes back to this.
     const before = { parts: outputParts.length, head: outputHead, plotted: plotted.length, count: plottedCount };
     let refusal = null;
     try {
-      worker.postMessage({ type: "begin", name, settings: settingsText() });
+      // The settings as the leave checks read them: one byte per character.
+      worker.postMessage({ type: "begin", name, settings: latin1(settingsText()) });
       await workerReply("begun");
-      if (exportFile) {
-        const total = exportFile.size || 1;
+      if (inputFile) {
+        const total = inputFile.size || 1;
         let done = 0;
-        const reader = exportFile.stream().getReader();
+        const reader = inputFile.stream().getReader();
         // The stream's small chunks gathered into pieces of about a
         // megabyte, one piece at a time: the worker never holds more, and
         // the progress bar moves.
@@ -303,18 +307,23 @@
   // ---- The map: the converted points and the location box over land and borders.
   // A bound as the program reads it; NaN (no box) where the check refuses it.
   const bound = (id) => (core ? withBytes(latin1($(id).value), (text, size) => core._velkor_bound_value(text, size)) : NaN);
+  // The box's bounds as the core names them: the first four of its settings
+  // (lon-min, lon-max, lat-min, lat-max).
+  const boundIds = () => settingNames.slice(0, 4);
   function acceptedBox() {
-    const box = { lonMin: bound("lon-min"), lonMax: bound("lon-max"), latMin: bound("lat-min"), latMax: bound("lat-max") };
-    return Number.isFinite(box.lonMin + box.lonMax + box.latMin + box.latMax) ? box : null;
+    const [lonMin, lonMax, latMin, latMax] = boundIds().map(bound);
+    const box = { lonMin, lonMax, latMin, latMax };
+    return Number.isFinite(lonMin + lonMax + latMin + latMax) ? box : null;
   }
   const map = velkorMap($("plot"), {
     bounds: acceptedBox,
     drawMode: () => $("draw-box").getAttribute("aria-pressed") === "true",
     // A drawn box fills the four boxes; their leave checks still judge them.
     onBoxDrawn(box) {
-      for (const [id, value] of [["lon-min", box.lonMin], ["lon-max", box.lonMax], ["lat-min", box.latMin], ["lat-max", box.latMax]]) {
-        $(id).value = value;
-      }
+      const values = [box.lonMin, box.lonMax, box.latMin, box.latMax];
+      boundIds().forEach((id, i) => {
+        $(id).value = values[i];
+      });
       for (const box of numberBoxes.slice(0, 4)) if (!checkBox(box)) break;
       $("draw-box").setAttribute("aria-pressed", "false");
     },
@@ -329,8 +338,10 @@
     map.fit();
   }
   // Typed bounds move the box; the view stays where the user put it.
-  for (const id of ["lon-min", "lon-max", "lat-min", "lat-max"]) $(id).addEventListener("change", () => map.redraw());
-  coreReady.then(drawPlot);
+  coreReady.then(() => {
+    for (const id of boundIds()) $(id).addEventListener("change", () => map.redraw());
+    drawPlot();
+  });
 
   // ---- A POI file opened with Velkor: the output from then on, as --append would continue it.
   async function continueOutput(file) {
@@ -343,7 +354,7 @@
     plotted = [];
     plottedCount = 0;
     showStatus([0, 1, 2].map((which) => core._velkor_status(which)));
-    $("export-name").textContent = `${file.name}: the output now holds this POI file; Append adds to it.`;
+    $("input-name").textContent = `${file.name}: the output now holds this POI file; Append adds to it.`;
     drawPlot();
   }
 
@@ -364,7 +375,7 @@
       for (const handle of parameters.files) {
         const file = await handle.getFile();
         if (file.name.toLowerCase().endsWith(".asc")) await continueOutput(file);
-        else await chooseExport(file);
+        else await chooseInput(file);
       }
     });
   }

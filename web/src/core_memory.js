@@ -9,7 +9,9 @@ function velkorWithBytes(core, bytes, use) {
   }
 }
 
-// What a velkor_take_ function handed out, copied out of the core's memory.
-function velkorTaken(core, pointer) {
-  return core.HEAPU8.slice(pointer, pointer + core._velkor_taken_size());
+// What a velkor_take_ function handed out ({data, size} in the core's
+// 32-bit memory), copied out: bytes, or doubles where asked.
+function velkorTaken(core, taken, doubles = false) {
+  const data = core.HEAPU32[taken >> 2], size = core.HEAPU32[(taken >> 2) + 1];
+  return doubles ? core.HEAPF64.slice(data / 8, data / 8 + size) : core.HEAPU8.slice(data, data + size);
 }

@@ -10,10 +10,7 @@ function velkorWorkerMain(factory) {
   const withBytes = (bytes, use) => velkorWithBytes(core, bytes, use);
   const take = (pointer) => velkorTaken(core, pointer);
 
-  function points() {
-    const start = core._velkor_take_points() / 8;
-    return core.HEAPF64.slice(start, start + core._velkor_taken_points());
-  }
+  const points = () => velkorTaken(core, core._velkor_take_points(), true);
 
   function report(type, extra) {
     const output = take(core._velkor_take_output());
@@ -27,7 +24,7 @@ function velkorWorkerMain(factory) {
     const message = event.data;
     if (message.type === "begin") {
       withBytes(encoder.encode(message.name), (name, nameSize) =>
-        withBytes(encoder.encode(message.settings), (settings, size) => core._velkor_begin(name, nameSize, settings, size)),
+        withBytes(message.settings, (settings, size) => core._velkor_begin(name, nameSize, settings, size)),
       );
       postMessage({ type: "begun" });
     } else if (message.type === "feed") {

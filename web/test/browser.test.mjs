@@ -84,10 +84,10 @@ async function openPage(url = origin + "/index.html", { intercept = true } = {})
 }
 
 async function chooseExport(page, file) {
-  const input = await page.$("#export-file");
+  const input = await page.$("#input-file");
   await input.uploadFile(file);
   // The page says what the file is once it has looked at its first bytes.
-  await page.waitForFunction((name) => document.getElementById("export-name").textContent.startsWith(name),
+  await page.waitForFunction((name) => document.getElementById("input-name").textContent.startsWith(name),
     {}, path.basename(file));
 }
 
@@ -160,7 +160,7 @@ test("GPX files and pocket queries give velkor-convert's bytes; a refused file c
   for (const file of [path.join(examples, "GC_schwarzwald.gpx"), path.join(examples, "pocket_query.zip")]) {
     await page.reload();
     await chooseExport(page, file);
-    assert.match(await page.$eval("#export-name", (e) => e.textContent), /GPX|zip archive/);
+    assert.match(await page.$eval("#input-name", (e) => e.textContent), /GPX|zip archive/);
     await appendAndWait(page);
     assert.deepEqual(await download(page, downloads), native([file]), file);
     const failures = await page.$eval("#failures", (e) => e.textContent);
@@ -243,7 +243,7 @@ test("every opening is told as velkor-convert tells it, and converts or is refus
     fs.writeFileSync(file, bytes);
     await page.reload();
     await chooseExport(page, file);
-    assert.match(await page.$eval("#export-name", (e) => e.textContent), label, name);
+    assert.match(await page.$eval("#input-name", (e) => e.textContent), label, name);
     const run = spawnSync(convert, ["-q", "-o", "-", name], { cwd: scratch, maxBuffer: 1 << 30 });
     if (run.status === 0) {
       await appendAndWait(page);
@@ -413,7 +413,7 @@ test("a name that announces no dialect says so at once, and nothing is converted
   const file = path.join(scratch, "west_export.db");
   fs.copyFileSync(path.join(data, "GC_sample.db"), file);
   await chooseExport(page, file);
-  assert.match(await page.$eval("#export-name", (e) => e.textContent), /neither GC nor NC/);
+  assert.match(await page.$eval("#input-name", (e) => e.textContent), /neither GC nor NC/);
   await appendAndWait(page);
   assert.equal(await page.$eval("#records", (e) => e.textContent), "0");
 
@@ -422,7 +422,7 @@ test("a name that announces no dialect says so at once, and nothing is converted
   const random = path.join(scratch, "GC_random.db");
   fs.writeFileSync(random, Buffer.from(Array.from({ length: 5000 }, (_, i) => (i * 7919 + 13) % 251)));
   await chooseExport(page, random);
-  assert.match(await page.$eval("#export-name", (e) => e.textContent), /GC_random\.db: no records found/);
+  assert.match(await page.$eval("#input-name", (e) => e.textContent), /GC_random\.db: no records found/);
   assert.equal(await page.$eval("#input-head", (e) => e.textContent), "");
   await page.close();
 });
