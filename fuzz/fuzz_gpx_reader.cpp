@@ -2,11 +2,14 @@
 // archive reader in front of it) on any bytes: it refuses or reads, never
 // crashes, and the pieces the bytes come in change nothing.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "input/append_session.h"
 #include "input/gpx_reader.h"
 #include "input/random_access.h"
+#include "input/refused_file.h"
 #include "input/zip_archive.h"
 
 namespace {
@@ -55,20 +58,47 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     if (bytes.starts_with("PK")) {
-        // An archive read gives its files' caches, each file read alone.
-        std::vector<std::string> files;
+        // An archive read whole gives the caches of its files each read
+        // alone (with the names of the files), or is refused where one is.
+        std::vector<std::pair<std::string, std::string>> files;
         try {
             velkor::ReadZipGpx(velkor::MemoryBytes(bytes),
-                               {[&](std::string_view) { files.emplace_back(); },
-                                [&](std::string_view more) { files.back() += more; }, [] {}});
+                               {[&](std::string_view name) { files.emplace_back(name, ""); },
+                                [&](std::string_view more) { files.back().second += more; }, [] {}});
         } catch (const velkor::ZipRefusal&) {
             return 0;
         } catch (const velkor::XmlRefusal&) {
             FUZZ_CHECK(false);  // no reader stood between
         }
-        for (const std::string& file : files) {
+        std::vector<std::string> alone;
+        bool refused = false;
+        for (const auto& [name, file] : files) {
             const Outcome one = Read(file, file.size() + 1);
             FUZZ_CHECK(one.refusal.empty() == Read(file, piece).refusal.empty());
+            if (!one.refusal.empty()) {
+                refused = true;
+                break;
+            }
+            for (const std::string& record : one.records) alone.push_back(name + ":" + record);
+        }
+        std::vector<std::string> together;
+        velkor::SessionSinks sinks;
+        sinks.failure = [&](std::string_view entry, std::size_t line, std::string_view) {
+            together.push_back(std::string(entry) + ":" + std::to_string(line));
+        };
+        std::vector<std::string> failedAlone;
+        for (const std::string& record : alone) failedAlone.push_back(record.substr(0, record.find('|')));
+        velkor::FilterSettings settings;
+        settings.LonMinText = "x";  // every record that reaches the box fails: each is named
+        velkor::AppendSession session("pq.zip", "pq.zip", settings, sinks);
+        try {
+            session.Read(velkor::MemoryBytes(bytes));
+            FUZZ_CHECK(!refused);
+            // A record with both coordinates as numbers fails on the bound; the
+            // others fail on their coordinates: every record is named once.
+            FUZZ_CHECK(together == failedAlone);
+        } catch (const velkor::RefusedFile&) {
+            FUZZ_CHECK(refused);
         }
         return 0;
     }

@@ -33,10 +33,10 @@ struct Session {
     OutputText before;  // the output as the run under way found it
     std::string name;   // of the file the run reads
     std::unique_ptr<AppendSession> append;
-    std::size_t errors = 0;                   // of the last run that was not refused
-    std::string refusal;                      // why the file is refused (then the run converts nothing)
-    std::string failures;                     // "LINE: message\n" of the run under way, not yet taken
-    std::vector<double> points;               // longitude, latitude of each output line, for the plot
+    std::size_t errors = 0;      // of the last run that was not refused
+    std::string refusal;         // why the file is refused (then the run converts nothing)
+    std::string failures;        // "LINE: message\n" of the run under way, not yet taken
+    std::vector<double> points;  // longitude, latitude of each output line, for the plot
 };
 
 // What a velkor_take_ function hands out: where its bytes (or doubles) lie
@@ -157,9 +157,10 @@ EMSCRIPTEN_KEEPALIVE int velkor_check_integer(const char* text, std::size_t size
 EMSCRIPTEN_KEEPALIVE int velkor_input_kind(const char* head, std::size_t size, int complete) {
     const std::optional<InputKind> kind = DetectInputKind(std::string_view(head, size), complete != 0);
     PageInputKind page = PageInputKind::Undecided;
-    if (kind) page = *kind == InputKind::Export ? PageInputKind::Export
-                     : *kind == InputKind::Gpx  ? PageInputKind::Gpx
-                                                : PageInputKind::Zip;
+    if (kind)
+        page = *kind == InputKind::Export ? PageInputKind::Export
+               : *kind == InputKind::Gpx  ? PageInputKind::Gpx
+                                          : PageInputKind::Zip;
     return static_cast<int>(page);
 }
 // How many first bytes at most tell the kind.

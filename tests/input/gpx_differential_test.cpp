@@ -11,6 +11,7 @@
 #include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
 #include "input/append_session.h"
+#include "tests/input/zip_builder.h"
 
 namespace velkor {
 namespace {
@@ -236,6 +237,14 @@ TEST(GpxDifferentialTest, RandomCachesConvertAsTheirExportDoes) {
         ASSERT_EQ(fromGpx.output, fromExport.output);
         ASSERT_EQ(fromGpx.errors, fromExport.errors);
         ASSERT_EQ(fromGpx.messages, fromExport.messages);
+        // In an archive, alone or after a file without caches, the same.
+        const std::string archive = trial % 2 == 0
+                                        ? testing_zip::Archive({{"pq.gpx", gpx}})
+                                        : testing_zip::Archive({{"pq.gpx", gpx}, {"pq-wpts.gpx", "<gpx/>"}});
+        const Outcome fromArchive = Converted(archive, settings, piece);
+        ASSERT_EQ(fromArchive.output, fromExport.output);
+        ASSERT_EQ(fromArchive.messages, fromExport.messages);
+        ASSERT_EQ(fromArchive.failedLines, fromGpx.failedLines);
         // A failure names the line of its cache's <wpt>.
         for (const std::size_t line : fromGpx.failedLines) {
             EXPECT_NE(std::find(writer.WaypointLines().begin(), writer.WaypointLines().end(), line),
