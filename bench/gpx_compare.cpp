@@ -3,6 +3,10 @@
 // Usage: velkor-gpx-compare VELKOR_CONVERT CACHES...
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,13 +25,32 @@ void Write(const std::string& path, const std::string& text) {
     std::fclose(file);
 }
 
+double FileSize(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<double>(info.st_size) : 0;
+}
+
 bool HasProgram(const char* name) {
     const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
+// The GPX in a zip archive, deflated, as a pocket query comes.
+void WriteZip(const std::string& path, const std::string& name, const std::string& gpx) {
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    zip_fileinfo info{};
+    zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 1);
+    for (std::size_t at = 0; at < gpx.size(); at += 1 << 20) {
+        const std::size_t size = std::min<std::size_t>(1 << 20, gpx.size() - at);
+        zipWriteInFileInZip(zip, gpx.data() + at, static_cast<unsigned>(size));
+    }
+    zipCloseFileInZip(zip);
+    zipClose(zip, nullptr);
+}
+
 void Compare(const std::string& tool, std::size_t caches, const std::string& folder) {
     const std::string inputPath = folder + "/GC_caches.db", gpxPath = folder + "/caches.gpx";
+    const std::string zipPath = folder + "/pocket_query.zip";
     std::size_t exportSize = 0, gpxSize = 0;
     {
         const std::string exportText = GenerateExport("GC", caches);
@@ -36,22 +59,27 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
         gpxSize = gpx.size();
         Write(inputPath, exportText);
         Write(gpxPath, gpx);
+        WriteZip(zipPath, "caches.gpx", gpx);
     }
     // The same caches give the same bytes.
     const std::string fromExport = folder + "/export.asc", fromGpx = folder + "/gpx.asc";
     RunPiped({tool, "-q", "-o", fromExport, inputPath}, "/dev/null", "/dev/null");
     RunPiped({tool, "-q", "-o", fromGpx, gpxPath}, "/dev/null", "/dev/null");
     const bool same = FileText(fromExport) == FileText(fromGpx);
+    const std::string fromZip = folder + "/zip.asc";
+    RunPiped({tool, "-q", "-o", fromZip, zipPath}, "/dev/null", "/dev/null");
+    const bool sameFromZip = FileText(fromExport) == FileText(fromZip);
 
     const bool babel = HasProgram("gpsbabel");
     // GPSBabel is slow: fewer rounds of it on the large file.
     const int runs = caches <= 10000 ? 15 : 3;
-    std::vector<Measure> exports, gpxs, babels;
+    std::vector<Measure> exports, gpxs, zips, babels;
     std::vector<double> exportRatios, babelRatios;
     for (int i = 0; i < runs; ++i) {
         exports.push_back(RunOnce({tool, "-q", "--jobs", "1", inputPath}));
         gpxs.push_back(RunOnce({tool, "-q", gpxPath}));
         exportRatios.push_back(gpxs.back().seconds / exports.back().seconds);
+        zips.push_back(RunOnce({tool, "-q", zipPath}));
         if (babel && (caches <= 10000 || i == 0)) {
             babels.push_back(
                 RunOnce({"gpsbabel", "-i", "gpx", "-f", gpxPath, "-o", "unicsv", "-F", "/dev/null"}));
@@ -65,6 +93,10 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
                 exportRun.peakKiB / 1024.0);
     std::printf("  velkor-convert, GPX           %7.3f s   peak memory %6.1f MB\n", gpxRun.seconds,
                 gpxRun.peakKiB / 1024.0);
+    const Measure zipRun = Summary(zips);
+    std::printf("  velkor-convert, zip (%.1f MB)  %7.3f s   peak memory %6.1f MB (read with seeks; aim: under 16 MB);"
+                " the same output bytes: %s\n",
+                FileSize(zipPath) / 1e6, zipRun.seconds, zipRun.peakKiB / 1024.0, sameFromZip ? "yes" : "NO");
     if (babel) {
         const Measure babelRun = Summary(babels);
         std::printf("  gpsbabel -i gpx -o unicsv     %7.3f s   peak memory %6.1f MB\n", babelRun.seconds,
@@ -82,8 +114,8 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
     } else {
         std::printf("  (gpsbabel is not installed: no comparison with it)\n");
     }
-    for (const std::string& path : {inputPath, gpxPath, fromExport, fromGpx}) unlink(path.c_str());
-    if (!same) std::exit(1);
+    for (const std::string& path : {inputPath, gpxPath, zipPath, fromExport, fromGpx, fromZip}) unlink(path.c_str());
+    if (!same || !sameFromZip) std::exit(1);
 }
 
 }  // namespace
