@@ -13,7 +13,7 @@ namespace velkor::export_record {
 
 // The number of each field on an export line (from 0), in the order of
 // CacheField: the text is field 1, the latitude 5, and so on.
-inline constexpr CacheRecord::Layout kFieldNumber{1, 5, 6, 7, 8, 9};
+inline constexpr std::array<std::size_t, kCacheFieldCount> kFieldNumber{1, 5, 6, 7, 8, 9};
 // Fields a run can read lie below this number.
 inline constexpr std::size_t kFieldsRead = 10;
 
@@ -38,7 +38,7 @@ constexpr std::uint8_t PresentIn(std::size_t count) {
     return present;
 }
 
-// The record of a split line: its fields are the record's slots.
+// The record of a split line: its fields by what they mean.
 inline void View(const RecordFields& fields, CacheRecord& record) {
     static constexpr auto kPresent = [] {
         std::array<std::uint8_t, kFieldsRead + 1> present{};
@@ -46,8 +46,19 @@ inline void View(const RecordFields& fields, CacheRecord& record) {
         return present;
     }();
     const std::size_t count = fields.Count();
-    record.Assign(fields.Spans(), kFieldNumber,
-                  kPresent[count < kPresent.size() ? count : kPresent.size() - 1]);
+    const std::string_view* spans = fields.Spans();
+    if (count >= kFieldsRead) {
+        // The common line, which has every field: copied without a test.
+        for (std::size_t i = 0; i < kCacheFieldCount; ++i)
+            record.View(static_cast<CacheField>(i)) = spans[kFieldNumber[i]];
+        record.SetPresent(kPresent.back());
+        return;
+    }
+    // A field the line lacks keeps an old view, which is never read (see Has).
+    for (std::size_t i = 0; i < kCacheFieldCount; ++i) {
+        if (kFieldNumber[i] < count) record.View(static_cast<CacheField>(i)) = spans[kFieldNumber[i]];
+    }
+    record.SetPresent(kPresent[count]);
 }
 
 }  // namespace velkor::export_record

@@ -82,7 +82,6 @@ struct GpxReader::Document : XmlParser::Handlers {
     // The waypoint's fields, in the order of CacheField, and the record over them.
     std::array<std::string, kCacheFieldCount> texts;
     std::uint8_t present = 0;
-    std::array<std::string_view, kCacheFieldCount> views;
     CacheRecord record;
 
     bool Has(CacheField field) const { return (present >> static_cast<unsigned>(field)) & 1u; }
@@ -180,8 +179,9 @@ struct GpxReader::Document : XmlParser::Handlers {
     // Parking, stages and other waypoints are no caches: only a waypoint
     // with a cache element is handed on.
     void EndWaypoint() {
+        CacheRecord::Views views;
         for (std::size_t i = 0; i < kCacheFieldCount; ++i) views[i] = texts[i];
-        record.Assign(views.data(), CacheRecord::kInFieldOrder, present);
+        record.Assign(views, present);
         sink(record, waypointLine);
     }
 
