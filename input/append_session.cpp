@@ -14,13 +14,13 @@ namespace {
 // Pieces of a file read anywhere, as velkor-convert reads a stream.
 constexpr std::size_t kReadPiece = 256 << 10;
 
-// An archive from a stream, held in memory up to a limit.
+// Bytes gathered in memory, up to a limit (an archive from a stream).
 class MemorySpool : public Spool {
 public:
-    explicit MemorySpool(const std::string& fileName) : fileName_(fileName) {}
+    MemorySpool(const std::string& fileName, std::uint64_t limit) : fileName_(fileName), limit_(limit) {}
     void Append(std::string_view bytes) override {
-        if (bytes.size() > AppendSession::kMaxStreamedArchive - bytes_.size()) {
-            throw RefusedFile(input_messages::ArchiveTooLarge(fileName_, AppendSession::kMaxStreamedArchive));
+        if (bytes.size() > limit_ - bytes_.size()) {
+            throw RefusedFile(input_messages::ArchiveTooLarge(fileName_, limit_));
         }
         bytes_.append(bytes);
     }
@@ -31,8 +31,33 @@ public:
 
 private:
     const std::string& fileName_;
+    std::uint64_t limit_;
     std::string bytes_;
 };
+
+// Each piece of a spool's bytes that ends with end, in order.
+template <typename Use>
+void ForEachPiece(const Spool& spool, char end, const Use& use) {
+    std::string buffer(1 << 20, '\0');
+    std::string carried;
+    for (std::uint64_t at = 0; at < spool.Size();) {
+        const std::size_t got = spool.ReadAt(at, buffer.data(), buffer.size());
+        if (got == 0) break;
+        at += got;
+        std::string_view bytes(buffer.data(), got);
+        for (std::size_t stop; (stop = bytes.find(end)) != std::string_view::npos;
+             bytes.remove_prefix(stop + 1)) {
+            if (carried.empty()) {
+                use(bytes.substr(0, stop));
+            } else {
+                carried.append(bytes.substr(0, stop));
+                use(std::string_view(carried));
+                carried.clear();
+            }
+        }
+        carried.append(bytes);
+    }
+}
 
 // An export converted on one run.
 class SingleRun : public ExportConverter {
@@ -92,14 +117,21 @@ void AppendSession::Decide(std::optional<InputKind> kind) {
 
 void AppendSession::StartRecords() {
     // GPX's caches are always the GC dialect's.
+    heldLines_ = MakeSpool(UINT64_MAX);
+    if (sinks_.failure) heldFailures_ = MakeSpool(UINT64_MAX);
     run_ = std::make_unique<ConversionRunner>(
         sourceName_, settings_,
         [this](std::string_view line) {
-            heldLines_.append(line);
-            heldLines_ += '\n';
+            heldLines_->Append(line);
+            heldLines_->Append("\n");
         },
         sinks_.failure ? FailureSink([this](std::size_t line, std::string_view message) {
-            heldFailures_.push_back({entry_, line, std::string(message)});
+            heldFailures_->Append(entry_);
+            heldFailures_->Append(std::string_view("\0", 1));
+            heldFailures_->Append(std::to_string(line));
+            heldFailures_->Append(std::string_view("\0", 1));
+            heldFailures_->Append(message);
+            heldFailures_->Append(std::string_view("\0", 1));
         })
                        : FailureSink{});
     run_->SetSourceKind(SourceKind::GC);
@@ -140,7 +172,7 @@ bool AppendSession::Route(std::string_view bytes) {
             return true;
         case InputKind::Zip:
             // Its directory is at its end: it is read once all has come.
-            if (!spool_) spool_ = makeSpool_ ? makeSpool_() : std::make_unique<MemorySpool>(fileName_);
+            if (!spool_) spool_ = MakeSpool(kMaxStreamedArchive);
             spool_->Append(bytes);
             return true;
     }
@@ -227,20 +259,27 @@ void AppendSession::ReadDocument(std::string_view entry, std::string_view text) 
     });
 }
 
+std::unique_ptr<Spool> AppendSession::MakeSpool(std::uint64_t limit) const {
+    return makeSpool_ ? makeSpool_() : std::make_unique<MemorySpool>(fileName_, limit);
+}
+
 void AppendSession::Deliver() {
     read_ = true;
     if (!run_) return;
     // The whole file was read: what it gave may go out now.
-    std::string_view lines = heldLines_;
-    while (!lines.empty()) {
-        const std::size_t end = lines.find('\n');
-        if (sinks_.line) sinks_.line(lines.substr(0, end));
-        lines.remove_prefix(end + 1);
+    if (sinks_.line) ForEachPiece(*heldLines_, '\n', sinks_.line);
+    heldLines_.reset();
+    if (heldFailures_) {
+        std::size_t line = 0, part = 0;
+        std::string entryKept;
+        ForEachPiece(*heldFailures_, '\0', [&](std::string_view text) {
+            if (part == 0) entryKept = text;
+            if (part == 1) line = static_cast<std::size_t>(std::stoull(std::string(text)));
+            if (part == 2) sinks_.failure(entryKept, line, text);
+            part = (part + 1) % 3;
+        });
+        heldFailures_.reset();
     }
-    heldLines_ = {};
-    for (const HeldFailure& failure : heldFailures_)
-        sinks_.failure(failure.entry, failure.line, failure.message);
-    heldFailures_ = {};
 }
 
 std::size_t AppendSession::ErrorCount() const {

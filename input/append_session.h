@@ -59,10 +59,11 @@ public:
     AppendSession(const AppendSession&) = delete;
     AppendSession& operator=(const AppendSession&) = delete;
 
-    // Where an archive that comes as a stream is gathered: by default in
-    // memory, up to kMaxStreamedArchive bytes. Before the first bytes.
+    // Where what is gathered goes: an archive that comes as a stream, and
+    // the lines and failures held until a file was read whole. By default in
+    // memory (an archive up to kMaxStreamedArchive bytes). Before the first bytes.
     using SpoolMaker = std::function<std::unique_ptr<Spool>()>;
-    void SpoolArchivesWith(SpoolMaker makeSpool) { makeSpool_ = std::move(makeSpool); }
+    void SpoolWith(SpoolMaker makeSpool) { makeSpool_ = std::move(makeSpool); }
 
     // Text that was decoded into UTF-8 for showing it (see ShownGpxText):
     // GPX is read as UTF-8 whatever it declares. Before the first bytes.
@@ -111,13 +112,10 @@ private:
     std::string entry_;  // the archive's file being read
     SpoolMaker makeSpool_;
     std::unique_ptr<Spool> spool_;  // an archive that comes as a stream
-    struct HeldFailure {
-        std::string entry;
-        std::size_t line;
-        std::string message;
-    };
-    std::string heldLines_;  // each line followed by LF (GPX text holds none)
-    std::vector<HeldFailure> heldFailures_;
+    std::unique_ptr<Spool> MakeSpool(std::uint64_t limit) const;
+    // Each line followed by LF (GPX text holds none); each failure as its
+    // entry, line and message, each followed by a NUL (which none holds).
+    std::unique_ptr<Spool> heldLines_, heldFailures_;
 };
 
 }  // namespace velkor

@@ -14,7 +14,10 @@ std::string AboutFile(std::string_view shownName, std::string_view what) {
 
 std::string NotGpx(std::string_view fileName, std::string_view entry, const XmlRefusal& refusal) {
     std::string name = ReadableFileName(fileName);
-    if (!entry.empty()) name += "/" + ReadableFileName(entry);
+    if (!entry.empty()) {
+        name += '/';
+        name += ReadableFileName(entry);
+    }
     return AboutFile(name,
                      "ist keine g\xFC"
                      "ltige GPX-Datei (Zeile " +

@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "conversion/ascii_case.h"
 #include "conversion/code_page.h"
 #include "input/xml_parser.h"
 #include "input/zip_archive.h"
@@ -14,12 +15,31 @@ namespace {
 constexpr std::string_view kNameOpens = "==> ";
 constexpr std::string_view kNameCloses = " <==";
 
-// The shown text of GPX bytes, told apart from the bytes themselves.
-std::string Shown(std::string_view bytes) {
+// GPX that is UTF-8 shows as it stands, but for a byte order mark: told
+// from its first bytes and its declaration, without reading it all.
+std::optional<std::string_view> Utf8AsItStands(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+                       bytes.starts_with(std::string_view("<\0", 2)) ||
+                       bytes.starts_with(std::string_view("\0<", 2));
+    if (utf16) return std::nullopt;
+    const std::string encoding = DeclaredEncoding(bytes);
+    if (!encoding.empty() && !EqualsIgnoringAsciiCase(encoding, "UTF-8")) return std::nullopt;
+    return bytes;
+}
+
+// The shown text of GPX bytes that are not UTF-8 as they stand, or of bytes
+// that are no well-formed XML (which show as they are).
+std::string Decoded(std::string_view bytes) {
     std::optional<std::string> text = XmlTextInUtf8(bytes);
     if (text) return std::move(*text);
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     return std::string(bytes);
+}
+
+std::string Shown(std::string_view bytes) {
+    const std::optional<std::string_view> asItStands = Utf8AsItStands(bytes);
+    return asItStands ? std::string(*asItStands) : Decoded(bytes);
 }
 
 }  // namespace
@@ -51,10 +71,14 @@ std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capac
 }
 
 ShownFile ShowFile(std::string_view bytes, std::size_t capacity) {
-    ShownFile shown{*DetectInputKind(bytes, true), {}};
-    if (shown.kind == InputKind::Zip) shown.text = ShownArchiveText(MemoryBytes(bytes), capacity);
+    ShownFile shown{*DetectInputKind(bytes, true), {}, bytes};
+    if (shown.kind == InputKind::Zip) {
+        shown.text = ShownArchiveText(MemoryBytes(bytes), capacity);
+        shown.asTheyStand.reset();
+    }
     if (shown.kind == InputKind::Gpx) {
-        shown.text = Shown(bytes);
+        shown.asTheyStand = Utf8AsItStands(bytes);
+        if (!shown.asTheyStand) shown.text = Decoded(bytes);
         if (shown.text.size() > capacity) throw std::length_error("capacity");
     }
     return shown;

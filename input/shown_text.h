@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,12 +26,15 @@ std::string ShownArchiveNameLine(std::string_view entry);
 // text would pass capacity bytes (before more is inflated).
 std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capacity);
 
-// A whole file as it is shown: its kind, and for GPX and archives their
-// text in UTF-8 (an export is shown as its bytes stand; text is empty).
+// A whole file as it is shown: its kind, and either the bytes to show as
+// they stand (an export, UTF-8 GPX without its byte order mark: a view of
+// the bytes given) or the text made for showing (other GPX, archives).
 // Throws as ShownArchiveText.
 struct ShownFile {
     InputKind kind;
     std::string text;
+    std::optional<std::string_view> asTheyStand;
+    std::string_view Text() const { return asTheyStand ? *asTheyStand : text; }
 };
 ShownFile ShowFile(std::string_view bytes, std::size_t capacity);
 

@@ -245,6 +245,30 @@ void XmlParser::Finish() {
     Parse(gathered, true);
 }
 
+std::string DeclaredEncoding(std::string_view head) {
+    struct Declaration {
+        XML_Parser xml;
+        std::string encoding;
+    } declaration{XML_ParserCreate(nullptr), {}};
+    if (!declaration.xml) throw std::bad_alloc();
+    XML_SetUserData(declaration.xml, &declaration);
+    XML_SetXmlDeclHandler(declaration.xml, [](void* self, const XML_Char*, const XML_Char* encoding, int) {
+        auto& declaration = *static_cast<Declaration*>(self);
+        if (encoding) declaration.encoding = encoding;
+        XML_StopParser(declaration.xml, XML_FALSE);
+    });
+    // Whatever comes first after the declaration's place ends the look.
+    XML_SetStartElementHandler(declaration.xml, [](void* self, const XML_Char*, const XML_Char**) {
+        XML_StopParser(static_cast<Declaration*>(self)->xml, XML_FALSE);
+    });
+    XML_SetUnknownEncodingHandler(declaration.xml, OnUnknownEncoding, nullptr);
+    XML_SetParamEntityParsing(declaration.xml, XML_PARAM_ENTITY_PARSING_NEVER);
+    head = head.substr(0, 4096);
+    XML_Parse(declaration.xml, head.data(), static_cast<int>(head.size()), XML_FALSE);
+    XML_ParserFree(declaration.xml);
+    return declaration.encoding;
+}
+
 std::optional<std::string> XmlTextInUtf8(std::string_view bytes) {
     struct Decoding {
         XML_Parser xml;

@@ -69,6 +69,11 @@ private:
     std::uint64_t pending_ = 0;  // bytes of the unfinished token that expat holds
 };
 
+// The encoding an XML declaration at the start of head names; empty where
+// there is none or it names none (then the document is UTF-8 or UTF-16, as
+// its first bytes tell).
+std::string DeclaredEncoding(std::string_view head);
+
 // The text of an XML document in UTF-8 as it stands (markup, references
 // and line breaks untouched), decoded from its encoding as the parser
 // decodes it; null for bytes that are no well-formed XML or hold a

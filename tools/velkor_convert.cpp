@@ -53,8 +53,8 @@ private:
     std::uint64_t size_;
 };
 
-// An archive from standard input, gathered in an unnamed temporary file
-// rather than in memory.
+// An archive from standard input, or the lines a GPX file gives before it
+// was read whole, gathered in an unnamed temporary file rather than in memory.
 class TemporarySpool : public Spool {
 public:
     void Append(std::string_view bytes) override { file_.Append(bytes); }
@@ -138,7 +138,8 @@ int Convert(const ConvertOptions& options) {
     // Messages name standard input by its --name.
     AppendSession session(options.inputPath == "-" ? Utf8FromCodePage(options.sourceName) : options.inputPath,
                           options.sourceName, options.settings, sinks, exports);
-    session.SpoolArchivesWith([] { return std::make_unique<TemporarySpool>(); });
+    // What is gathered goes to unnamed temporary files, not into memory.
+    session.SpoolWith([] { return std::make_unique<TemporarySpool>(); });
     try {
         if (const std::optional<std::uint64_t> size = input.RegularSize()) {
             session.Read(NamedInput(input, *size));

@@ -315,11 +315,7 @@ void TForm1::LoadInput(const NativePath& path) {
     }
     paneShowsArchive_ = shown.kind == InputKind::Zip;
     Memo1->setUtf8(shown.kind != InputKind::Export);
-    if (shown.kind == InputKind::Export) {
-        TextPane(*Memo1).ReplaceText(bytes.View());
-    } else {
-        TextPane(*Memo1).ReplaceText(shown.text);
-    }
+    TextPane(*Memo1).ReplaceText(shown.Text());
 }
 
 void TForm1::OpenFromOutside(const NativePath& path) {

@@ -237,7 +237,7 @@ TEST_F(AppendSessionTest, TheShownTextConvertsAsTheFile) {
     for (const std::string& file : {gpx_, utf16, latin1}) {
         const ShownFile shown = ShowFile(file, SIZE_MAX);
         ASSERT_EQ(shown.kind, InputKind::Gpx);
-        EXPECT_NE(shown.text.find("Schwarzwald H\xC3\xBCtte"), std::string::npos);
+        EXPECT_NE(shown.Text().find("Schwarzwald H\xC3\xBCtte"), std::string::npos);
         Outcome outcome;
         AppendSession session("x", "x", FilterSettings{},
                               {[&](std::string_view line) {
@@ -247,7 +247,7 @@ TEST_F(AppendSessionTest, TheShownTextConvertsAsTheFile) {
                                {},
                                {}});
         session.ReadAsShownText();
-        session.Feed(shown.text);
+        session.Feed(shown.Text());
         session.Finish();
         EXPECT_EQ(outcome.output, fromExport_.output);
     }
