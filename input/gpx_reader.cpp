@@ -126,6 +126,12 @@ struct GpxReader::Document : XmlParser::Handlers {
     }
 
     void StartElement(std::string_view rawName, const char** attributes) override {
+        // No path leads on from a field or an element the reader passes over
+        // (a cache's logs, descriptions and the rest).
+        if (capture || (!open.empty() && (open.back() == Role::Other || open.back() == Role::Field))) {
+            open.push_back(Role::Other);
+            return;
+        }
         const ElementName name = Split(rawName);
         if (open.empty()) {
             if (name.local != "gpx" || !IsOneOf(name.space, kGpxNamespaces)) {
@@ -136,7 +142,7 @@ struct GpxReader::Document : XmlParser::Handlers {
             return;
         }
         CacheField field{};
-        Role role = capture ? Role::Other : RoleOf(open.back(), name, field).value_or(Role::Other);
+        Role role = RoleOf(open.back(), name, field).value_or(Role::Other);
         if (role == Role::Waypoint) {
             StartWaypoint(attributes);
         } else if (role == Role::Cache) {
@@ -151,6 +157,7 @@ struct GpxReader::Document : XmlParser::Handlers {
             Start(field);
             capture = field;
             captureDepth = open.size() + 1;
+            parser.WantText(true);
         }
         open.push_back(role);
     }
@@ -170,7 +177,10 @@ struct GpxReader::Document : XmlParser::Handlers {
     }
 
     void EndElement() override {
-        if (capture && open.size() == captureDepth) capture.reset();
+        if (capture && open.size() == captureDepth) {
+            capture.reset();
+            parser.WantText(false);
+        }
         const Role role = open.back();
         open.pop_back();
         if (role == Role::Waypoint && cacheSeen) EndWaypoint();

@@ -132,7 +132,6 @@ struct XmlParser::Expat {
         if (!xml) throw std::bad_alloc();
         XML_SetUserData(xml, this);
         XML_SetElementHandler(xml, OnStart, OnEnd);
-        XML_SetCharacterDataHandler(xml, OnText);
         XML_SetStartDoctypeDeclHandler(xml, OnDoctype);
         XML_SetUnknownEncodingHandler(xml, OnUnknownEncoding, nullptr);
         // No external entity or DTD is ever read.
@@ -195,6 +194,10 @@ XmlParser::~XmlParser() = default;
 void XmlParser::Refuse(std::string reason) { expat_->Refuse(std::move(reason)); }
 
 std::size_t XmlParser::Line() const { return expat_->Line(); }
+
+void XmlParser::WantText(bool wanted) {
+    XML_SetCharacterDataHandler(expat_->xml, wanted ? Expat::OnText : nullptr);
+}
 
 void XmlParser::Parse(std::string_view bytes, bool final) {
     Expat& expat = *expat_;

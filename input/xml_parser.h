@@ -58,6 +58,9 @@ public:
     void Refuse(std::string reason);
     // For handlers: the line of the current event.
     std::size_t Line() const;
+    // Whether Text is called from here on (at first it is not): character
+    // data nobody reads is not handed over.
+    void WantText(bool wanted);
 
 private:
     struct Expat;

@@ -30,14 +30,25 @@ TemporaryFile::TemporaryFile() {
 
 TemporaryFile::~TemporaryFile() { ::close(fd_); }
 
+namespace {
+constexpr std::size_t kPiece = 1 << 20;
+}
+
 void TemporaryFile::Append(std::string_view bytes) {
-    if (!posix::WriteAll(fd_, bytes.data(), bytes.size())) {
+    pending_.append(bytes);
+    if (pending_.size() >= kPiece) Flush();
+}
+
+void TemporaryFile::Flush() const {
+    if (!posix::WriteAll(fd_, pending_.data(), pending_.size())) {
         throw IoError(std::string(messages::kStreamWriteError), posix::ErrorText(errno));
     }
-    size_ += bytes.size();
+    size_ += pending_.size();
+    pending_.clear();
 }
 
 std::size_t TemporaryFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const {
+    if (!pending_.empty()) Flush();
     if (offset >= size_) return 0;
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
     std::size_t done = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace velkor {
@@ -17,15 +18,19 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    // Throws IoError "Stream-Write-Fehler" with the system's reason.
+    // Gathered and written in large pieces. Throws IoError
+    // "Stream-Write-Fehler" with the system's reason.
     void Append(std::string_view bytes);
-    std::uint64_t Size() const { return size_; }
+    std::uint64_t Size() const { return size_ + pending_.size(); }
     // Up to size bytes from offset; fewer only at the end. Throws IoError.
     std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const;
 
 private:
+    void Flush() const;
+
     int fd_ = -1;
-    std::uint64_t size_ = 0;
+    mutable std::uint64_t size_ = 0;  // written
+    mutable std::string pending_;     // not yet written
 };
 
 }  // namespace velkor
