@@ -94,9 +94,10 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
     std::printf("  velkor-convert, GPX           %7.3f s   peak memory %6.1f MB\n", gpxRun.seconds,
                 gpxRun.peakKiB / 1024.0);
     const Measure zipRun = Summary(zips);
-    std::printf("  velkor-convert, zip (%.1f MB)  %7.3f s   peak memory %6.1f MB (read with seeks; aim: under 16 MB);"
-                " the same output bytes: %s\n",
-                FileSize(zipPath) / 1e6, zipRun.seconds, zipRun.peakKiB / 1024.0, sameFromZip ? "yes" : "NO");
+    std::printf(
+        "  velkor-convert, zip (%.1f MB)  %7.3f s   peak memory %6.1f MB (read with seeks; aim: under 16 MB);"
+        " the same output bytes: %s\n",
+        FileSize(zipPath) / 1e6, zipRun.seconds, zipRun.peakKiB / 1024.0, sameFromZip ? "yes" : "NO");
     if (babel) {
         const Measure babelRun = Summary(babels);
         std::printf("  gpsbabel -i gpx -o unicsv     %7.3f s   peak memory %6.1f MB\n", babelRun.seconds,
@@ -114,7 +115,8 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
     } else {
         std::printf("  (gpsbabel is not installed: no comparison with it)\n");
     }
-    for (const std::string& path : {inputPath, gpxPath, zipPath, fromExport, fromGpx, fromZip}) unlink(path.c_str());
+    for (const std::string& path : {inputPath, gpxPath, zipPath, fromExport, fromGpx, fromZip})
+        unlink(path.c_str());
     if (!same || !sameFromZip) std::exit(1);
 }
 
