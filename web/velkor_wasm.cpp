@@ -168,12 +168,16 @@ EMSCRIPTEN_KEEPALIVE std::size_t velkor_kind_lookahead() { return kKindLookahead
 
 // How many lines of an export's first bytes look like records: split, they
 // hold a type and two coordinates that read as numbers. The page says "no
-// records found" for a file without one instead of showing it.
+// records found" for a file without one instead of showing it. -1 where the
+// bytes hold no line the run would take for a record at all (comments and
+// empty lines only): nothing can be told from them.
 EMSCRIPTEN_KEEPALIVE int velkor_record_lines(const char* head, std::size_t size) {
     int count = 0;
+    bool judged = false;
     RecordFields fields;
     ForEachLine(NormalizeLineBreaks(std::string(head, size)), [&](std::string_view line) {
         if (line.empty() || line.front() == '#') return;
+        judged = true;
         SplitRecordLine(line, fields);
         double value = 0;
         using export_record::IndexOf;
@@ -183,7 +187,7 @@ EMSCRIPTEN_KEEPALIVE int velkor_record_lines(const char* head, std::size_t size)
             ++count;
         }
     });
-    return count;
+    return judged ? count : -1;
 }
 
 // Starts a run over one file, appending to the page's output.

@@ -92,6 +92,10 @@
   const Dialect = Object.freeze({ none: -1, GC: 0, NC: 1 });
   let inputFile = null;
   let inputKind = InputKind.export;
+  // What the note says of the file before it is converted; after Append it
+  // says what the conversion met.
+  let inputLabel = "";
+  let inputHasDialect = true;
   const kRecordSample = 64 * 1024;
   async function chooseInput(file) {
     inputFile = file;
@@ -99,26 +103,34 @@
     const lookahead = core._velkor_kind_lookahead();
     const head = new Uint8Array(await file.slice(0, lookahead).arrayBuffer());
     inputKind = withBytes(head, (bytes, size) => core._velkor_input_kind(bytes, size, file.size <= lookahead ? 1 : 0));
+    // A new file's conversion has not begun.
+    $("progress").value = 0;
     const note = $("input-name");
     const size = `${file.size.toLocaleString("en")} bytes`;
     let warning = false;
+    inputHasDialect = true;
     if (inputKind === InputKind.gpx) {
-      note.textContent = `${file.name} (GPX file, ${size})`;
+      inputLabel = `${file.name} (GPX file, ${size})`;
+      note.textContent = inputLabel;
     } else if (inputKind === InputKind.zip) {
-      note.textContent = `${file.name} (zip archive: its GPX files are read, ${size})`;
+      inputLabel = `${file.name} (zip archive: its GPX files are read, ${size})`;
+      note.textContent = inputLabel;
     } else {
       const kind = withBytes(encoder.encode(file.name), (name, size) => core._velkor_source_kind(name, size));
       // Looked for in the first bytes of the file (its whole if it is small).
       const sample = new Uint8Array(await file.slice(0, kRecordSample).arrayBuffer());
       const records = withBytes(sample, (bytes, size) => core._velkor_record_lines(bytes, size));
+      // -1: the first bytes hold comments only, and tell nothing.
       warning = kind === Dialect.none || records === 0;
+      inputHasDialect = kind !== Dialect.none;
+      inputLabel = `${file.name} (${kind === Dialect.GC ? "GC" : "NC"} export, ${size})`;
       if (records === 0) {
         const where = file.size > kRecordSample ? `in its first ${kRecordSample / 1024} KB` : "in it";
         note.textContent = `${file.name}: no records found ${where} (no line with a type and two coordinates), so nothing of it would be converted.`;
       } else if (kind === Dialect.none) {
         note.textContent = `${file.name}: the name starts with neither GC nor NC, so no record of it is converted.`;
       } else {
-        note.textContent = `${file.name} (${kind === Dialect.GC ? "GC" : "NC"} export, ${size})`;
+        note.textContent = inputLabel;
       }
       if (records === 0) {
         $("input-head").textContent = "";
@@ -208,6 +220,8 @@
     // A file that is refused converts nothing: the output goes back to this.
     const before = { parts: outputParts.length, head: outputHead, plotted: plotted.length, count: plottedCount };
     let refusal = null;
+    // The records the Append adds, as the Records figure counts them.
+    const recordsBefore = Number($("records").textContent);
     try {
       // The settings as the leave checks read them: one byte per character.
       worker.postMessage({ type: "begin", name, settings: latin1(settingsText()) });
@@ -270,6 +284,7 @@
         showError(refusal, null);
       } else {
         showStatus(reply.status);
+        tellConverted(reply.status[0] - recordsBefore, reply.status[2]);
       }
       $("progress").value = 1;
       drawPlot();
@@ -279,6 +294,16 @@
     }
   }
   $("append").addEventListener("click", append);
+
+  // After Append the note tells what the conversion met, so that it never
+  // contradicts the figures.
+  function tellConverted(added, errors) {
+    if (!inputFile || !inputHasDialect) return;
+    const note = $("input-name");
+    const records = `${added.toLocaleString("en")} record${added === 1 ? "" : "s"}`;
+    note.textContent = `${inputLabel}: Append converted ${records}, ${errors.toLocaleString("en")} failed.`;
+    note.classList.toggle("warning", added === 0 && errors === 0);
+  }
 
   $("write").addEventListener("click", () => {
     const blob = new Blob(outputParts, { type: "application/octet-stream" });

@@ -7,8 +7,12 @@
 
 function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
   const g = canvas.getContext("2d");
-  const w = canvas.width;
-  const h = canvas.height;
+  // The canvas is drawn for the device's pixels at the size it is shown
+  // (style.css keeps it two to one), and redrawn when that changes; a CSS
+  // pixel is px device pixels.
+  let w = canvas.width;
+  let h = canvas.height;
+  let px = 1;
   // Plate carrée: a degree is as wide as it is high, so every view is the
   // projection at unit scale, zoomed and moved. Land and borders are
   // projected once into paths that each view only transforms, and the
@@ -25,13 +29,29 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
     }
     return shapes;
   }
-  const layer = new OffscreenCanvas(w, h);
-  const layerContext = layer.getContext("2d");
-  const image = layerContext.createImageData(w, h);
-  const pixels = new Uint32Array(image.data.buffer);
-
+  let layer, layerContext, image, pixels;
   // The view: pixels per degree and the degrees at the canvas's centre.
   let view = { k: w / 360, lon: 0, lat: 0 };
+  // Takes the size the canvas is shown at; true when it changed. The view
+  // keeps showing the same degrees.
+  function size() {
+    px = window.devicePixelRatio || 1;
+    const width = Math.max(2, Math.round((canvas.clientWidth || w / px) * px));
+    const height = Math.max(1, Math.round((canvas.clientHeight || h / px) * px));
+    if (layer && width === w && height === h) return false;
+    view.k *= width / w;
+    w = canvas.width = width;
+    h = canvas.height = height;
+    layer = new OffscreenCanvas(w, h);
+    layerContext = layer.getContext("2d");
+    image = layerContext.createImageData(w, h);
+    pixels = new Uint32Array(image.data.buffer);
+    return true;
+  }
+  size();
+  new ResizeObserver(() => {
+    if (size()) redraw();
+  }).observe(canvas);
   let pieces = [];
   let drawing = null;  // the box being dragged: two corners in degrees
 
@@ -63,7 +83,7 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
     g.fillStyle = "#f2eee4";
     g.fill(land);
     g.strokeStyle = "#b3a790";
-    g.lineWidth = 0.7 / view.k;
+    g.lineWidth = (0.7 * px) / view.k;
     g.stroke(borders);
     g.setTransform(1, 0, 0, 1, 0, 0);
     drawGrid();
@@ -74,61 +94,73 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
       const [left, right] = [t.ax * box.lonMin + t.bx, t.ax * box.lonMax + t.bx];
       const [top, bottom] = [t.ay * box.latMax + t.by, t.ay * box.latMin + t.by];
       g.strokeStyle = "#c01c28";
-      g.lineWidth = 2;
+      g.lineWidth = 2 * px;
       g.strokeRect(left, top, right - left, bottom - top);
     }
   }
 
   // Lines at round degrees, labelled along the bottom and left edges.
   function drawGrid() {
-    const [lonLo, latHi] = toDegrees(0, 0);
-    const [lonHi, latLo] = toDegrees(w, h);
+    // The degrees at the canvas's edges, by the linear map itself: the
+    // projection's inverse wraps longitudes past ±180, which would leave
+    // the grid without its labels once the view reaches beyond them.
+    const t = toCanvas();
+    const [lonLo, lonHi] = [-t.bx / t.ax, (w - t.bx) / t.ax];
+    const [latHi, latLo] = [-t.by / t.ay, (h - t.by) / t.ay];
     // Round steps of 1, 2 or 5 times a power of ten, some four to ten lines across.
     const step = (span) => {
       const power = Math.pow(10, Math.floor(Math.log10(Math.max(span, 1e-9))));
       const ratio = span / power;
       return ratio < 2 ? power / 5 : ratio < 5 ? power / 2 : power;
     };
-    const t = toCanvas();
     g.strokeStyle = "rgba(0, 0, 0, 0.08)";
-    g.fillStyle = "#666";
-    g.font = "10px sans-serif";
-    g.lineWidth = 1;
+    g.fillStyle = "#555";
+    // Labels of 11 CSS pixels, readable at every width.
+    g.font = `${Math.round(11 * px)}px sans-serif`;
+    canvas.dataset.labelFont = g.font;
+    g.lineWidth = px;
+    // Labelled are only lines on the earth: no longitude beyond ±180, no
+    // latitude beyond ±90. How many there are is told for the tests.
+    const labels = [0, 0];
     const sLon = step(lonHi - lonLo);
     const decimalsLon = Math.max(0, -Math.floor(Math.log10(sLon)));
     for (let lon = Math.ceil(lonLo / sLon) * sLon; lon <= lonHi; lon += sLon) {
       const x = t.ax * lon + t.bx;
       g.beginPath(); g.moveTo(x, 0); g.lineTo(x, h); g.stroke();
+      if (Math.abs(lon) > 180 + 1e-9) continue;
       // A label near the right edge moves left so that it is not cut off.
       const label = lon.toFixed(decimalsLon);
-      g.fillText(label, Math.min(x + 2, w - g.measureText(label).width - 2), h - 2);
+      g.fillText(label, Math.min(x + 2 * px, w - g.measureText(label).width - 2 * px), h - 3 * px);
+      labels[0]++;
     }
     const sLat = step(latHi - latLo);
     const decimalsLat = Math.max(0, -Math.floor(Math.log10(sLat)));
     for (let lat = Math.ceil(latLo / sLat) * sLat; lat <= latHi; lat += sLat) {
       const y = t.ay * lat + t.by;
       g.beginPath(); g.moveTo(0, y); g.lineTo(w, y); g.stroke();
-      g.fillText(lat.toFixed(decimalsLat), 2, Math.max(y - 2, 10));
+      if (Math.abs(lat) > 90 + 1e-9) continue;
+      g.fillText(lat.toFixed(decimalsLat), 2 * px, Math.max(y - 2 * px, 12 * px));
+      labels[1]++;
     }
+    canvas.dataset.gridLabels = labels.join(",");
   }
 
-  // Every point, as a dot in one image laid over the map: 3×3 pixels, or
-  // 2×2 where there are so many that larger dots would hide the land.
+  // Every point, as a dot in one image laid over the map: 3×3 CSS pixels,
+  // or 2×2 where there are so many that larger dots would hide the land.
   function drawPoints() {
     if (pieces.length === 0) return;
     pixels.fill(0);
     const t = toCanvas();
     const dot = 0xffb45f1a;  // #1a5fb4, opaque (the image's bytes are RGBA)
     const count = pieces.reduce((sum, piece) => sum + piece.length / 2, 0);
-    const big = count < 20000;
+    const side = Math.max(2, Math.round((count < 20000 ? 3 : 2) * px));
+    const half = side >> 1;
     for (const piece of pieces) {
       for (let i = 0; i < piece.length; i += 2) {
-        const x = (t.ax * piece[i] + t.bx) | 0;
-        const y = (t.ay * piece[i + 1] + t.by) | 0;
-        if (x < 1 || y < 1 || x >= w - 1 || y >= h - 1) continue;
-        const at = y * w + x;
-        pixels[at] = pixels[at + 1] = pixels[at + w] = pixels[at + w + 1] = dot;
-        if (big) pixels[at - 1] = pixels[at - w] = pixels[at - w - 1] = pixels[at + w - 1] = pixels[at - w + 1] = dot;
+        const x = ((t.ax * piece[i] + t.bx) | 0) - half;
+        const y = ((t.ay * piece[i + 1] + t.by) | 0) - half;
+        if (x < 0 || y < 0 || x + side > w || y + side > h) continue;
+        for (let row = y * w + x, end = row + side * w; row < end; row += w) pixels.fill(dot, row, row + side);
       }
     }
     layerContext.putImageData(image, 0, 0);

@@ -21,17 +21,17 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "velkor-web-"));
 let server, origin, browser;
 const foreignRequests = [];
 
-// A plain static server for web/dist.
-async function serveDist() {
+// A plain static server for web/dist (types: what it sends for some endings).
+async function serveDist(types = {}) {
   const server = http.createServer((request, response) => {
     const file = path.join(dist, decodeURIComponent(new URL(request.url, "http://x").pathname));
     if (!file.startsWith(dist) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       response.writeHead(404).end();
       return;
     }
-    const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png",
-      ".svg": "image/svg+xml", ".ico": "image/x-icon", ".webmanifest": "application/manifest+json" };
-    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    const known = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png",
+      ".svg": "image/svg+xml", ".ico": "image/x-icon", ".webmanifest": "application/manifest+json", ...types };
+    response.writeHead(200, { "Content-Type": known[path.extname(file)] || "application/octet-stream" });
     fs.createReadStream(file).pipe(response);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
@@ -286,6 +286,106 @@ test("installable, and once opened it starts and converts with the network off",
   assert.deepEqual(await download(page, downloads), native([path.join(data, "GC_sample.db")]));
   await page.close();
 });
+
+test("installable from a server that sends SVG as plain bytes", async () => {
+  const plain = await serveDist({ ".svg": "application/octet-stream" });
+  const { page } = await openPage(plain.origin + "/index.html", { intercept: false });
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+  const { installabilityErrors } = await sessions.get(page).send("Page.getInstallabilityErrors");
+  assert.deepEqual(installabilityErrors, []);
+  await page.close();
+  plain.server.closeAllConnections();
+  plain.server.close();
+});
+
+// The page as a desktop and a phone show it.
+const viewports = [
+  ["desktop", { width: 1280, height: 800, deviceScaleFactor: 1 }],
+  ["phone", { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }],
+];
+for (const [name, viewport] of viewports) {
+  test(`${name}: honest notes, a readable map, one line a label, readable panes, the error box's icon`, async () => {
+    const { page, downloads } = await openPage();
+    await page.setViewport(viewport);
+    await page.waitForFunction(() => document.getElementById("max-chars").value !== "");
+
+    // An export whose first 64 KB are comments: no false "no records found",
+    // and after Append the note tells what was converted, as the figures do.
+    const commented = path.join(scratch, "GC_commented.db");
+    fs.writeFileSync(commented, Buffer.concat([Buffer.from("# a comment line of an export\r\n".repeat(3000)),
+      fs.readFileSync(path.join(data, "GC_sample.db"))]));
+    await chooseExport(page, commented);
+    assert.doesNotMatch(await page.$eval("#input-name", (e) => e.textContent), /no records found/);
+    await appendAndWait(page);
+    const records = await page.$eval("#records", (e) => e.textContent);
+    const errors = await page.$eval("#errors", (e) => e.textContent);
+    assert.notEqual(records, "0");
+    assert.match(await page.$eval("#input-name", (e) => e.textContent),
+      new RegExp(`Append converted ${records} records?, ${errors} failed`));
+    assert.deepEqual(await download(page, downloads), native([commented]));
+
+    // A new file starts with the progress bar at zero.
+    await chooseExport(page, path.join(root, "examples", "GC_schwarzwald.gpx"));
+    assert.equal(await page.$eval("#progress", (e) => e.value), 0);
+    await appendAndWait(page);
+
+    // The map is drawn for the device's pixels, its labels readable.
+    const map = await page.$eval("#plot", (canvas) => ({
+      width: canvas.width, shown: canvas.clientWidth, ratio: window.devicePixelRatio,
+      font: parseFloat(canvas.dataset.labelFont),
+    }));
+    assert.equal(map.width, Math.round(map.shown * map.ratio), JSON.stringify(map));
+    assert.ok(map.font / (map.width / map.shown) >= 10, `labels of ${map.font / (map.width / map.shown)} CSS px`);
+    // Caches spread over the world keep their grid labelled, and so does a
+    // view dragged sideways.
+    const labels = () => page.$eval("#plot", (canvas) => canvas.dataset.gridLabels.split(",").map(Number));
+    const [lonLabels, latLabels] = await labels();
+    assert.ok(lonLabels >= 3 && latLabels >= 3, `grid labels ${lonLabels}, ${latLabels}`);
+    const r = await (await page.$("#plot")).boundingBox();
+    await page.mouse.move(r.x + r.width / 2, r.y + r.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(r.x + r.width / 2 + 40, r.y + r.height / 2, { steps: 4 });
+    await page.mouse.up();
+    assert.ok((await labels())[0] >= 3, `after a drag: ${(await labels()).join(", ")}`);
+
+    // Each control's label on one line, the length setting one row.
+    const wrapped = await page.$$eval("fieldset label, .max-chars, button", (all) => all
+      .filter((e) => e.offsetParent !== null)
+      .filter((e) => {
+        const rects = [...e.getClientRects()];
+        const top = Math.min(...rects.map((r) => r.top)), bottom = Math.max(...rects.map((r) => r.bottom));
+        const line = parseFloat(getComputedStyle(e).fontSize) * 1.4;
+        const box = e.tagName === "BUTTON" ? parseFloat(getComputedStyle(e).paddingTop) * 2 + 8 : 8;
+        return bottom - top > line + box;
+      })
+      .map((e) => e.id || e.textContent.trim()));
+    assert.deepEqual(wrapped, []);
+
+    // Long lines wrap instead of being cut; on a narrow screen the columns stack.
+    const panes = await page.$$eval("#failures, #input-head, #output-head", (all) => all.map((e) =>
+      ({ id: e.id, cut: e.scrollWidth > e.clientWidth + 1, top: e.getBoundingClientRect().top })));
+    assert.deepEqual(panes.filter((p) => p.cut).map((p) => p.id), []);
+    if (viewport.width < 600) assert.ok(panes[2].top > panes[1].top, "the columns stack");
+    if (process.env.VELKOR_SCREENSHOTS) {
+      const folder = path.resolve(root, process.env.VELKOR_SCREENSHOTS);
+      await page.screenshot({ path: path.join(folder, `velkor-web-${name}.png`), fullPage: true });
+    }
+
+    // The error box as the window shows it: the stop icon beside the message, the same title.
+    await page.click("#lon-min", { clickCount: 3 });
+    await page.keyboard.type("1-2");
+    await page.keyboard.press("Tab");
+    await page.waitForSelector("#error-box[open]");
+    const shown = await page.$eval("#error-box", (box) => {
+      const icon = box.querySelector("#error-icon").getBoundingClientRect();
+      const text = box.querySelector("#error-text").getBoundingClientRect();
+      return { title: box.querySelector("#error-title").textContent, icon: icon.width, beside: icon.right <= text.left };
+    });
+    assert.deepEqual(shown, { title: "Velkor", icon: 32, beside: true });
+    await page.keyboard.press("Enter");
+    await page.close();
+  });
+}
 
 test("two Appends gather into one download, as --append gathers into a file", async () => {
   const { page, downloads } = await openPage();
