@@ -408,6 +408,20 @@ TEST_F(CommandsTest, APocketQueryOfUtf16FilesConvertsAsItsExport) {
     AppendButton()->click();
     EXPECT_EQ(Output(), fromExport + fromExport);
     EXPECT_EQ(Figures().split(' ').value(2), "2");
+
+    // A second document in a file of the archive is refused, naming the file,
+    // and converts nothing.
+    WriteBytes(archive,
+               testing_zip::Archive({{"1.gpx", ReadBytes(examples + "GC_schwarzwald.gpx") + "<gpx/>"}}));
+    form->OpenFromOutside(QFile::encodeName(archive).toStdString());
+    auto shown = std::make_shared<ShownError>();
+    auto box = ExpectErrorBox(shown);
+    AppendButton()->click();
+    ASSERT_TRUE(box->Finished());
+    EXPECT_TRUE(shown->text.contains("/1.gpx ist keine g\u00fcltige GPX-Datei (Zeile ") &&
+                shown->text.contains("Daten nach dem Wurzelelement"))
+        << shown->text.toStdString();
+    EXPECT_EQ(Output(), fromExport + fromExport);
 }
 
 TEST_F(CommandsTest, OneLocalFileDroppedAnywhereIsRead) {
