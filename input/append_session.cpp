@@ -86,6 +86,7 @@ AppendSession::AppendSession(std::string fileName, std::string_view sourceName,
     : fileName_(std::move(fileName)),
       sourceName_(sourceName),
       settings_(settings),
+      kept_(FieldBytesUsed(settings)),
       sinks_(std::move(sinks)),
       exports_(std::move(exports)) {}
 
@@ -160,13 +161,7 @@ bool AppendSession::Route(std::string_view bytes) {
             return export_->Feed(bytes);
         case InputKind::Gpx:
             Guarded([&] {
-                if (!gpx_) {
-                    gpx_ = std::make_unique<GpxReader>(
-                        [this](const CacheRecord& record, std::size_t line) {
-                            run_->FeedRecord(record, line);
-                        },
-                        FieldBytesUsed(settings_), shown_);
-                }
+                if (!gpx_) gpx_ = NewReader(shown_);
                 gpx_->Feed(bytes);
             });
             return true;
@@ -203,21 +198,19 @@ void AppendSession::Finish() {
 }
 
 void AppendSession::Read(const RandomAccessBytes& file) {
-    std::string piece(kReadPiece, '\0');
-    std::uint64_t at = 0;
-    while (!kind_) {
-        const std::size_t got = file.ReadAt(at, piece.data(), piece.size());
-        at += got;
-        if (got == 0) break;
-        if (!Feed({piece.data(), got})) return Finish();
-    }
+    // The kind first, from the first bytes alone: an archive is then read
+    // where its entries lie, nothing of it gathered.
+    std::string head(std::min<std::uint64_t>(file.Size(), kKindLookahead), '\0');
+    head.resize(file.ReadAt(0, head.data(), head.size()));
+    Decide(DetectInputKind(head, head.size() < kKindLookahead));
     if (kind_ == InputKind::Zip) {
-        // Read where needed instead of held.
-        spool_.reset();
         ReadArchive(file);
         finished_ = true;
         return Deliver();
     }
+    std::uint64_t at = head.size();
+    if (!Route(head)) return Finish();
+    std::string piece(kReadPiece, '\0');
     while (const std::size_t got = file.ReadAt(at, piece.data(), piece.size())) {
         at += got;
         if (!Feed({piece.data(), got})) break;
@@ -230,11 +223,7 @@ void AppendSession::ReadArchive(const RandomAccessBytes& archive) {
     Guarded([&] {
         ReadZipGpx(archive, {[&](std::string_view name) {
                                  entry_ = name;
-                                 gpx_ = std::make_unique<GpxReader>(
-                                     [this](const CacheRecord& record, std::size_t line) {
-                                         run_->FeedRecord(record, line);
-                                     },
-                                     FieldBytesUsed(settings_));
+                                 gpx_ = NewReader(false);
                              },
                              [&](std::string_view bytes) { gpx_->Feed(bytes); }, [&] { gpx_->Finish(); }});
     });
@@ -251,12 +240,16 @@ void AppendSession::ReadShownArchive(std::string_view text) {
 void AppendSession::ReadDocument(std::string_view entry, std::string_view text) {
     entry_ = entry;
     Guarded([&] {
-        GpxReader reader(
-            [this](const CacheRecord& record, std::size_t line) { run_->FeedRecord(record, line); },
-            FieldBytesUsed(settings_), true);
-        reader.Feed(text);
-        reader.Finish();
+        gpx_ = NewReader(true);
+        gpx_->Feed(text);
+        gpx_->Finish();
     });
+}
+
+std::unique_ptr<GpxReader> AppendSession::NewReader(bool shownText) {
+    return std::make_unique<GpxReader>(
+        [this](const CacheRecord& record, std::size_t line) { run_->FeedRecord(record, line); }, kept_,
+        shownText);
 }
 
 std::unique_ptr<Spool> AppendSession::MakeSpool(std::uint64_t limit) const {

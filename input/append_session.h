@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "conversion/conversion_run.h"
 #include "input/gpx_reader.h"
@@ -65,7 +64,7 @@ public:
     using SpoolMaker = std::function<std::unique_ptr<Spool>()>;
     void SpoolWith(SpoolMaker makeSpool) { makeSpool_ = std::move(makeSpool); }
 
-    // Text that was decoded into UTF-8 for showing it (see ShownGpxText):
+    // Text that was decoded into UTF-8 for showing it (see ShowFile):
     // GPX is read as UTF-8 whatever it declares. Before the first bytes.
     void ReadAsShownText() { shown_ = true; }
 
@@ -90,6 +89,8 @@ private:
     void StartRecords();
     void ReadArchive(const RandomAccessBytes& archive);
     void ReadDocument(std::string_view entry, std::string_view text);
+    // A reader of one GPX document into the run (shownText: see ReadAsShownText).
+    std::unique_ptr<GpxReader> NewReader(bool shownText);
     template <typename Step>
     void Guarded(const Step& step);
     void Deliver();
@@ -97,6 +98,7 @@ private:
     std::string fileName_;
     std::string sourceName_;
     FilterSettings settings_;
+    FieldLengths kept_;  // of each field, what the run can use
     SessionSinks sinks_;
     ExportConverterFactory exports_;
     bool shown_ = false;

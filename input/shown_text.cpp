@@ -42,13 +42,21 @@ std::string Shown(std::string_view bytes) {
     return asItStands ? std::string(*asItStands) : Decoded(bytes);
 }
 
-}  // namespace
-
-std::string ShownGpxText(std::string_view bytes) { return Shown(bytes); }
-
-std::string ShownArchiveNameLine(std::string_view entry) {
+// The line above each file of a shown archive: "==> NAME <==".
+std::string NameLine(std::string_view entry) {
     return std::string(kNameOpens) + Utf8FromCodePage(ReadableFileName(entry)) + std::string(kNameCloses);
 }
+
+// The name a line of a shown archive gives, where it is a name line.
+std::optional<std::string_view> NameIn(std::string_view line) {
+    if (line.size() < kNameOpens.size() + kNameCloses.size() || !line.starts_with(kNameOpens) ||
+        !line.ends_with(kNameCloses)) {
+        return std::nullopt;
+    }
+    return line.substr(kNameOpens.size(), line.size() - kNameOpens.size() - kNameCloses.size());
+}
+
+}  // namespace
 
 std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capacity) {
     std::string text, file;
@@ -59,7 +67,7 @@ std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capac
     };
     ReadZipGpx(archive, {[&](std::string_view name) {
                              if (!text.empty() && text.back() != '\n' && text.back() != '\r') add("\r\n");
-                             add(ShownArchiveNameLine(name) + "\r\n");
+                             add(NameLine(name) + "\r\n");
                              file.clear();
                          },
                          [&](std::string_view bytes) {
@@ -71,57 +79,41 @@ std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capac
 }
 
 ShownFile ShowFile(std::string_view bytes, std::size_t capacity) {
-    ShownFile shown{*DetectInputKind(bytes, true), {}, bytes};
-    if (shown.kind == InputKind::Zip) {
-        shown.text = ShownArchiveText(MemoryBytes(bytes), capacity);
-        shown.asTheyStand.reset();
-    }
-    if (shown.kind == InputKind::Gpx) {
-        shown.asTheyStand = Utf8AsItStands(bytes);
-        if (!shown.asTheyStand) shown.text = Decoded(bytes);
-        if (shown.text.size() > capacity) throw std::length_error("capacity");
+    ShownFile shown{*DetectInputKind(bytes, true), {}, {}};
+    switch (shown.kind) {
+        case InputKind::Export:
+            shown.asTheyStand = bytes;
+            break;
+        case InputKind::Gpx:
+            shown.asTheyStand = Utf8AsItStands(bytes);
+            if (!shown.asTheyStand) shown.text = Decoded(bytes);
+            if (shown.text.size() > capacity) throw std::length_error("capacity");
+            break;
+        case InputKind::Zip:
+            shown.text = ShownArchiveText(MemoryBytes(bytes), capacity);
+            break;
     }
     return shown;
 }
 
 void ForEachShownArchiveFile(std::string_view text,
                              const std::function<void(std::string_view name, std::string_view gpx)>& file) {
-    // A name line, and where the line after it starts.
-    const auto nameAt = [&](std::size_t start, std::string_view& name, std::size_t& next) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        if (!line.starts_with(kNameOpens) || !line.ends_with(kNameCloses) ||
-            line.size() < kNameOpens.size() + kNameCloses.size()) {
-            return false;
-        }
-        name = line.substr(kNameOpens.size(), line.size() - kNameOpens.size() - kNameCloses.size());
-        next = end;
+    std::optional<std::string_view> name;  // of the file under way
+    std::size_t body = 0;                  // where its text starts
+    for (std::size_t start = 0; start < text.size();) {
+        // The line, and where the next starts (after CR LF, CR or LF).
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        std::size_t next = end;
         if (next < text.size() && text[next] == '\r') ++next;
         if (next < text.size() && text[next] == '\n') ++next;
-        return true;
-    };
-    std::string_view name;
-    std::size_t bodyStart = 0;
-    bool inFile = false;
-    std::size_t lineStart = 0;
-    while (lineStart <= text.size()) {
-        std::string_view nextName;
-        std::size_t next = 0;
-        if (nameAt(lineStart, nextName, next)) {
-            if (inFile) file(name, text.substr(bodyStart, lineStart - bodyStart));
-            name = nextName;
-            bodyStart = next;
-            inFile = true;
-            lineStart = next;
-            if (next >= text.size()) break;
-            continue;
+        if (const std::optional<std::string_view> named = NameIn(text.substr(start, end - start))) {
+            if (name) file(*name, text.substr(body, start - body));
+            name = named;
+            body = next;
         }
-        const std::size_t end = text.find_first_of("\r\n", lineStart);
-        if (end == std::string_view::npos) break;
-        lineStart = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        start = next;
     }
-    if (inFile) file(name, text.substr(std::min(bodyStart, text.size())));
+    if (name) file(*name, text.substr(body));
 }
 
 }  // namespace velkor

@@ -14,16 +14,10 @@
 // it. AppendSession reads such text back as the files themselves.
 namespace velkor {
 
-// GPX text in UTF-8, whatever its encoding (UTF-16, Latin-1, Windows-1252),
-// without a byte order mark; text that is no well-formed XML as it stands.
-std::string ShownGpxText(std::string_view bytes);
-
-// The line above each file of a shown archive: "==> NAME <==".
-std::string ShownArchiveNameLine(std::string_view entry);
-
-// The GPX files of an archive (see ReadZipGpx), each shown as ShownGpxText
-// under its name line. Throws ZipRefusal, and std::length_error once the
-// text would pass capacity bytes (before more is inflated).
+// The GPX files of an archive (see ReadZipGpx), each in UTF-8, whatever
+// its encoding, under a line "==> NAME <==". Throws ZipRefusal, and
+// std::length_error once the text would pass capacity bytes (before more is
+// inflated).
 std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capacity);
 
 // A whole file as it is shown: its kind, and either the bytes to show as

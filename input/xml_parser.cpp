@@ -124,23 +124,29 @@ int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     return XML_STATUS_OK;
 }
 
+// A parser as every use here sets it up: the program's encodings, no
+// external entity or DTD ever read; namespaces reported where asked.
+XML_Parser NewExpat(const char* encoding, bool namespaces, void* user) {
+    XML_Parser xml = namespaces ? XML_ParserCreateNS(encoding, kSeparator) : XML_ParserCreate(encoding);
+    if (!xml) throw std::bad_alloc();
+    XML_SetUserData(xml, user);
+    XML_SetUnknownEncodingHandler(xml, OnUnknownEncoding, nullptr);
+    XML_SetParamEntityParsing(xml, XML_PARAM_ENTITY_PARSING_NEVER);
+#ifdef __EMSCRIPTEN__
+    // The page has no /dev/urandom for expat's hash salt; the browser's
+    // random numbers serve (the salt only makes crafted collisions hard).
+    XML_SetHashSalt(xml, static_cast<unsigned long>(emscripten_random() * 4294967295.0) | 1u);
+#endif
+    return xml;
+}
+
 }  // namespace
 
 struct XmlParser::Expat {
-    Expat(Handlers& handlers, bool utf8Only) : handlers(handlers) {
-        xml = XML_ParserCreateNS(utf8Only ? "UTF-8" : nullptr, kSeparator);
-        if (!xml) throw std::bad_alloc();
-        XML_SetUserData(xml, this);
+    Expat(Handlers& handlers, bool utf8Only)
+        : handlers(handlers), xml(NewExpat(utf8Only ? "UTF-8" : nullptr, true, this)) {
         XML_SetElementHandler(xml, OnStart, OnEnd);
         XML_SetStartDoctypeDeclHandler(xml, OnDoctype);
-        XML_SetUnknownEncodingHandler(xml, OnUnknownEncoding, nullptr);
-        // No external entity or DTD is ever read.
-        XML_SetParamEntityParsing(xml, XML_PARAM_ENTITY_PARSING_NEVER);
-#ifdef __EMSCRIPTEN__
-        // The page has no /dev/urandom for expat's hash salt; the browser's
-        // random numbers serve (the salt only makes crafted collisions hard).
-        XML_SetHashSalt(xml, static_cast<unsigned long>(emscripten_random() * 4294967295.0) | 1u);
-#endif
     }
     ~Expat() { XML_ParserFree(xml); }
 
@@ -250,11 +256,10 @@ void XmlParser::Finish() {
 
 std::string DeclaredEncoding(std::string_view head) {
     struct Declaration {
-        XML_Parser xml;
+        XML_Parser xml = nullptr;
         std::string encoding;
-    } declaration{XML_ParserCreate(nullptr), {}};
-    if (!declaration.xml) throw std::bad_alloc();
-    XML_SetUserData(declaration.xml, &declaration);
+    } declaration;
+    declaration.xml = NewExpat(nullptr, false, &declaration);
     XML_SetXmlDeclHandler(declaration.xml, [](void* self, const XML_Char*, const XML_Char* encoding, int) {
         auto& declaration = *static_cast<Declaration*>(self);
         if (encoding) declaration.encoding = encoding;
@@ -264,8 +269,6 @@ std::string DeclaredEncoding(std::string_view head) {
     XML_SetStartElementHandler(declaration.xml, [](void* self, const XML_Char*, const XML_Char**) {
         XML_StopParser(static_cast<Declaration*>(self)->xml, XML_FALSE);
     });
-    XML_SetUnknownEncodingHandler(declaration.xml, OnUnknownEncoding, nullptr);
-    XML_SetParamEntityParsing(declaration.xml, XML_PARAM_ENTITY_PARSING_NEVER);
     head = head.substr(0, 4096);
     XML_Parse(declaration.xml, head.data(), static_cast<int>(head.size()), XML_FALSE);
     XML_ParserFree(declaration.xml);
@@ -274,14 +277,13 @@ std::string DeclaredEncoding(std::string_view head) {
 
 std::optional<std::string> XmlTextInUtf8(std::string_view bytes) {
     struct Decoding {
-        XML_Parser xml;
+        XML_Parser xml = nullptr;
         std::string text;
         bool refused = false;
-    } decoding{XML_ParserCreate(nullptr), {}, false};
-    if (!decoding.xml) throw std::bad_alloc();
+    } decoding;
+    decoding.xml = NewExpat(nullptr, false, &decoding);
     // With no other handler, expat hands every piece of the document to the
     // default handler, converted into UTF-8.
-    XML_SetUserData(decoding.xml, &decoding);
     XML_SetDefaultHandler(decoding.xml, [](void* self, const XML_Char* text, int length) {
         static_cast<Decoding*>(self)->text.append(text, static_cast<std::size_t>(length));
     });
@@ -291,11 +293,6 @@ std::optional<std::string> XmlTextInUtf8(std::string_view bytes) {
                                        decoding.refused = true;
                                        XML_StopParser(decoding.xml, XML_FALSE);
                                    });
-    XML_SetUnknownEncodingHandler(decoding.xml, OnUnknownEncoding, nullptr);
-    XML_SetParamEntityParsing(decoding.xml, XML_PARAM_ENTITY_PARSING_NEVER);
-#ifdef __EMSCRIPTEN__
-    XML_SetHashSalt(decoding.xml, static_cast<unsigned long>(emscripten_random() * 4294967295.0) | 1u);
-#endif
     decoding.text.reserve(bytes.size());
     bool ok = true;
     do {

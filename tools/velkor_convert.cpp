@@ -39,18 +39,17 @@ void PrintError(std::string_view message) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// The input given by name, read anywhere: an archive is read with seeks.
+// A regular file given by name, read anywhere: an archive is read with seeks.
 class NamedInput : public RandomAccessBytes {
 public:
-    NamedInput(const InputStream& stream, std::uint64_t size) : stream_(stream), size_(size) {}
-    std::uint64_t Size() const override { return size_; }
+    explicit NamedInput(const InputStream& stream) : stream_(stream) {}
+    std::uint64_t Size() const override { return *stream_.RegularSize(); }
     std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
         return stream_.ReadAt(offset, buffer, size);
     }
 
 private:
     const InputStream& stream_;
-    std::uint64_t size_;
 };
 
 // An archive from standard input, or the lines a GPX file gives before it
@@ -125,7 +124,9 @@ int Convert(const ConvertOptions& options) {
     sinks.kindKnown = [&](InputKind kind) {
         if (kind == InputKind::Export && DetectSourceKind(options.sourceName) == SourceKind::None &&
             !options.quiet) {
-            PrintError("velkor-convert: '" + options.sourceName +
+            // The name as messages show a name: no control character reaches the terminal.
+            PrintError("velkor-convert: '" +
+                       messages::ReadableFileName(Utf8FromCodePage(options.sourceName)) +
                        "' starts with neither GC nor NC, so no record is converted (see --name)");
         }
     };
@@ -141,8 +142,8 @@ int Convert(const ConvertOptions& options) {
     // What is gathered goes to unnamed temporary files, not into memory.
     session.SpoolWith([] { return std::make_unique<TemporarySpool>(); });
     try {
-        if (const std::optional<std::uint64_t> size = input.RegularSize()) {
-            session.Read(NamedInput(input, *size));
+        if (input.RegularSize()) {
+            session.Read(NamedInput(input));
         } else {
             // Read in small pieces rather than mapped: a piece is still in
             // the cache after the system's copy. Nothing after a NUL is read.
