@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_check.h"
 #include "input/append_session.h"
 #include "input/gpx_reader.h"
+#include "input/input_kind.h"
 #include "input/random_access.h"
 #include "input/refused_file.h"
 #include "input/zip_archive.h"
@@ -57,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::size_t piece = 1 + data[0] % 64;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    if (bytes.starts_with("PK")) {
+    // Archives as the session tells them (bytes that only start with "PK"
+    // are an export to it, though minizip may find an archive in them).
+    if (velkor::DetectInputKind(bytes, true) == velkor::InputKind::Zip) {
         // An archive read whole gives the caches of its files each read
         // alone (with the names of the files), or is refused where one is.
         std::vector<std::pair<std::string, std::string>> files;
