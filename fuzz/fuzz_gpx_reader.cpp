@@ -20,27 +20,30 @@ struct Outcome {
     std::string refusal;               // the reason; empty when read
 };
 
-Outcome Read(std::string_view bytes, std::size_t piece) {
+Outcome Read(std::string_view bytes, std::size_t piece,
+             const velkor::FieldLengths& kept = velkor::kWholeFields) {
     Outcome outcome;
     std::size_t lastLine = 0;
-    velkor::GpxReader reader([&](const velkor::CacheRecord& record, std::size_t line) {
-        FUZZ_CHECK(line >= 1 && line >= lastLine);
-        lastLine = line;
-        std::string seen = std::to_string(line);
-        for (std::size_t i = 0; i < velkor::kCacheFieldCount; ++i) {
-            const auto field = static_cast<velkor::CacheField>(i);
-            if (!record.Has(field)) {
-                seen += "|-";
-                continue;
+    velkor::GpxReader reader(
+        [&](const velkor::CacheRecord& record, std::size_t line) {
+            FUZZ_CHECK(line >= 1 && line >= lastLine);
+            lastLine = line;
+            std::string seen = std::to_string(line);
+            for (std::size_t i = 0; i < velkor::kCacheFieldCount; ++i) {
+                const auto field = static_cast<velkor::CacheField>(i);
+                if (!record.Has(field)) {
+                    seen += "|-";
+                    continue;
+                }
+                const std::string_view text = record.Get(field);
+                // A record's text is one line of the code page.
+                FUZZ_CHECK(text.find_first_of("\r\n") == std::string_view::npos);
+                seen += "|+";
+                seen += text;
             }
-            const std::string_view text = record.Get(field);
-            // A record's text is one line of the code page.
-            FUZZ_CHECK(text.find_first_of("\r\n") == std::string_view::npos);
-            seen += "|+";
-            seen += text;
-        }
-        outcome.records.push_back(std::move(seen));
-    });
+            outcome.records.push_back(std::move(seen));
+        },
+        kept);
     try {
         for (std::size_t at = 0; at < bytes.size(); at += piece) reader.Feed(bytes.substr(at, piece));
         reader.Finish();
@@ -73,11 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         } catch (const velkor::XmlRefusal&) {
             FUZZ_CHECK(false);  // no reader stood between
         }
+        velkor::FilterSettings settings;
+        settings.LonMinText = "x";  // every record that reaches the box fails: each is named
+        // Each file read alone keeps of its fields what the session keeps.
+        const velkor::FieldLengths kept = velkor::FieldBytesUsed(settings);
         std::vector<std::string> alone;
         bool refused = false;
         for (const auto& [name, file] : files) {
-            const Outcome one = Read(file, file.size() + 1);
-            FUZZ_CHECK(one.refusal.empty() == Read(file, piece).refusal.empty());
+            const Outcome one = Read(file, file.size() + 1, kept);
+            FUZZ_CHECK(one.refusal.empty() == Read(file, piece, kept).refusal.empty());
             if (!one.refusal.empty()) {
                 refused = true;
                 break;
@@ -91,8 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         };
         std::vector<std::string> failedAlone;
         for (const std::string& record : alone) failedAlone.push_back(record.substr(0, record.find('|')));
-        velkor::FilterSettings settings;
-        settings.LonMinText = "x";  // every record that reaches the box fails: each is named
         velkor::AppendSession session("pq.zip", "pq.zip", settings, sinks);
         try {
             session.Read(velkor::MemoryBytes(bytes));
