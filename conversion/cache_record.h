@@ -11,6 +11,13 @@ namespace velkor {
 enum class CacheField : std::uint8_t { Text, Latitude, Longitude, Type, Size, Waypoint };
 inline constexpr std::size_t kCacheFieldCount = 6;
 
+// What a GPX file tells of a cache's state, as bits; an export tells none.
+enum CacheStatus : std::uint8_t {
+    kCacheArchived = 1u << 0,  // archived="True" on the cache element
+    kCacheDisabled = 1u << 1,  // available="False"
+    kCacheFound = 1u << 2,     // the waypoint's symbol is "Geocache Found"
+};
+
 // One cache as a reader of some input found it: views of its texts, valid
 // until the reader reads the next record, held by what each field means. A
 // field the input lacks is missing; the run fails the record for it only
@@ -23,10 +30,14 @@ public:
     // The field's text; only for a field the record has.
     std::string_view Get(CacheField field) const { return views_[static_cast<std::size_t>(field)]; }
 
+    // The CacheStatus bits that hold.
+    std::uint8_t Status() const { return status_; }
+
     // views: in the order of CacheField; present: bit i for field i.
-    void Assign(const Views& views, std::uint8_t present) {
+    void Assign(const Views& views, std::uint8_t present, std::uint8_t status = 0) {
         views_ = views;
         present_ = present;
+        status_ = status;
     }
     // A reader that holds a field's text in its own place sets it alone.
     std::string_view& View(CacheField field) { return views_[static_cast<std::size_t>(field)]; }
@@ -35,6 +46,7 @@ public:
 private:
     Views views_{};
     std::uint8_t present_ = 0;
+    std::uint8_t status_ = 0;
 };
 
 }  // namespace velkor

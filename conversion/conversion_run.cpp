@@ -47,7 +47,16 @@ std::size_t TypeIndex(std::string_view typeCode, const TypeCodes& codes) {
 
 }  // namespace
 
-std::array<std::size_t, kCacheFieldCount> FieldBytesUsed(const FilterSettings& settings) {
+namespace {
+
+// Whether a run reads the waypoint: for the comment, or to know a cache again.
+bool ReadsWaypoint(const FilterSettings& settings, bool remembers) {
+    return settings.AddWaypointId || settings.EachCacheOnce || remembers;
+}
+
+}  // namespace
+
+std::array<std::size_t, kCacheFieldCount> FieldBytesUsed(const FilterSettings& settings, bool remembers) {
     // The text up to the length setting (none where it does not convert), the
     // type word's and the size's first four bytes; a coordinate and the
     // waypoint whole.
@@ -62,7 +71,7 @@ std::array<std::size_t, kCacheFieldCount> FieldBytesUsed(const FilterSettings& s
     used[static_cast<std::size_t>(CacheField::Longitude)] = SIZE_MAX;
     used[static_cast<std::size_t>(CacheField::Type)] = 4;
     used[static_cast<std::size_t>(CacheField::Size)] = settings.AddCacheSize ? 4 : 0;
-    used[static_cast<std::size_t>(CacheField::Waypoint)] = settings.AddWaypointId ? SIZE_MAX : 0;
+    used[static_cast<std::size_t>(CacheField::Waypoint)] = ReadsWaypoint(settings, remembers) ? SIZE_MAX : 0;
     return used;
 }
 
@@ -81,10 +90,15 @@ const Value* ConversionRunner::LazyNumber<Value>::Get(bool (*parse)(std::string_
 }
 
 ConversionRunner::ConversionRunner(std::string_view sourceFileName, const FilterSettings& settings,
-                                   LineSink sink, FailureSink onFailure)
+                                   LineSink sink, FailureSink onFailure, SeenWaypoints* seen)
     : kind_(DetectSourceKind(sourceFileName)),
-      keep_{settings.KeepTraditional, settings.KeepMulti,   settings.KeepWebcam,
-            settings.KeepEvent,       settings.KeepVirtual, settings.KeepUnknown},
+      keep_{settings.KeepTraditional, settings.KeepMulti,   settings.KeepWebcam, settings.KeepEvent,
+            settings.KeepVirtual,     settings.KeepUnknown, settings.KeepOther},
+      skipped_(static_cast<std::uint8_t>((settings.SkipArchived ? kCacheArchived : 0) |
+                                         (settings.SkipDisabled ? kCacheDisabled : 0) |
+                                         (settings.SkipFound ? kCacheFound : 0))),
+      eachOnce_(settings.EachCacheOnce),
+      seen_(seen ? seen : settings.EachCacheOnce ? &ownSeen_ : nullptr),
       addWaypoint_(settings.AddWaypointId),
       addSize_(settings.AddCacheSize),
       addText_(settings.AddText),
@@ -96,8 +110,8 @@ ConversionRunner::ConversionRunner(std::string_view sourceFileName, const Filter
       latMax_(settings.LatMaxText),
       maxChars_(settings.MaxCharsText),
       // The fields this run's steps can read.
-      fieldLimit_(export_record::FieldLimit(
-          {settings.AddText, true, true, true, settings.AddCacheSize, settings.AddWaypointId})),
+      fieldLimit_(export_record::FieldLimit({settings.AddText, true, true, true, settings.AddCacheSize,
+                                             ReadsWaypoint(settings, seen != nullptr)})),
       writer_(settings.AddWaypointId, settings.AddCacheType, settings.AddCacheSize) {}
 
 bool ConversionRunner::FeedBytes(std::string_view bytes) {
@@ -211,14 +225,33 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
 
 [[gnu::always_inline]] inline ConversionRunner::Failure ConversionRunner::Convert(const CacheRecord& record) {
     if (kind_ == SourceKind::None) return {};
+    // A cache the user does not want is left out before anything of it is
+    // read: it is no error, whatever its fields hold.
+    if (record.Status() & skipped_) {
+        ++leftOut_.status;
+        return {};
+    }
     bool inside = false;
-    if (const Failure failure = Locate(record, inside); failure.kind != Failure::Kind::None || !inside)
+    if (const Failure failure = Locate(record, inside); failure.kind != Failure::Kind::None || !inside) {
+        if (failure.kind == Failure::Kind::None) ++leftOut_.box;
         return failure;
+    }
 
     if (!record.Has(CacheField::Type)) return Missing(CacheField::Type);
     const std::string_view typeCode = FirstFour(record.Get(CacheField::Type));
+    // A code that is no word of the kind is another type (kNoType).
     const std::size_t type = TypeIndex(typeCode, kind_ == SourceKind::GC ? kGcTypeCodes : kNcTypeCodes);
-    if (type == kNoType || !keep_[type]) return {};
+    if (!keep_[type]) {
+        ++leftOut_.type;
+        return {};
+    }
+
+    // A record without a waypoint ID is never taken for another.
+    const std::string_view id = record.Has(CacheField::Waypoint) ? record.Get(CacheField::Waypoint) : "";
+    if (eachOnce_ && !id.empty() && seen_->Contains(id)) {
+        ++leftOut_.repeats;
+        return {};
+    }
 
     std::string_view waypoint, size, text;
     if (const Failure failure = Comment(record, waypoint, size, text); failure.kind != Failure::Kind::None)
@@ -226,6 +259,7 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
     const std::string_view line =
         writer_.Write(coordinates_[1], coordinates_[0], waypoint, typeCode, size, text);
     if (sink_) sink_(line);
+    if (seen_ && !id.empty()) seen_->Insert(id);
     return {};
 }
 
@@ -240,7 +274,8 @@ void ConversionRunner::FeedRecord(const CacheRecord& record, std::size_t line) {
 }
 
 RunResult ConversionRun(std::span<const std::string_view> InputLines, std::string_view SourceFileName,
-                        const FilterSettings& settings, const LineSink& sink, const FailureSink& onFailure) {
+                        const FilterSettings& settings, const LineSink& sink, const FailureSink& onFailure,
+                        SeenWaypoints* seen) {
     RunResult result;
     ConversionRunner runner(
         SourceFileName, settings,
@@ -248,9 +283,10 @@ RunResult ConversionRun(std::span<const std::string_view> InputLines, std::strin
             if (sink) sink(line);
             result.OutputLines.emplace_back(line);
         },
-        onFailure);
+        onFailure, seen);
     for (const std::string_view line : InputLines) runner.Feed(line);
     result.ErrorCount = runner.ErrorCount();
+    result.LeftOut = runner.LeftOut();
     return result;
 }
 

@@ -16,12 +16,15 @@
 #include "conversion/numeric_text.h"
 #include "conversion/poi_line.h"
 #include "conversion/record_fields.h"
+#include "conversion/seen_waypoints.h"
 #include "conversion/source_kind.h"
 
 namespace velkor {
 
 // The filter controls as they stand: five texts, converted by the run only
-// when a record needs them, and ten switches.
+// when a record needs them, the design's ten switches, and the switches that
+// choose caches beyond them (all off at first, so that the design's initial
+// settings give what they always gave).
 struct FilterSettings {
     std::string LonMinText = "-180.0";
     std::string LonMaxText = "180.0";
@@ -38,11 +41,38 @@ struct FilterSettings {
     bool AddCacheType = true;
     bool AddCacheSize = true;
     bool AddText = true;
+    // Keeps a record whose type code is none of the six words of its kind.
+    bool KeepOther = false;
+    // Leave out caches by what a GPX file tells of them (see CacheStatus).
+    bool SkipArchived = false;
+    bool SkipDisabled = false;
+    bool SkipFound = false;
+    // Leaves out a record whose waypoint ID was already converted into the output.
+    bool EachCacheOnce = false;
+};
+
+// Records that were neither output nor failed, by the step that left them out.
+struct LeftOutCounts {
+    std::size_t box = 0;      // outside the location box
+    std::size_t type = 0;     // a type that is not kept
+    std::size_t status = 0;   // archived, disabled or found, where these are skipped
+    std::size_t repeats = 0;  // a waypoint ID already converted
+
+    bool Any() const { return box + type + status + repeats != 0; }
+    LeftOutCounts& operator+=(const LeftOutCounts& other) {
+        box += other.box;
+        type += other.type;
+        status += other.status;
+        repeats += other.repeats;
+        return *this;
+    }
+    bool operator==(const LeftOutCounts&) const = default;
 };
 
 struct RunResult {
     std::vector<std::string> OutputLines;
     std::size_t ErrorCount = 0;
+    LeftOutCounts LeftOut;
 };
 
 // Receives each output line as soon as it is made.
@@ -52,16 +82,22 @@ using FailureSink = std::function<void(std::size_t lineNumber, std::string_view 
 
 // How many bytes of each field (in the order of CacheField) a run with
 // these settings can use at most: a reader may keep no more of a field.
-// SIZE_MAX where the whole field is used.
-std::array<std::size_t, kCacheFieldCount> FieldBytesUsed(const FilterSettings& settings);
+// SIZE_MAX where the whole field is used. remembers: the run remembers the
+// waypoint IDs it converts (see ConversionRunner).
+std::array<std::size_t, kCacheFieldCount> FieldBytesUsed(const FilterSettings& settings,
+                                                         bool remembers = false);
 
 // One conversion run over the records of a file: an export's bytes, in
 // pieces of any size, or its lines one by one, or the records another
 // reader found (GPX). Keeps its field list and output buffer across records.
 class ConversionRunner {
 public:
+    // seen: the waypoint IDs already converted into the output; the run adds
+    // those it converts (so that an edition knows them for a later run, even
+    // one with EachCacheOnce on) and, with EachCacheOnce, leaves out those met
+    // again. Without it, a run with EachCacheOnce remembers its own.
     ConversionRunner(std::string_view sourceFileName, const FilterSettings& settings, LineSink sink,
-                     FailureSink onFailure = {});
+                     FailureSink onFailure = {}, SeenWaypoints* seen = nullptr);
     ConversionRunner(const ConversionRunner&) = delete;
     ConversionRunner& operator=(const ConversionRunner&) = delete;
 
@@ -80,6 +116,7 @@ public:
     void SetSourceKind(SourceKind kind) { kind_ = kind; }
 
     std::size_t ErrorCount() const { return errorCount_; }
+    const LeftOutCounts& LeftOut() const { return leftOut_; }
     // The line of the last record or line fed (an export's lines count
     // records or not).
     std::size_t LinesFed() const { return lineNumber_; }
@@ -131,7 +168,11 @@ private:
                     std::string_view& text);
 
     SourceKind kind_;
-    std::array<bool, 6> keep_;              // the keep switches, in the order of the type words
+    std::array<bool, 7> keep_;  // the keep switches, in the order of the type words, then other types
+    std::uint8_t skipped_;      // the CacheStatus bits that leave a record out
+    bool eachOnce_;
+    SeenWaypoints ownSeen_;  // where no output's IDs were given
+    SeenWaypoints* seen_;    // null: none are remembered
     bool addWaypoint_, addSize_, addText_;  // comment parts that are on (the type needs no field of its own)
     LineSink sink_;
     FailureSink onFailure_;
@@ -145,6 +186,7 @@ private:
     PoiLineWriter writer_;
     std::size_t lineNumber_ = 0;
     std::size_t errorCount_ = 0;
+    LeftOutCounts leftOut_;
 };
 
 // Converts every line of the input in order: "#" lines and empty lines are
@@ -152,6 +194,6 @@ private:
 // failed. Each output line goes to sink at once and into the result.
 RunResult ConversionRun(std::span<const std::string_view> InputLines, std::string_view SourceFileName,
                         const FilterSettings& settings, const LineSink& sink = {},
-                        const FailureSink& onFailure = {});
+                        const FailureSink& onFailure = {}, SeenWaypoints* seen = nullptr);
 
 }  // namespace velkor

@@ -22,7 +22,7 @@ constexpr std::array<TextSetting, 5> kTexts{{
     {"lat-max", &FilterSettings::LatMaxText},
     {"max-chars", &FilterSettings::MaxCharsText},
 }};
-constexpr std::array<SwitchSetting, 10> kSwitches{{
+constexpr std::array<SwitchSetting, 15> kSwitches{{
     {"keep-traditional", &FilterSettings::KeepTraditional},
     {"keep-multi", &FilterSettings::KeepMulti},
     {"keep-webcam", &FilterSettings::KeepWebcam},
@@ -33,6 +33,11 @@ constexpr std::array<SwitchSetting, 10> kSwitches{{
     {"add-type", &FilterSettings::AddCacheType},
     {"add-size", &FilterSettings::AddCacheSize},
     {"add-text", &FilterSettings::AddText},
+    {"keep-other", &FilterSettings::KeepOther},
+    {"skip-archived", &FilterSettings::SkipArchived},
+    {"skip-disabled", &FilterSettings::SkipDisabled},
+    {"skip-found", &FilterSettings::SkipFound},
+    {"each-once", &FilterSettings::EachCacheOnce},
 }};
 
 }  // namespace

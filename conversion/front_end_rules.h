@@ -24,8 +24,10 @@ constexpr bool IntegerBoxTakes(char key) { return key == 8 || (key >= '0' && key
 
 // The settings as "name=value" lines (LF after each), in the order of the
 // window's controls: the five texts ("lon-min", "lon-max", "lat-min",
-// "lat-max", "max-chars"), then the ten switches ("keep-traditional" ...
-// "add-text") as "1" or "0". FilterSettings{} gives the initial values.
+// "lat-max", "max-chars"), then the switches as "1" or "0": the design's ten
+// ("keep-traditional" ... "add-text"), then "keep-other", "skip-archived",
+// "skip-disabled", "skip-found" and "each-once". FilterSettings{} gives the
+// initial values.
 std::string SettingsText(const FilterSettings& settings);
 // The settings such lines name, from the initial values; lines without a
 // known name are ignored.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "conversion/conversion_run.h"
 #include "conversion/output_text.h"
 
 namespace velkor {
@@ -18,5 +19,10 @@ StatusFigures ComputeStatusFigures(const OutputText& output, std::size_t runErro
 
 // "Records: R  Size: S  Errors: E"
 std::string StatusLine(const StatusFigures& figures);
+
+// What a run left out, the steps that left nothing out not named:
+// "Left out: B by the box, T by type, S by status, R as repeats"; empty
+// when nothing was left out.
+std::string LeftOutLine(const LeftOutCounts& leftOut);
 
 }  // namespace velkor

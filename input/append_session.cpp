@@ -62,11 +62,13 @@ void ForEachPiece(const Spool& spool, char end, const Use& use) {
 // An export converted on one run.
 class SingleRun : public ExportConverter {
 public:
-    SingleRun(std::string_view sourceName, const FilterSettings& settings, const SessionSinks& sinks)
-        : run_(sourceName, settings, sinks.line, FailureSinkOf(sinks)) {}
+    SingleRun(std::string_view sourceName, const FilterSettings& settings, const SessionSinks& sinks,
+              SeenWaypoints* seen)
+        : run_(sourceName, settings, sinks.line, FailureSinkOf(sinks), seen) {}
     bool Feed(std::string_view bytes) override { return run_.FeedBytes(bytes); }
     void Finish() override { run_.Finish(); }
     std::size_t ErrorCount() const override { return run_.ErrorCount(); }
+    LeftOutCounts LeftOut() const override { return run_.LeftOut(); }
 
 private:
     static FailureSink FailureSinkOf(const SessionSinks& sinks) {
@@ -82,13 +84,15 @@ private:
 
 AppendSession::AppendSession(std::string fileName, std::string_view sourceName,
                              const FilterSettings& settings, SessionSinks sinks,
-                             ExportConverterFactory exports)
+                             ExportConverterFactory exports, SeenWaypoints* seen)
     : fileName_(std::move(fileName)),
       sourceName_(sourceName),
       settings_(settings),
-      kept_(FieldBytesUsed(settings)),
+      kept_(FieldBytesUsed(settings, seen != nullptr)),
       sinks_(std::move(sinks)),
-      exports_(std::move(exports)) {}
+      exports_(seen ? ExportConverterFactory() : std::move(exports)),
+      seen_(seen),
+      seenBefore_(seen ? seen->Checkpoint() : 0) {}
 
 AppendSession::~AppendSession() = default;
 
@@ -97,12 +101,21 @@ void AppendSession::Guarded(const Step& step) {
     try {
         step();
     } catch (const XmlRefusal& refusal) {
-        finished_ = true;
+        Refused();
         throw RefusedFile(input_messages::NotGpx(fileName_, entry_, refusal));
     } catch (const ZipRefusal& refusal) {
-        finished_ = true;
+        Refused();
         throw RefusedFile(input_messages::ZipRefused(fileName_, refusal));
+    } catch (const RefusedFile&) {
+        Refused();
+        throw;
     }
+}
+
+void AppendSession::Refused() {
+    finished_ = true;
+    // The held lines never go out, so neither do their caches count as converted.
+    if (seen_ && run_ && !read_) seen_->RollBack(seenBefore_);
 }
 
 void AppendSession::Decide(std::optional<InputKind> kind) {
@@ -110,7 +123,8 @@ void AppendSession::Decide(std::optional<InputKind> kind) {
     if (!kind_) return;
     if (sinks_.kindKnown) sinks_.kindKnown(*kind_);
     if (*kind_ == InputKind::Export) {
-        export_ = exports_ ? exports_(sinks_) : std::make_unique<SingleRun>(sourceName_, settings_, sinks_);
+        export_ = exports_ ? exports_(sinks_)
+                           : std::make_unique<SingleRun>(sourceName_, settings_, sinks_, seen_);
     } else {
         StartRecords();
     }
@@ -134,7 +148,8 @@ void AppendSession::StartRecords() {
             heldFailures_->Append(message);
             heldFailures_->Append(std::string_view("\0", 1));
         })
-                       : FailureSink{});
+                       : FailureSink{},
+        seen_);
     run_->SetSourceKind(SourceKind::GC);
 }
 
@@ -168,7 +183,7 @@ bool AppendSession::Route(std::string_view bytes) {
         case InputKind::Zip:
             // Its directory is at its end: it is read once all has come.
             if (!spool_) spool_ = MakeSpool(kMaxStreamedArchive);
-            spool_->Append(bytes);
+            Guarded([&] { spool_->Append(bytes); });
             return true;
     }
     return true;
@@ -278,6 +293,11 @@ void AppendSession::Deliver() {
 std::size_t AppendSession::ErrorCount() const {
     if (export_) return export_->ErrorCount();
     return run_ && read_ ? run_->ErrorCount() : 0;
+}
+
+LeftOutCounts AppendSession::LeftOut() const {
+    if (export_) return export_->LeftOut();
+    return run_ && read_ ? run_->LeftOut() : LeftOutCounts{};
 }
 
 }  // namespace velkor

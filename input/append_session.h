@@ -36,6 +36,7 @@ public:
     virtual bool Feed(std::string_view bytes) = 0;
     virtual void Finish() = 0;
     virtual std::size_t ErrorCount() const = 0;
+    virtual LeftOutCounts LeftOut() const = 0;
 };
 using ExportConverterFactory = std::function<std::unique_ptr<ExportConverter>(const SessionSinks& sinks)>;
 
@@ -51,9 +52,12 @@ public:
     static constexpr std::uint64_t kMaxStreamedArchive = std::uint64_t{1} << 30;
 
     // fileName: the file as messages name it (its bytes); sourceName: whose
-    // first letters choose an export's dialect.
+    // first letters choose an export's dialect; seen: the waypoint IDs the
+    // output holds already (see ConversionRunner), to which the session adds
+    // those it converts; a refused file adds none. exports is not used where
+    // seen is given: knowing a cache again takes one run in input order.
     AppendSession(std::string fileName, std::string_view sourceName, const FilterSettings& settings,
-                  SessionSinks sinks, ExportConverterFactory exports = {});
+                  SessionSinks sinks, ExportConverterFactory exports = {}, SeenWaypoints* seen = nullptr);
     ~AppendSession();
     AppendSession(const AppendSession&) = delete;
     AppendSession& operator=(const AppendSession&) = delete;
@@ -80,8 +84,9 @@ public:
     void ReadShownArchive(std::string_view text);
 
     std::optional<InputKind> Kind() const { return kind_; }
-    // Records that failed, once the session is finished.
+    // Records that failed, and those left out, once the session is finished.
     std::size_t ErrorCount() const;
+    LeftOutCounts LeftOut() const;
 
 private:
     void Decide(std::optional<InputKind> kind);
@@ -93,6 +98,8 @@ private:
     std::unique_ptr<GpxReader> NewReader(bool shownText);
     template <typename Step>
     void Guarded(const Step& step);
+    // A refused file: nothing more is read, and the IDs it added are forgotten.
+    void Refused();
     void Deliver();
 
     std::string fileName_;
@@ -101,6 +108,8 @@ private:
     FieldLengths kept_;  // of each field, what the run can use
     SessionSinks sinks_;
     ExportConverterFactory exports_;
+    SeenWaypoints* seen_;
+    SeenWaypoints::Mark seenBefore_ = 0;
     bool shown_ = false;
     bool finished_ = false;  // read whole, or refused
     bool read_ = false;      // read whole: what it gave has gone out

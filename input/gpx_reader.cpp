@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/ascii_case.h"
 #include "conversion/code_page.h"
 
 namespace velkor {
@@ -26,7 +27,7 @@ bool IsOneOf(std::string_view space, const std::string_view (&spaces)[N]) {
 }
 
 // What an element is to the reader, told by what its parent is and its name.
-enum class Role : std::uint8_t { Document, Root, Waypoint, Extensions, Cache, Field, Other };
+enum class Role : std::uint8_t { Document, Root, Waypoint, Extensions, Cache, Field, Symbol, Other };
 
 // Which namespace a name of the table must be in.
 enum class Space : std::uint8_t { Gpx, AnyCache, ThisCache };
@@ -43,6 +44,7 @@ struct Step {
 constexpr Step kPaths[] = {
     {Role::Root, Space::Gpx, "wpt", Role::Waypoint},
     {Role::Waypoint, Space::Gpx, "name", Role::Field, CacheField::Waypoint},
+    {Role::Waypoint, Space::Gpx, "sym", Role::Symbol},
     {Role::Waypoint, Space::Gpx, "extensions", Role::Extensions},
     {Role::Waypoint, Space::AnyCache, "cache", Role::Cache},
     {Role::Extensions, Space::AnyCache, "cache", Role::Cache},
@@ -54,6 +56,19 @@ constexpr Step kPaths[] = {
 struct ElementName {
     std::string_view space, local;
 };
+
+// The symbol of a cache its owner's account has found.
+constexpr std::string_view kFoundSymbol = "Geocache Found";
+
+// The bits an attribute of the cache element sets: archived="True" and
+// available="False", in any ASCII case, as GPX writers write them.
+std::uint8_t StatusOf(std::string_view name, std::string_view value) {
+    if (name == "archived" && EqualsIgnoringAsciiCase(value, "True")) return kCacheArchived;
+    if (name == "available" && EqualsIgnoringAsciiCase(value, "False")) return kCacheDisabled;
+    return 0;
+}
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 ElementName Split(std::string_view whole) {
     const std::size_t separator = whole.find('\x01');
@@ -78,7 +93,11 @@ struct GpxReader::Document : XmlParser::Handlers {
     bool cacheSeen = false;
     std::string cacheSpace;
     std::optional<CacheField> capture;  // the field whose element is open
+    bool captureSymbol = false;         // or the waypoint's <sym>
     std::size_t captureDepth = 0;
+    std::uint8_t status = 0;  // CacheStatus bits of the waypoint
+    bool symbolSeen = false;
+    std::string symbol;  // its first bytes: enough to tell kFoundSymbol
     // The waypoint's fields, in the order of CacheField, and the record over them.
     std::array<std::string, kCacheFieldCount> texts;
     std::uint8_t present = 0;
@@ -128,7 +147,9 @@ struct GpxReader::Document : XmlParser::Handlers {
     void StartElement(std::string_view rawName, const char** attributes) override {
         // No path leads on from a field or an element the reader passes over
         // (a cache's logs, descriptions and the rest).
-        if (capture || (!open.empty() && (open.back() == Role::Other || open.back() == Role::Field))) {
+        if (capture || captureSymbol ||
+            (!open.empty() && (open.back() == Role::Other || open.back() == Role::Field ||
+                                open.back() == Role::Symbol))) {
             open.push_back(Role::Other);
             return;
         }
@@ -152,6 +173,18 @@ struct GpxReader::Document : XmlParser::Handlers {
             } else {
                 cacheSeen = true;
                 cacheSpace = name.space;
+                for (const char** attribute = attributes; *attribute; attribute += 2)
+                    status |= StatusOf(attribute[0], attribute[1]);
+            }
+        } else if (role == Role::Symbol) {
+            // The first <sym> counts, as the first of a field does.
+            if (symbolSeen) {
+                role = Role::Other;
+            } else {
+                symbolSeen = captureSymbol = true;
+                symbol.clear();
+                captureDepth = open.size() + 1;
+                parser.WantText(true);
             }
         } else if (role == Role::Field && !Has(field)) {
             Start(field);
@@ -166,6 +199,8 @@ struct GpxReader::Document : XmlParser::Handlers {
         waypointLine = parser.Line();
         present = 0;
         cacheSeen = false;
+        status = 0;
+        symbolSeen = false;
         for (const char** attribute = attributes; *attribute; attribute += 2) {
             const std::string_view name(attribute[0]);
             const auto field = name == "lat" ? CacheField::Latitude : CacheField::Longitude;
@@ -177,8 +212,10 @@ struct GpxReader::Document : XmlParser::Handlers {
     }
 
     void EndElement() override {
-        if (capture && open.size() == captureDepth) {
+        if ((capture || captureSymbol) && open.size() == captureDepth) {
+            if (captureSymbol && IsFoundSymbol()) status |= kCacheFound;
             capture.reset();
+            captureSymbol = false;
             parser.WantText(false);
         }
         const Role role = open.back();
@@ -191,13 +228,26 @@ struct GpxReader::Document : XmlParser::Handlers {
     void EndWaypoint() {
         CacheRecord::Views views;
         for (std::size_t i = 0; i < kCacheFieldCount; ++i) views[i] = texts[i];
-        record.Assign(views, present);
+        record.Assign(views, present, status);
         sink(record, waypointLine);
+    }
+
+    // The symbol as written, blanks around it aside.
+    bool IsFoundSymbol() const {
+        if (symbol.size() > kMaxSymbol) return false;
+        std::string_view text = symbol;
+        while (!text.empty() && IsXmlBlank(text.front())) text.remove_prefix(1);
+        while (!text.empty() && IsXmlBlank(text.back())) text.remove_suffix(1);
+        return text == kFoundSymbol;
     }
 
     void Text(std::string_view utf8) override {
         if (capture) Keep(*capture, utf8);
+        // Past kMaxSymbol bytes it is some other symbol: no more is kept.
+        if (captureSymbol && symbol.size() <= kMaxSymbol)
+            symbol.append(utf8.substr(0, kMaxSymbol + 1 - symbol.size()));
     }
+    static constexpr std::size_t kMaxSymbol = 64;
 };
 
 GpxReader::GpxReader(RecordSink sink, const FieldLengths& kept, bool utf8Only)

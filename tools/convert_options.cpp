@@ -26,10 +26,10 @@ ParsedArguments UsageError(const std::string& problem) {
 }
 
 std::string HelpText(const FilterSettings& initial, unsigned cores) {
-    return "Usage: velkor-convert [options] EXPORT\n"
-           "Converts a geocache database export, a GPX file or a pocket query (a zip\n"
-           "archive of GPX files) into a POI Warner File, as one Append of the Velkor\n"
-           "window followed by one Write does.\n"
+    return "Usage: velkor-convert [options] FILE...\n"
+           "Converts geocache database exports, GPX files and pocket queries (zip\n"
+           "archives of GPX files) into one POI Warner File, as successive Appends of\n"
+           "the Velkor window, one for each FILE in order, followed by one Write do.\n"
            "\n"
            "Options:\n"
            "  -o, --output <FILE>    Write the POI file here (default: standard output); an\n"
@@ -52,31 +52,44 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            initial.LatMaxText +
            ").\n"
            "  --types <LIST>         Cache types to keep: any of\n"
-           "                         traditional,multi,webcam,event,virtual,unknown\n"
-           "                         (default: all).\n"
+           "                         traditional,multi,webcam,event,virtual,unknown,other\n"
+           "                         (other: every type that is none of the six), or all\n"
+           "                         (default: the six, not other).\n"
+           "  --skip <LIST>          Leave out caches a GPX file marks so: any of\n"
+           "                         archived,disabled,found (default: none).\n"
+           "  --unique               Leave out a cache whose waypoint ID was already\n"
+           "                         converted by this run, from any FILE; what an\n"
+           "                         --append FILE holds already is not looked at.\n"
            "  --comment <LIST>       What the comment holds: any of\n"
            "                         waypoint,type,size,text, or none (default: all).\n"
            "  --max-chars <TEXT>     Most characters of the record's text (default " +
            initial.MaxCharsText +
            ").\n"
            "  --name <NAME>          The file name whose first two letters (GC or NC)\n"
-           "                         choose the export's dialect (default: EXPORT as\n"
-           "                         given); GPX is always read as GC.\n"
+           "                         choose every export's dialect (default: each FILE\n"
+           "                         as given); GPX is always read as GC.\n"
            "  --errors               Print each failed record to standard error as\n"
            "                         \"LINE: message\" (for GPX the line of the cache's\n"
-           "                         <wpt>; in a zip archive \"FILE:LINE: message\").\n"
+           "                         <wpt>; in a zip archive \"FILE:LINE: message\"), after\n"
+           "                         the FILE's name and a colon when several are given.\n"
            "  -q, --quiet            Print no summary.\n"
            "  -j, --jobs <N>         Convert on N threads (default: the number of cores,\n"
            "                         here " +
            std::to_string(cores) +
-           "); the output is the same.\n"
+           "); the output is the same. With --unique an\n"
+           "                         export is converted on one.\n"
            "  -h, --help             Show this help and exit.\n"
            "  --version              Show the version and exit.\n"
            "\n"
            "Arguments:\n"
-           "  EXPORT                 The export, GPX file or zip archive to convert (its\n"
+           "  FILE                   An export, GPX file or zip archive to convert (its\n"
            "                         content tells which, not its name); - reads\n"
-           "                         standard input.\n";
+           "                         standard input. A FILE that is refused refuses the\n"
+           "                         whole run: nothing is written.\n"
+           "\n"
+           "The summary gives the output's records and size and the failed records of\n"
+           "every FILE, then, when any were, how many were left out by the box, by type,\n"
+           "by status and as repeats.\n";
 }
 
 // A word of the command line (UTF-8, or any bytes) in a message: escaped
@@ -137,6 +150,8 @@ enum Option : int {
     kTypes,
     kComment,
     kMaxChars,
+    kSkip,
+    kUnique,
     kName,
     kErrors,
     kVersion,
@@ -145,6 +160,15 @@ enum Option : int {
 }  // namespace
 
 unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::string SourceNameOf(const ConvertOptions& options, const NativePath& inputPath) {
+    return options.sourceName ? *options.sourceName : CodePageFromUtf8(inputPath);
+}
+
+std::string MessageNameOf(const ConvertOptions& options, const NativePath& inputPath) {
+    // Standard input has no name of its own but the one --name gives it.
+    return inputPath == "-" ? Utf8FromCodePage(SourceNameOf(options, inputPath)) : inputPath;
+}
 
 ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments) {
     static const option kOptions[] = {
@@ -158,6 +182,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         {"types", required_argument, nullptr, kTypes},
         {"comment", required_argument, nullptr, kComment},
         {"max-chars", required_argument, nullptr, kMaxChars},
+        {"skip", required_argument, nullptr, kSkip},
+        {"unique", no_argument, nullptr, kUnique},
         {"name", required_argument, nullptr, kName},
         {"errors", no_argument, nullptr, kErrors},
         {"quiet", no_argument, nullptr, 'q'},
@@ -180,9 +206,9 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     ConvertOptions options;
     FilterSettings& s = options.settings;
     // Texts other than file names come in the terminal's encoding, UTF-8.
-    bool help = false, version = false, outputGiven = false, nameGiven = false;
-    std::string lockWait = "60", jobs = std::to_string(cores), types, comment;
-    bool typesGiven = false, commentGiven = false;
+    bool help = false, version = false, outputGiven = false;
+    std::string lockWait = "60", jobs = std::to_string(cores), types, comment, skip;
+    bool typesGiven = false, commentGiven = false, skipGiven = false;
     optind = 0;  // start afresh (GNU)
     opterr = 0;  // problems are reported below, in the program's words
     for (int c; (c = getopt_long(argc, argv.data(), ":o:qj:h", kOptions, nullptr)) != -1;) {
@@ -220,9 +246,15 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             case kMaxChars:
                 s.MaxCharsText = CodePageFromUtf8(optarg);
                 break;
+            case kSkip:
+                skip = optarg;
+                skipGiven = true;
+                break;
+            case kUnique:
+                s.EachCacheOnce = true;
+                break;
             case kName:
                 options.sourceName = CodePageFromUtf8(optarg);
-                nameGiven = true;
                 break;
             case kErrors:
                 options.printErrors = true;
@@ -253,10 +285,10 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     }
     if (help) return {std::nullopt, HelpText(initial, cores), 0};
     if (version) return {std::nullopt, "velkor-convert " VELKOR_VERSION "\n", 0};
-    const int positional = argc - optind;
-    if (positional != 1)
-        return UsageError(positional == 0 ? "no EXPORT given" : "more than one EXPORT given");
-    options.inputPath = argv[static_cast<std::size_t>(optind)];
+    if (optind >= argc) return UsageError("no FILE given");
+    options.inputPaths.assign(argv.begin() + optind, argv.begin() + argc);
+    if (std::count(options.inputPaths.begin(), options.inputPaths.end(), "-") > 1)
+        return UsageError("standard input (-) given more than once");
     if (outputGiven && options.outputPath.empty()) return UsageError("--output needs a FILE name");
     if (options.append && !outputGiven) return UsageError("--append needs --output FILE");
     if (options.append) {
@@ -278,7 +310,6 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     if (!WholeNumber(lockWait, seconds) || !(seconds >= 0 && seconds <= 86400))
         return UsageError("--lock-wait needs SECONDS from 0 to 86400");
     options.lockWait = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-    if (!nameGiven) options.sourceName = CodePageFromUtf8(options.inputPath);
     unsigned jobCount = 0;
     if (!WholeNumber(jobs, jobCount) || jobCount < 1 || jobCount > 256)
         return UsageError("--jobs needs N from 1 to 256");
@@ -286,14 +317,32 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
 
     std::string unknown;
     if (typesGiven) {
-        const std::array<std::pair<const char*, bool*>, 6> words{{{"traditional", &s.KeepTraditional},
+        const std::array<std::pair<const char*, bool*>, 7> words{{{"traditional", &s.KeepTraditional},
                                                                   {"multi", &s.KeepMulti},
                                                                   {"webcam", &s.KeepWebcam},
                                                                   {"event", &s.KeepEvent},
                                                                   {"virtual", &s.KeepVirtual},
-                                                                  {"unknown", &s.KeepUnknown}}};
-        if (!SetSwitches(types, words, unknown))
+                                                                  {"unknown", &s.KeepUnknown},
+                                                                  {"other", &s.KeepOther}}};
+        // "all" is every type, the other words beside it no matter.
+        const std::vector<std::string_view> listed = ListWords(types);
+        if (std::find(listed.begin(), listed.end(), "all") != listed.end()) {
+            std::string rest;
+            for (const std::string_view word : listed) {
+                if (word != "all") rest += std::string(word) + ",";
+            }
+            if (!SetSwitches(rest, words, unknown))
+                return UsageError("unknown cache type '" + Shown(unknown) + "'");
+            for (auto& [word, flag] : words) *flag = true;
+        } else if (!SetSwitches(types, words, unknown)) {
             return UsageError("unknown cache type '" + Shown(unknown) + "'");
+        }
+    }
+    if (skipGiven) {
+        const std::array<std::pair<const char*, bool*>, 3> words{{{"archived", &s.SkipArchived},
+                                                                  {"disabled", &s.SkipDisabled},
+                                                                  {"found", &s.SkipFound}}};
+        if (!SetSwitches(skip, words, unknown)) return UsageError("unknown status '" + Shown(unknown) + "'");
     }
     if (commentGiven) {
         const std::array<std::pair<const char*, bool*>, 4> words{{{"waypoint", &s.AddWaypointId},

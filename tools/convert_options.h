@@ -14,13 +14,21 @@ namespace velkor {
 // Threads when --jobs is not given: one for each core.
 unsigned DefaultJobs();
 
+// The name whose first letters choose a file's dialect (code page bytes),
+// and the one messages give it.
+struct ConvertOptions;
+std::string SourceNameOf(const ConvertOptions& options, const NativePath& inputPath);
+std::string MessageNameOf(const ConvertOptions& options, const NativePath& inputPath);
+
 // What the command line asks for.
 struct ConvertOptions {
-    NativePath inputPath;         // "-" for standard input
-    NativePath outputPath = "-";  // "-" (or /dev/stdout and the like) for standard output
+    std::vector<NativePath> inputPaths;  // in order; "-" (at most once) for standard input
+    NativePath outputPath = "-";         // "-" (or /dev/stdout and the like) for standard output
     bool append = false;
     std::chrono::milliseconds lockWait = kDefaultLockWait;
-    std::string sourceName;  // whose first two letters choose the dialect
+    // --name: whose first two letters choose every file's dialect; without
+    // it, each file's own name.
+    std::optional<std::string> sourceName;
     FilterSettings settings;
     bool printErrors = false;
     unsigned jobs = DefaultJobs();  // threads converting; 1 converts on the main thread

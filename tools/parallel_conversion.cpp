@@ -159,6 +159,7 @@ ParallelConversion::Piece ParallelConversion::Convert(std::string_view text, std
     run.Finish();
     piece.inputLines = run.LinesFed();
     piece.errors = run.ErrorCount();
+    piece.leftOut = run.LeftOut();
     return piece;
 }
 

@@ -19,7 +19,9 @@ namespace velkor {
 // One run over an export on several threads. The text is cut into pieces
 // that end at a line break; each piece is converted by a worker with a run of
 // its own, and the results come back in input order, so that the output, the
-// line numbers of failures and the error count are those of one run.
+// line numbers of failures, the error count and what was left out are those
+// of one run. A run that knows caches again (EachCacheOnce) is no such run:
+// whether a cache was met before depends on every piece before it.
 class ParallelConversion {
 public:
     // What a piece gave.
@@ -28,6 +30,7 @@ public:
         std::size_t outputLines = 0;
         std::size_t inputLines = 0;  // lines of the piece, for the line numbers of later pieces
         std::size_t errors = 0;
+        LeftOutCounts leftOut;
         std::vector<std::pair<std::size_t, std::string>> failures;  // line within the piece (from 1), message
     };
     using Deliver = std::function<void(const Piece& piece)>;

@@ -1,9 +1,10 @@
-// tools/: velkor-convert, the batch converter: one Append of the window over
-// one file of any kind, then one Write. Depends on conversion/, input/ and io/.
+// tools/: velkor-convert, the batch converter: one Append of the window for
+// each file of any kind, then one Write. Depends on conversion/, input/ and io/.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,9 +70,9 @@ private:
 // An export converted on several threads.
 class ParallelExport : public ExportConverter {
 public:
-    ParallelExport(const ConvertOptions& options, const SessionSinks& sinks, OutputText& output,
-                   const std::function<void()>& flushIfFull)
-        : run_(options.sourceName, options.settings, options.jobs, options.printErrors,
+    ParallelExport(const ConvertOptions& options, const std::string& sourceName, const SessionSinks& sinks,
+                   OutputText& output, const std::function<void()>& flushIfFull)
+        : run_(sourceName, options.settings, options.jobs, options.printErrors,
                [this, sinks, &output, flushIfFull](const ParallelConversion::Piece& piece) {
                    for (const auto& [line, message] : piece.failures) {
                        if (sinks.failure) sinks.failure({}, linesBefore_ + line, message);
@@ -80,65 +81,57 @@ public:
                    flushIfFull();
                    linesBefore_ += piece.inputLines;
                    errors_ += piece.errors;
+                   leftOut_ += piece.leftOut;
                }) {}
     bool Feed(std::string_view bytes) override { return run_.Feed(bytes); }
     void Finish() override { run_.Finish(); }
     std::size_t ErrorCount() const override { return errors_; }
+    LeftOutCounts LeftOut() const override { return leftOut_; }
 
 private:
     std::size_t linesBefore_ = 0;
     std::size_t errors_ = 0;
+    LeftOutCounts leftOut_;
     ParallelConversion run_;
 };
 
-int Convert(const ConvertOptions& options) {
-    InputStream input(options.inputPath);
+// What the run's files gave together.
+struct Totals {
+    std::size_t errors = 0;
+    LeftOutCounts leftOut;
+};
 
-    std::optional<SafeSave> save;
-    if (const int inherited = InheritedDescriptor(options.outputPath); inherited >= 0) {
-        save.emplace(inherited);
-    } else {
-        save.emplace(options.outputPath, options.append ? SaveMode::Append : SaveMode::Replace,
-                     options.lockWait);
-    }
-    OutputText output;
-    if (options.append) save->CopyPresentContent([&](std::string_view present) { output.Continue(present); });
-    const std::function<void()> flushIfFull = [&] {
-        if (output.Pending().size() >= kOutputPiece) {
-            save->Write(output.Pending());
-            output.Pending().clear();
-        }
-    };
-
+// One Append of one file into the output.
+void AppendFile(const ConvertOptions& options, const NativePath& path, InputStream& input,
+                const std::string& prefix, OutputText& output, const std::function<void()>& flushIfFull,
+                SeenWaypoints* seen, Totals& totals) {
+    const std::string sourceName = SourceNameOf(options, path);
+    const std::string messageName = MessageNameOf(options, path);
     SessionSinks sinks;
     sinks.line = [&](std::string_view line) {
         output.AppendLine(line);
         flushIfFull();
     };
     if (options.printErrors) {
-        sinks.failure = [](std::string_view entry, std::size_t line, std::string_view message) {
+        sinks.failure = [&prefix](std::string_view entry, std::size_t line, std::string_view message) {
             const std::string where = entry.empty() ? "" : messages::ReadableFileName(entry) + ":";
-            PrintError(where + std::to_string(line) + ": " + std::string(message));
+            PrintError(prefix + where + std::to_string(line) + ": " + std::string(message));
         };
     }
     sinks.kindKnown = [&](InputKind kind) {
-        if (kind == InputKind::Export && DetectSourceKind(options.sourceName) == SourceKind::None &&
-            !options.quiet) {
+        if (kind == InputKind::Export && DetectSourceKind(sourceName) == SourceKind::None && !options.quiet) {
             // The name as messages show a name: no control character reaches the terminal.
-            PrintError("velkor-convert: '" +
-                       messages::ReadableFileName(Utf8FromCodePage(options.sourceName)) +
+            PrintError("velkor-convert: '" + messages::ReadableFileName(Utf8FromCodePage(sourceName)) +
                        "' starts with neither GC nor NC, so no record is converted (see --name)");
         }
     };
     ExportConverterFactory exports;
     if (options.jobs > 1) {
         exports = [&](const SessionSinks& given) {
-            return std::make_unique<ParallelExport>(options, given, output, flushIfFull);
+            return std::make_unique<ParallelExport>(options, sourceName, given, output, flushIfFull);
         };
     }
-    // Messages name standard input by its --name.
-    AppendSession session(options.inputPath == "-" ? Utf8FromCodePage(options.sourceName) : options.inputPath,
-                          options.sourceName, options.settings, sinks, exports);
+    AppendSession session(messageName, sourceName, options.settings, sinks, exports, seen);
     // What is gathered goes to unnamed temporary files, not into memory.
     session.SpoolWith([] { return std::make_unique<TemporarySpool>(); });
     try {
@@ -156,10 +149,69 @@ int Convert(const ConvertOptions& options) {
     } catch (const RefusedFile& refused) {
         throw IoError(refused.message());
     }
+    totals.errors += session.ErrorCount();
+    totals.leftOut += session.LeftOut();
+}
+
+int Convert(const ConvertOptions& options) {
+    // Every file is opened before anything is saved: one that cannot be
+    // read ends the run while the output is untouched.
+    std::vector<std::unique_ptr<InputStream>> inputs;
+    for (const NativePath& path : options.inputPaths) inputs.push_back(std::make_unique<InputStream>(path));
+    const bool several = inputs.size() > 1;
+
+    std::optional<SafeSave> save;
+    const int inherited = InheritedDescriptor(options.outputPath);
+    if (inherited >= 0) {
+        save.emplace(inherited);
+    } else {
+        save.emplace(options.outputPath, options.append ? SaveMode::Append : SaveMode::Replace,
+                     options.lockWait);
+    }
+    // A descriptor is written as the lines come; with several files, a later
+    // one may still be refused, so what the earlier ones gave is held until
+    // all were read.
+    std::optional<TemporaryFile> held;
+    if (inherited >= 0 && several) held.emplace();
+    OutputText output;
+    if (options.append) save->CopyPresentContent([&](std::string_view present) { output.Continue(present); });
+    const std::function<void()> flushIfFull = [&] {
+        if (output.Pending().size() >= kOutputPiece) {
+            if (held) {
+                held->Append(output.Pending());
+            } else {
+                save->Write(output.Pending());
+            }
+            output.Pending().clear();
+        }
+    };
+
+    // The IDs this run converted, where repeats are left out.
+    SeenWaypoints seen;
+    Totals totals;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const NativePath& path = options.inputPaths[i];
+        const std::string prefix =
+            several ? messages::ReadableFileName(MessageNameOf(options, path)) + ":" : std::string();
+        AppendFile(options, path, *inputs[i], prefix, output, flushIfFull,
+                   options.settings.EachCacheOnce ? &seen : nullptr, totals);
+        inputs[i].reset();  // closed once read
+    }
+    if (held) {
+        std::string piece(kOutputPiece, '\0');
+        for (std::uint64_t at = 0; at < held->Size();) {
+            const std::size_t got = held->ReadAt(at, piece.data(), piece.size());
+            save->Write({piece.data(), got});
+            at += got;
+        }
+    }
     save->Write(output.Pending());
     save->Commit();
 
-    if (!options.quiet) PrintError(StatusLine(ComputeStatusFigures(output, session.ErrorCount())));
+    if (!options.quiet) {
+        PrintError(StatusLine(ComputeStatusFigures(output, totals.errors)));
+        if (totals.leftOut.Any()) PrintError(LeftOutLine(totals.leftOut));
+    }
     return 0;
 }
 

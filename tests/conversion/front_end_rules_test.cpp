@@ -10,12 +10,15 @@ TEST(FrontEndRulesTest, SettingsByNameCarryTheInitialValuesAndEveryChange) {
         SettingsText(FilterSettings{}),
         "lon-min=-180.0\nlon-max=180.0\nlat-min=-180.0\nlat-max=180.0\nmax-chars=40\n"
         "keep-traditional=1\nkeep-multi=1\nkeep-webcam=1\nkeep-event=1\nkeep-virtual=1\nkeep-unknown=1\n"
-        "add-waypoint=1\nadd-type=1\nadd-size=1\nadd-text=1\n");
+        "add-waypoint=1\nadd-type=1\nadd-size=1\nadd-text=1\n"
+        "keep-other=0\nskip-archived=0\nskip-disabled=0\nskip-found=0\neach-once=0\n");
     FilterSettings changed;
     changed.LatMaxText = "49.2=x";  // a value may hold "="
     changed.MaxCharsText = "";
     changed.KeepEvent = false;
     changed.AddText = false;
+    changed.KeepOther = changed.SkipArchived = changed.SkipDisabled = changed.SkipFound = true;
+    changed.EachCacheOnce = true;
     const FilterSettings back = SettingsFromText(SettingsText(changed) + "unknown=1\nno equals sign\n");
     EXPECT_EQ(SettingsText(back), SettingsText(changed));
     // Names not given keep their initial values.

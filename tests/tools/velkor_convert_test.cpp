@@ -77,7 +77,8 @@ TEST_F(ConvertToolTest, WorkedExampleWithEveryFilterOption) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kWorkedOutput);
     EXPECT_EQ(run.err,
-              "5: '49.0x' ist kein g\u00fcltiger Gleitkommawert\nRecords: 2  Size: 102  Errors: 1\n");
+              "5: '49.0x' ist kein g\u00fcltiger Gleitkommawert\nRecords: 2  Size: 102  Errors: 1\n"
+              "Left out: 1 by the box, 1 by type\n");
 }
 
 TEST_F(ConvertToolTest, SampleExportsWithTheWindowsDefaults) {
@@ -259,11 +260,11 @@ TEST_F(ConvertToolTest, AppendFollowsTheOutputPanesRule) {
         const char* summary;
     } cases[] = {
         {"X\r\n", "X\r\n8.4012300,49.0123400,\"GCX0001;\"\r\n8.1234570,49.1000000,\"GCX0003;\"\r\n",
-         "Records: 3  Size: 69  Errors: 1\n"},
+         "Records: 3  Size: 69  Errors: 1\nLeft out: 1 by the box, 1 by type\n"},
         {"X", "X\r\n8.4012300,49.0123400,\"GCX0001;\"\r\n8.1234570,49.1000000,\"GCX0003;\"",
-         "Records: 3  Size: 67  Errors: 1\n"},
+         "Records: 3  Size: 67  Errors: 1\nLeft out: 1 by the box, 1 by type\n"},
         {"", "8.4012300,49.0123400,\"GCX0001;\"\r\n8.1234570,49.1000000,\"GCX0003;\"\r\n",
-         "Records: 2  Size: 66  Errors: 1\n"},
+         "Records: 2  Size: 66  Errors: 1\nLeft out: 1 by the box, 1 by type\n"},
     };
     for (const auto& c : cases) {
         Put(Path("out.asc"), c.before);
@@ -287,8 +288,11 @@ TEST_F(ConvertToolTest, ExitStatuses) {
         {{"--types", "traditional,letterbox", "x"}, 2, "letterbox"},
         {{"--comment", "waypoint,nonsense", "x"}, 2, "nonsense"},
         {{"--lon-min"}, 2, "Try 'velkor-convert --help'"},
-        {{}, 2, "no EXPORT"},
-        {{"a", "b"}, 2, "more than one"},
+        {{}, 2, "no FILE"},
+        {{"-", "a", "-"}, 2, "standard input (-) given more than once"},
+        {{"--types", "all,lab", "x"}, 2, "unknown cache type 'lab'"},
+        {{"--skip", "archived,lost", "x"}, 2, "unknown status 'lost'"},
+        {{"a", "/no/such/GC.db"}, 1, "Datei a kann nicht ge\u00f6ffnet werden"},
         {{"--append", "x"}, 2, "--append needs"},
         {{"/no/such/GC.db"}, 1, "Datei /no/such/GC.db kann nicht ge\u00f6ffnet werden"},
         {{"-o", "/no/such/dir/out.asc", kData + "/GC_sample.db"}, 1, "kann nicht erstellt werden"},

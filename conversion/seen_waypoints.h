@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velkor {
+
+// The waypoint IDs already converted into one output, so that a cache met
+// again (overlapping pocket queries) is left out. Compact, as it may hold
+// the IDs of millions of caches: the IDs' bytes one after another, their
+// ends, and an open-addressing table of indexes into them.
+class SeenWaypoints {
+public:
+    bool Contains(std::string_view id) const;
+    // Remembers id; one already held is not held twice.
+    void Insert(std::string_view id);
+    std::size_t Size() const { return ends_.size(); }
+    void Clear();
+
+    // Forgetting what a refused file added: a mark, and back to it.
+    using Mark = std::size_t;
+    Mark Checkpoint() const { return ends_.size(); }
+    void RollBack(Mark mark);
+
+    // Bytes held (capacity, not size), for the benchmark's figure.
+    std::size_t MemoryBytes() const;
+
+private:
+    std::string_view IdAt(std::uint32_t index) const;
+    // The slot that holds id, or the empty slot where it would go.
+    std::size_t SlotOf(std::string_view id) const;
+    void Rebuild(std::size_t slotCount);
+
+    std::string bytes_;                 // every ID, one after another
+    std::vector<std::uint64_t> ends_;   // where each ID ends in bytes_
+    std::vector<std::uint32_t> slots_;  // 0: empty; else the ID's index + 1
+};
+
+}  // namespace velkor
