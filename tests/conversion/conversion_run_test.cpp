@@ -17,6 +17,7 @@ struct Outcome {
     std::vector<std::string> lines;
     std::size_t errors = 0;
     std::vector<std::pair<std::size_t, std::string>> failures;  // line, message
+    LeftOutCounts leftOut;
 };
 
 // The run fed its lines one by one.
@@ -31,6 +32,7 @@ Outcome FedLines(const std::vector<std::string>& input, std::string_view fileNam
     EXPECT_EQ(sunk, result.OutputLines) << "the sink and the result must see the same lines";
     outcome.lines = result.OutputLines;
     outcome.errors = result.ErrorCount;
+    outcome.leftOut = result.LeftOut;
     return outcome;
 }
 
@@ -49,6 +51,7 @@ Outcome FedBytes(const std::vector<std::string>& input, std::string_view fileNam
     run.FeedBytes(bytes);
     run.Finish();
     outcome.errors = run.ErrorCount();
+    outcome.leftOut = run.LeftOut();
     return outcome;
 }
 
@@ -65,6 +68,7 @@ Outcome RunLines(const std::vector<std::string>& input, std::string_view fileNam
         EXPECT_EQ(bytes.lines, lines.lines) << "fed as bytes";
         EXPECT_EQ(bytes.errors, lines.errors) << "fed as bytes";
         EXPECT_EQ(bytes.failures, lines.failures) << "fed as bytes";
+        EXPECT_EQ(bytes.leftOut, lines.leftOut) << "fed as bytes";
     }
     return lines;
 }
@@ -97,6 +101,8 @@ TEST(ConversionRunTest, WorkedExample) {
     EXPECT_EQ(outcome.errors, 1u);
     EXPECT_EQ(outcome.failures, (std::vector<std::pair<std::size_t, std::string>>{
                                     {5u, "'49.0x' ist kein g\xFCltiger Gleitkommawert"}}));
+    // Line 3 lies outside the box, line 6 is an event; the failed line 5 is no left-out one.
+    EXPECT_EQ(outcome.leftOut, (LeftOutCounts{1, 1, 0, 0}));
 }
 
 TEST(ConversionRunTest, TheDialectComesFromTheFileName) {
@@ -216,6 +222,159 @@ TEST(ConversionRunTest, TypeWordsAreComparedWithCasePerDialect) {
         RunLines({Record("1", "1", "Multi"), Record("1", "1", "Traditional"), Record("1", "1", "Event")},
                  "gc.db", onlyMulti);
     EXPECT_EQ(outcome.lines.size(), 1u);
+}
+
+TEST(ConversionRunTest, OtherTypesAreThoseNoWordOfTheKindNames) {
+    const struct {
+        const char* type;
+        const char* file;
+        bool keepTraditional, keepOther, kept;
+    } cases[] = {
+        {"Earthcache", "gc.db", true, false, false},
+        {"Earthcache", "gc.db", true, true, true},
+        {"Mystery Cache", "gc.db", true, true, true},
+        {"Lab Cache", "gc.db", true, true, true},
+        {"Tra", "gc.db", true, true, true},            // shorter than a word
+        {"", "gc.db", true, true, true},               // no code at all
+        {"normal", "gc.db", true, true, true},         // a word of the other kind
+        {"Normal", "nc.db", true, true, true},         // the same, the other way round
+        {"Traditional", "gc.db", false, true, false},  // a word: its own switch decides
+        {"normal", "nc.db", false, true, false},
+        {"letterbox", "nc.db", true, true, true},
+        {"Earthcache", "west.db", true, true, false},  // kind None: nothing
+    };
+    for (const auto& c : cases) {
+        FilterSettings settings;
+        settings.KeepTraditional = c.keepTraditional;
+        settings.KeepOther = c.keepOther;
+        const Outcome outcome = RunLines({Record("49", "8", c.type)}, c.file, settings);
+        EXPECT_EQ(outcome.lines.size(), c.kept ? 1u : 0u) << c.type << " in " << c.file;
+        EXPECT_EQ(outcome.errors, 0u);
+        const bool counted = !c.kept && std::string_view(c.file) != "west.db";
+        EXPECT_EQ(outcome.leftOut, (LeftOutCounts{0, counted ? 1u : 0u, 0, 0})) << c.type;
+    }
+}
+
+// Records with these waypoint IDs ("\"\"": the field is empty; "-": the line
+// ends before it), all of a kept type inside the box unless said.
+std::vector<std::string> WithIds(std::initializer_list<const char*> ids) {
+    std::vector<std::string> lines;
+    for (const std::string_view id : ids) {
+        if (id == "-") {
+            lines.push_back("1,T,o,1,1,49,8,Multi,Large");
+        } else if (id.starts_with("event:")) {
+            lines.push_back("1,T,o,1,1,49,8,Event,Large," + std::string(id.substr(6)));
+        } else if (id.starts_with("bad:")) {
+            lines.push_back("1,T,o,1,1,4x9,8,Multi,Large," + std::string(id.substr(4)));
+        } else {
+            lines.push_back("1,T,o,1,1,49,8,Multi,Large," + std::string(id));
+        }
+    }
+    return lines;
+}
+
+TEST(ConversionRunTest, EachCacheOnceLeavesOutAnIdAlreadyConverted) {
+    FilterSettings once;
+    once.EachCacheOnce = true;
+    once.AddCacheType = once.AddCacheSize = once.AddText = false;
+    FilterSettings noEvents = once;
+    noEvents.KeepEvent = false;
+    FilterSettings noWaypoint = once;
+    noWaypoint.AddWaypointId = false;
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        FilterSettings settings;
+        std::vector<std::string> output;
+        std::size_t errors, repeats;
+    } cases[] = {
+        {"repeats within a run",
+         WithIds({"GC1", "GC2", "GC1", "GC1", "gc2"}),
+         once,
+         {"8.0000000,49.0000000,\"GC1;\"", "8.0000000,49.0000000,\"GC2;\"",
+          "8.0000000,49.0000000,\"gc2;\""},  // IDs are compared byte for byte
+         0,
+         2},
+        {"no ID is never a repeat; a missing one still fails the comment",
+         WithIds({"\"\"", "\"\"", "-", "-"}),
+         once,
+         {"8.0000000,49.0000000,\";\"", "8.0000000,49.0000000,\";\""},
+         2,
+         0},
+        {"only a converted record counts: not one left out by type, not a failed one",
+         WithIds({"event:GC7", "bad:GC7", "GC7", "GC7"}),
+         noEvents,
+         {"8.0000000,49.0000000,\"GC7;\""},
+         1,
+         1},
+        {"the ID is read for knowing a cache again though the comment has none",
+         WithIds({"GC3", "GC3", "GC4"}),
+         noWaypoint,
+         {"8.0000000,49.0000000,\"\"", "8.0000000,49.0000000,\"\""},
+         0,
+         1},
+        {"off: every record converts", WithIds({"GC1", "GC1"}), FilterSettings{}, {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = RunLines(c.lines, "GC.db", c.settings);
+        if (c.settings.EachCacheOnce) EXPECT_EQ(outcome.lines, c.output) << c.what;
+        if (!c.settings.EachCacheOnce) EXPECT_EQ(outcome.lines.size(), 2u) << c.what;
+        EXPECT_EQ(outcome.errors, c.errors) << c.what;
+        EXPECT_EQ(outcome.leftOut.repeats, c.repeats) << c.what;
+    }
+}
+
+TEST(ConversionRunTest, TheOutputsIdsAreKnownToLaterRunsWhetherOrNotTheyLeaveRepeatsOut) {
+    SeenWaypoints seen;
+    const std::vector<std::string> first = WithIds({"GC1", "GC2", "GC1"});
+    std::vector<std::string_view> views(first.begin(), first.end());
+    // A run with the switch off remembers what it converts, and converts repeats.
+    const RunResult off = ConversionRun(views, "GC.db", FilterSettings{}, {}, {}, &seen);
+    EXPECT_EQ(off.OutputLines.size(), 3u);
+    EXPECT_EQ(seen.Size(), 2u);
+
+    FilterSettings once;
+    once.EachCacheOnce = true;
+    const std::vector<std::string> second = WithIds({"GC2", "GC3", "GC3"});
+    views.assign(second.begin(), second.end());
+    const RunResult on = ConversionRun(views, "GC.db", once, {}, {}, &seen);
+    ASSERT_EQ(on.OutputLines.size(), 1u);
+    EXPECT_NE(on.OutputLines[0].find("GC3"), std::string::npos);
+    EXPECT_EQ(on.LeftOut, (LeftOutCounts{0, 0, 0, 2}));
+    EXPECT_EQ(seen.Size(), 3u);
+}
+
+TEST(ConversionRunTest, AStatusThatIsSkippedLeavesTheRecordOutBeforeAnyStep) {
+    // A cache as a GPX reader hands it over: bad coordinates, every status.
+    const std::string_view lat = "4x9", lon = "8", type = "Multi-cache", id = "GC1";
+    CacheRecord record;
+    const CacheRecord::Views views{"Text", lat, lon, type, "Large", id};
+    const struct {
+        std::uint8_t status;
+        bool skipArchived, skipDisabled, skipFound;
+        bool leftOut;
+    } cases[] = {
+        {0, true, true, true, false},
+        {kCacheArchived, true, false, false, true},
+        {kCacheArchived, false, true, true, false},
+        {kCacheDisabled, false, true, false, true},
+        {kCacheFound, false, false, true, true},
+        {kCacheFound | kCacheDisabled, true, false, false, false},
+        {kCacheFound | kCacheDisabled, false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        FilterSettings settings;
+        settings.SkipArchived = c.skipArchived;
+        settings.SkipDisabled = c.skipDisabled;
+        settings.SkipFound = c.skipFound;
+        ConversionRunner run("x.gpx", settings, {});
+        run.SetSourceKind(SourceKind::GC);
+        record.Assign(views, 0x3F, c.status);
+        run.FeedRecord(record, 7);
+        // Left out, it is no error; kept, its coordinates fail it.
+        EXPECT_EQ(run.LeftOut().status, c.leftOut ? 1u : 0u) << int(c.status);
+        EXPECT_EQ(run.ErrorCount(), c.leftOut ? 0u : 1u) << int(c.status);
+    }
 }
 
 TEST(ConversionRunTest, CommentParts) {

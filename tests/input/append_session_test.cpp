@@ -155,6 +155,38 @@ TEST_F(AppendSessionTest, ARefusedFileGivesNoLineAndNoFailure) {
     EXPECT_NE(Convert("<!DOCTYPE gpx><gpx/>").refusal.find("Dokumenttypdeklaration"), std::string::npos);
 }
 
+// What a refused file converted is not remembered as converted: the output
+// does not hold it. Each kind, refused late, read in pieces and whole.
+TEST_F(AppendSessionTest, ARefusedFileLeavesTheKnownCachesAsTheyWere) {
+    const std::string archive = Archive({{"a.gpx", gpx_}, {"b.gpx", "<gpx>"}});
+    for (const std::string& refused : {gpx_ + "<gpx/>", archive}) {
+        for (const bool whole : {false, true}) {
+            SeenWaypoints seen;
+            seen.Insert("GC-before");
+            AppendSession session("x.gpx", "x.gpx", FilterSettings{}, {}, {}, &seen);
+            EXPECT_THROW(
+                whole ? session.Read(MemoryBytes(refused)) : (session.Feed(refused), session.Finish()),
+                RefusedFile);
+            EXPECT_EQ(seen.Size(), 1u);
+            EXPECT_TRUE(seen.Contains("GC-before"));
+        }
+    }
+    // Read whole, its caches are known, and with EachCacheOnce a second read gives nothing.
+    SeenWaypoints seen;
+    FilterSettings once;
+    once.EachCacheOnce = true;
+    std::size_t lines = 0;
+    for (int i = 0; i < 2; ++i) {
+        AppendSession session("x.gpx", "x.gpx", once, {[&](std::string_view) { ++lines; }, {}, {}}, {},
+                              &seen);
+        session.Feed(gpx_);
+        session.Finish();
+        EXPECT_EQ(session.LeftOut().repeats, i == 0 ? 0u : lines);
+    }
+    EXPECT_GT(lines, 0u);
+    EXPECT_EQ(seen.Size(), lines);
+}
+
 TEST_F(AppendSessionTest, ManyDocumentsInARowAreRefusedAtTheSecond) {
     std::string many;
     for (int i = 0; i < 200000; ++i) many += "<gpx/>\n";

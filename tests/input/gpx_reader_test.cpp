@@ -89,6 +89,44 @@ TEST(GpxReaderTest, WhatAWaypointLacksIsMissingAndEmptyIsNot) {
                                                {3, {"xyz", " 1 ", "", "-", "-", "A B C D"}}}));
 }
 
+// The status bits of each cache of a document, in order.
+std::vector<int> Statuses(std::string_view gpx) {
+    std::vector<int> statuses;
+    GpxReader reader([&](const CacheRecord& record, std::size_t) { statuses.push_back(record.Status()); });
+    reader.Feed(gpx);
+    reader.Finish();
+    return statuses;
+}
+
+TEST(GpxReaderTest, TheStatusComesFromTheCachesAttributesAndTheWaypointsSymbol) {
+    const struct {
+        const char* waypoint;  // inside <wpt>, the cache element's prefix c:
+        int status;
+    } cases[] = {
+        {"<c:cache/>", 0},
+        {"<c:cache archived='True' available='False'/>", kCacheArchived | kCacheDisabled},
+        {"<c:cache archived='true' available='FALSE'/>", kCacheArchived | kCacheDisabled},
+        {"<c:cache archived='False' available='True'/>", 0},
+        {"<c:cache archived=' True' available='no'/>", 0},  // as written, or not at all
+        {"<sym>Geocache Found</sym><c:cache/>", kCacheFound},
+        {"<c:cache/><sym>\n  Geocache Found </sym>", kCacheFound},
+        {"<sym>Geocache</sym><sym>Geocache Found</sym><c:cache/>", 0},  // the first counts
+        {"<sym>geocache found</sym><c:cache/>", 0},
+        {"<sym>Geocache Found, twice: Geocache Found Geocache Found Geocache Found Geocache</sym><c:cache/>",
+         0},
+        {"<sym><b/>Geocache Found</sym><c:cache/>", kCacheFound},
+        // Only the waypoint's own symbol, and only the first cache element.
+        {"<extensions><sym>Geocache Found</sym><c:cache/></extensions>", 0},
+        {"<c:cache/><c:cache archived='True'/>", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string gpx = std::string("<gpx xmlns:c='http://www.groundspeak.com/cache/1/0/1'><wpt>") +
+                                c.waypoint + "</wpt><wpt><c:cache/></wpt></gpx>";
+        // The next cache starts afresh.
+        EXPECT_EQ(Statuses(gpx), (std::vector<int>{c.status, 0})) << c.waypoint;
+    }
+}
+
 TEST(GpxReaderTest, KeepsOfAFieldOnlyWhatTheRunCanUse) {
     // A cut field is still present, an empty one still empty, and a
     // character is not cut in its middle.

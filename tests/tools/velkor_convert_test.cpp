@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -332,6 +333,132 @@ TEST_F(ConvertToolTest, AFailedWriteLeavesTheOldFile) {
         EXPECT_EQ(Bytes(Path("out.asc")), "OLD");
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no partial file left
     }
+}
+
+// The comments of a POI file's lines, the box and the comment's
+// parts chosen so that each line names its cache: "ID;TEXT".
+std::vector<std::string> Comments(const std::string& poi) {
+    std::vector<std::string> comments;
+    for (std::size_t at = 0; at < poi.size();) {
+        const std::size_t end = poi.find("\r\n", at);
+        const std::string line = poi.substr(at, end - at);
+        const std::size_t quote = line.find('"');
+        comments.push_back(line.substr(quote + 1, line.size() - quote - 2));
+        at = end == std::string::npos ? poi.size() : end + 2;
+    }
+    return comments;
+}
+
+// Two overlapping pocket queries: one cache of each of the 19 types,
+// archived, disabled and found caches, caches without an ID.
+TEST_F(ConvertToolTest, ChoosingCachesFromTwoPocketQueries) {
+    const QString a = kData + "/gpx/choosing_a.gpx", b = kData + "/gpx/choosing_b.gpx";
+    const std::vector<std::string> sixTypes = {"GC01;T01", "GC02;T02", "GC03;T03",
+                                               "GC04;T04", "GC05;T05", "GC06;T06"};
+    const std::vector<std::string> otherTypes = {"GC07;T07", "GC08;T08", "GC09;T09", "GC10;T10", "GC11;T11",
+                                                 "GC12;T12", "GC13;T13", "GC14;T14", "GC15;T15", "GC16;T16",
+                                                 "GC17;T17", "GC18;T18", "GC19;T19"};
+    const auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const std::vector<std::string> statusA = {"GCA;Archived", "GCD;Disabled", "GCF;Found"};
+    const std::vector<std::string> noId = {";No ID"};
+    const std::vector<std::string> fromB = {"GC01;T01 again", "GCF;Found again", ";No ID again", "GCB1;New"};
+    const struct {
+        QStringList options;
+        std::vector<std::string> comments;
+        const char* leftOut;  // the summary's second line
+    } cases[] = {
+        // As today: the six types, every status, each repeat.
+        {{}, join({sixTypes, statusA, noId, fromB}), "Left out: 15 by type\n"},
+        {{"--types", "all"},
+         join({sixTypes,
+               otherTypes,
+               statusA,
+               {"GCL;Lab found"},
+               noId,
+               {"GC01;T01 again", "GC15;T15 again", "GCF;Found again", ";No ID again", "GCB1;New"}}),
+         ""},
+        {{"--types", "other"},
+         join({otherTypes, {"GCL;Lab found"}, {"GC15;T15 again"}}),
+         "Left out: 14 by type\n"},
+        {{"--skip", "archived"},
+         join({sixTypes, {"GCD;Disabled", "GCF;Found"}, noId, fromB}),
+         "Left out: 14 by type, 2 by status\n"},
+        {{"--skip", "disabled"},
+         join({sixTypes, {"GCF;Found"}, noId, fromB}),
+         "Left out: 15 by type, 2 by status\n"},
+        {{"--skip", "found"},
+         join({sixTypes,
+               {"GCA;Archived", "GCD;Disabled"},
+               noId,
+               {"GC01;T01 again", ";No ID again", "GCB1;New"}}),
+         "Left out: 14 by type, 3 by status\n"},
+        // A cache without an ID is never a repeat.
+        {{"--unique"},
+         join({sixTypes, statusA, noId, {";No ID again", "GCB1;New"}}),
+         "Left out: 15 by type, 2 as repeats\n"},
+        {{"--types", "all", "--skip", "archived,disabled,found", "--unique"},
+         join({sixTypes, otherTypes, noId, {";No ID again", "GCB1;New"}}),
+         "Left out: 5 by status, 2 as repeats\n"},
+        // The box leaves out before the type and the repeat: b's first cache lies outside.
+        {{"--lon-max", "8.3", "--unique"},
+         join({sixTypes, statusA, noId, {";No ID again", "GCB1;New"}}),
+         "Left out: 1 by the box, 15 by type, 1 as repeats\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run =
+            Convert(QStringList{"--comment", "waypoint,text"} + c.options + QStringList{a, b});
+        const std::string what = c.options.join(' ').toStdString();
+        EXPECT_EQ(run.status, 0) << what;
+        EXPECT_EQ(Comments(run.out), c.comments) << what;
+        const std::string summary = run.err.substr(run.err.find('\n') + 1);
+        EXPECT_EQ(summary, c.leftOut) << what;
+        // The same files as successive --append runs give the same bytes,
+        // but for repeats, which no run knows from the one before.
+        if (c.options.contains("--unique")) continue;
+        Put(Path("out.asc"), "");
+        Convert(QStringList{"-q", "--comment", "waypoint,text", "-o", Path("out.asc"), "--append"} +
+                c.options + QStringList{a});
+        Convert(QStringList{"-q", "--comment", "waypoint,text", "-o", Path("out.asc"), "--append"} +
+                c.options + QStringList{b});
+        EXPECT_EQ(Bytes(Path("out.asc")), run.out) << what;
+    }
+}
+
+TEST_F(ConvertToolTest, SeveralFilesAreOneRunThatARefusedFileRefusesWhole) {
+    Put(Path("GC_a.db"), "1,T,o,1,1,49,8,Multi,Large,GC1\r\n1,T,o,1,1,4x9,8,Multi,Large,GC2\r\n");
+    Put(Path("NC_b.db"), "1,N,o,1,1,50,7,multi,large,N1\r\n1,N,o,1,1,50,7,multi,large,GC1\r\n");
+    // Each file's own dialect; failures named by their file; one summary over all.
+    ToolRun run =
+        Convert({"--errors", "--unique", "--comment", "waypoint", Path("GC_a.db"), "-", Path("NC_b.db")},
+                "1,S,o,1,1,51,6,Multi,Large,GC1\r\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "8.0000000,49.0000000,\"GC1;\"\r\n7.0000000,50.0000000,\"N1;\"\r\n");
+    const std::string a = Path("GC_a.db").toStdString();
+    EXPECT_EQ(
+        run.err,
+        a + ":2: '4x9' ist kein g\u00fcltiger Gleitkommawert\n"
+            "velkor-convert: '-' starts with neither GC nor NC, so no record is converted (see --name)\n"
+            "Records: 2  Size: 57  Errors: 1\nLeft out: 1 as repeats\n");
+    // --name names every file, standard input included.
+    run = Convert({"-q", "--name", "GC_x", "--comment", "waypoint", Path("GC_a.db"), "-"},
+                  "1,S,o,1,1,51,6,Multi,Large,GC9\r\n");
+    EXPECT_EQ(run.out, "8.0000000,49.0000000,\"GC1;\"\r\n6.0000000,51.0000000,\"GC9;\"\r\n");
+
+    // A refused file after good ones: nothing is written, to a file or to standard output.
+    Put(Path("out.asc"), "OLD");
+    const QString truncated = kData + "/gpx/truncated.gpx";
+    for (const QStringList& output : {QStringList{"-o", Path("out.asc")}, QStringList{}}) {
+        run = Convert(output + QStringList{Path("GC_a.db"), kData + "/gpx/choosing_a.gpx", truncated});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("truncated.gpx ist keine g\u00fcltige GPX-Datei"), std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(Bytes(Path("out.asc")), "OLD");
 }
 
 }  // namespace
