@@ -51,6 +51,8 @@ constexpr ControlPlace kPanel{"Panel1", 8, 16, 705, 313};
 constexpr ControlPlace kBottomAnchored[] = {
     {"Button1", 16, 506, 75, 25},    {"Button2", 112, 506, 75, 25},    {"Button3", 208, 506, 75, 25},
     {"GroupBox1", 8, 336, 573, 163}, {"GroupBox7", 600, 336, 113, 89},
+    // Beyond the design: in the free corner under the status and beside the buttons.
+    {"GroupBox8", 590, 432, 123, 99},  {"Label11", 296, 504, 288, 28},
 };
 
 // The design's labels between the bound boxes are 15 pixels high; with the
@@ -224,6 +226,8 @@ void TForm1::BuildControls() {
     }
     Edit5->SetKeyPressHandler([this](NumberEdit& edit, char& key) { Edit5KeyPress(edit, key); });
 
+    BuildChoosingControls();
+
     OpenDialog1.filters = {"GeoCache Database (GC*.db)", "NaviCache Databease (NC*.db)",
                            "All Cache Databases (*.db)", "GPX Files (*.gpx *.zip)"};
     OpenDialog1.defaultSuffix = "db";
@@ -234,10 +238,33 @@ void TForm1::BuildControls() {
     PlaceBottomAnchored(0);
 }
 
+void TForm1::BuildChoosingControls() {
+    GroupBox8 = Named(new CaptionGroupBox("Caches", this), "GroupBox8");
+    CheckBox11 = NewCheckBox("Other types", GroupBox8, "CheckBox11", 8, 16, 112, kInitial.KeepOther);
+    CheckBox12 = NewCheckBox("Skip archived", GroupBox8, "CheckBox12", 8, 32, 112, kInitial.SkipArchived);
+    CheckBox13 = NewCheckBox("Skip disabled", GroupBox8, "CheckBox13", 8, 48, 112, kInitial.SkipDisabled);
+    CheckBox14 = NewCheckBox("Skip found", GroupBox8, "CheckBox14", 8, 64, 112, kInitial.SkipFound);
+    CheckBox15 = NewCheckBox("Each cache once", GroupBox8, "CheckBox15", 8, 80, 112, kInitial.EachCacheOnce);
+    CheckBox11->setToolTip("Keep caches of every type that is none of the six (Earthcache, Wherigo, Lab ...)");
+    CheckBox12->setToolTip("Leave out caches a GPX file marks archived");
+    CheckBox13->setToolTip("Leave out caches a GPX file marks not available");
+    CheckBox14->setToolTip("Leave out caches whose GPX symbol is \"Geocache Found\"");
+    CheckBox15->setToolTip("Leave out a cache whose waypoint ID is in the output already");
+    Label11 = Named(new QLabel(this), "Label11");
+    Label11->setWordWrap(true);
+    Label11->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A hand-emptied output pane holds no cache any more.
+    connect(Memo2, &QsciScintilla::textChanged, this, [this] {
+        if (Memo2->length() == 0) seenInOutput_.Clear();
+    });
+}
+
 void TForm1::SetTabOrder() {
-    const QWidget* order[] = {Button1,    Button2,   Button3,   Memo2,     Memo1,     CheckBox1, CheckBox2,
-                              CheckBox3,  CheckBox4, CheckBox5, CheckBox6, CheckBox7, CheckBox8, CheckBox9,
-                              CheckBox10, Edit5,     Edit1,     Edit2,     Edit3,     Edit4};
+    const QWidget* order[] = {Button1,    Button2,    Button3,    Memo2,      Memo1,     CheckBox1,
+                              CheckBox2,  CheckBox3,  CheckBox4,  CheckBox5,  CheckBox6, CheckBox7,
+                              CheckBox8,  CheckBox9,  CheckBox10, Edit5,      Edit1,     Edit2,
+                              Edit3,      Edit4,      CheckBox11, CheckBox12, CheckBox13, CheckBox14,
+                              CheckBox15};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
@@ -285,6 +312,11 @@ FilterSettings TForm1::CurrentFilterSettings() const {
     settings.AddCacheType = CheckBox8->isChecked();
     settings.AddCacheSize = CheckBox9->isChecked();
     settings.AddText = CheckBox10->isChecked();
+    settings.KeepOther = CheckBox11->isChecked();
+    settings.SkipArchived = CheckBox12->isChecked();
+    settings.SkipDisabled = CheckBox13->isChecked();
+    settings.SkipFound = CheckBox14->isChecked();
+    settings.EachCacheOnce = CheckBox15->isChecked();
     return settings;
 }
 
@@ -337,10 +369,12 @@ void TForm1::Button2Click() {
     // into the pane in one insertion, exactly as one AppendLine each would.
     OutputText output;
     output.Continue(outputPane.WholeText());
+    if (outputPane.WholeText().empty()) seenInOutput_.Clear();
     SessionSinks sinks;
     sinks.line = [&](std::string_view line) { output.AppendLine(line); };
     AppendSession session(QFile::encodeName(OpenDialog1.fileName).toStdString(),
-                          ToCodePage(OpenDialog1.fileName), CurrentFilterSettings(), sinks);
+                          ToCodePage(OpenDialog1.fileName), CurrentFilterSettings(), sinks, {},
+                          &seenInOutput_);
     try {
         // The pane's text is an export's bytes with CR LF breaks and no NUL
         // (the lines are the pane's lines), GPX as its characters in UTF-8,
@@ -360,14 +394,15 @@ void TForm1::Button2Click() {
         throw;
     }
     outputPane.AppendBytes(output.Pending());
-    ShowStatus(ComputeStatusFigures(output, session.ErrorCount()));
+    ShowStatus(ComputeStatusFigures(output, session.ErrorCount()), session.LeftOut());
 }
 
-void TForm1::ShowStatus(const StatusFigures& figures) {
+void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut) {
     Label8->setText(QString::number(figures.records));
     Label9->setText(QString::number(figures.size));
     Label10->setText(QString::number(figures.errors));
     for (QLabel* figure : {Label8, Label9, Label10}) figure->adjustSize();
+    Label11->setText(QString::fromLatin1(LeftOutLine(leftOut)));
 }
 
 void TForm1::Button3Click() {

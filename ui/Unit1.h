@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "conversion/conversion_run.h"
+#include "conversion/seen_waypoints.h"
 #include "conversion/status_figures.h"
 #include "io/export_file.h"
 #include "ui/file_dialogs.h"
@@ -69,7 +70,8 @@ private:
     void SetTabOrder();
     void PlaceBottomAnchored(int shift);
     void FormShow();
-    void ShowStatus(const StatusFigures& figures);
+    void BuildChoosingControls();
+    void ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut);
 
     // Keystroke filters and leave checks of the number boxes.
     void Edit1KeyPress(NumberEdit& box, char& key);
@@ -92,6 +94,13 @@ private:
     QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox8,
         *CheckBox9, *CheckBox10;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
+    // Beyond the design, where they move none of its controls: the caches
+    // chosen beyond the six types (GroupBox8: CheckBox11 other types,
+    // CheckBox12 to CheckBox14 the statuses skipped, CheckBox15 each cache
+    // once), and what the last Append left out (Label11).
+    QGroupBox* GroupBox8;
+    QCheckBox *CheckBox11, *CheckBox12, *CheckBox13, *CheckBox14, *CheckBox15;
+    QLabel* Label11;
     FileDialogState OpenDialog1;
     FileDialogState SaveDialog1;
 
@@ -101,6 +110,9 @@ private:
     // Read loaded an archive: the input pane shows its GPX files, each under
     // its name, and Append converts them file by file.
     bool paneShowsArchive_ = false;
+    // The waypoint IDs converted into the output pane since it was last
+    // empty, whether or not Each cache once was on.
+    SeenWaypoints seenInOutput_;
 };
 
 }  // namespace velkor

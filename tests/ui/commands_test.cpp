@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -378,6 +379,86 @@ TEST_F(CommandsTest, GpxAndPocketQueriesConvertAsTheExportOfTheirCaches) {
     EXPECT_TRUE(shown->text.endsWith("no_gpx.zip enth\u00e4lt keine GPX-Datei."))
         << shown->text.toStdString();
     EXPECT_EQ(Input(), input);
+}
+
+// Two overlapping pocket queries, Appended one after the other with every
+// setting of the switches that choose caches, give what velkor-convert gives
+// for both files in one run.
+TEST_F(CommandsTest, ChoosingCachesGivesTheBatchConvertersBytes) {
+    const QString a = QString(VELKOR_TEST_DATA) + "/gpx/choosing_a.gpx";
+    const QString b = QString(VELKOR_TEST_DATA) + "/gpx/choosing_b.gpx";
+    const struct {
+        const char* name;
+        const char* option;
+    } switches[] = {{"CheckBox11", "--types=all"},
+                    {"CheckBox12", "--skip=archived"},
+                    {"CheckBox13", "--skip=disabled"},
+                    {"CheckBox14", "--skip=found"},
+                    {"CheckBox15", "--unique"}};
+    for (int combination = 0; combination < 32; ++combination) {
+        QStringList options = {"-q"};
+        QStringList skipped;
+        for (int i = 0; i < 5; ++i) {
+            const bool on = (combination >> i) & 1;
+            Control<QCheckBox>(switches[i].name)->setChecked(on);
+            if (!on) continue;
+            const QString option = switches[i].option;
+            if (option.startsWith("--skip=")) {
+                skipped << option.mid(7);
+            } else {
+                options << option;
+            }
+        }
+        if (!skipped.isEmpty()) options << "--skip" << skipped.join(',');
+        SCOPED_TRACE(options.join(' ').toStdString());
+        TextPane(*OutputPane()).ReplaceText("");  // a new output knows no cache
+        for (const QString& file : {a, b}) {
+            form->OpenFromOutside(QFile::encodeName(file).toStdString());
+            AppendButton()->click();
+        }
+        QProcess convert;
+        convert.start(VELKOR_CONVERT, options + QStringList{a, b});
+        ASSERT_TRUE(convert.waitForFinished(60000));
+        EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString());
+    }
+}
+
+TEST_F(CommandsTest, TheOutputKnowsItsCachesUntilItIsEmptied) {
+    const QString a = QString(VELKOR_TEST_DATA) + "/gpx/choosing_a.gpx";
+    form->OpenFromOutside(QFile::encodeName(a).toStdString());
+    // Appended while the switch is off, the caches are still known later.
+    AppendButton()->click();
+    const std::string once = Output();
+    EXPECT_EQ(Control<QLabel>("Label11")->text(), "Left out: 14 by type");
+    Control<QCheckBox>("CheckBox15")->setChecked(true);
+    AppendButton()->click();
+    // The cache without an ID is never a repeat.
+    const std::string noId = "8.2400000,48.2400000,\";Trad;Regu;No ID\"\r\n";
+    EXPECT_EQ(Output(), once + noId);
+    EXPECT_EQ(Figures(), QString("11 %1 0").arg(once.size() + noId.size()));
+    EXPECT_EQ(Control<QLabel>("Label11")->text(), "Left out: 14 by type, 9 as repeats");
+    const QString label = Control<QLabel>("Label11")->text();
+
+    // Write does not empty the output; a refused file changes nothing.
+    ChooseFile(dir.filePath("out.asc"));
+    WriteButton()->click();
+    TextPane(*InputPane()).ReplaceText(Input().substr(0, 3000));
+    auto shown = std::make_shared<ShownError>();
+    auto box = ExpectErrorBox(shown);
+    AppendButton()->click();
+    ASSERT_TRUE(box->Finished());
+    EXPECT_EQ(Control<QLabel>("Label11")->text(), label);
+    form->OpenFromOutside(QFile::encodeName(a).toStdString());
+    AppendButton()->click();
+    EXPECT_EQ(Output(), once + noId + noId);
+
+    // Emptied by hand, as a user empties it, the output knows no cache.
+    OutputPane()->setFocus();
+    QTest::keyClick(OutputPane(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(OutputPane(), Qt::Key_Delete);
+    ASSERT_EQ(Output(), "");
+    AppendButton()->click();
+    EXPECT_EQ(Output(), once);
 }
 
 // One local file dropped anywhere on the window is read; several files, or

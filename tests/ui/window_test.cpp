@@ -77,6 +77,42 @@ TEST_F(WindowTest, StartsWithTheDesignedControls) {
     EXPECT_EQ(Control<QFrame>("Panel1")->geometry(), QRect(8, 16, 705, 313));
     EXPECT_EQ(InputGroup()->height(), 152);
     EXPECT_EQ(QApplication::focusWidget(), ReadButton());
+
+    // Beyond the design, all off: what was always converted still is.
+    const char* choosing[] = {"Other types", "Skip archived", "Skip disabled", "Skip found", "Each cache once"};
+    for (int i = 0; i < 5; ++i) {
+        const auto* box = Control<QCheckBox>(qPrintable(QString("CheckBox%1").arg(11 + i)));
+        EXPECT_EQ(box->text(), choosing[i]);
+        EXPECT_FALSE(box->isChecked());
+    }
+    EXPECT_EQ(Control<QGroupBox>("GroupBox8")->title(), "Caches");
+    EXPECT_EQ(Control<QLabel>("Label11")->text(), "");
+}
+
+// The controls beyond the design lie inside the window, each whole, and
+// cover none of the design's, however the window is sized.
+TEST_F(WindowTest, NewControlsCoverNoneOfTheDesigns) {
+    for (const QSize size : {QSize(TForm1::kClientWidth, TForm1::kClientHeight),
+                             QSize(TForm1::kClientWidth + 200, TForm1::kClientHeight + 150)}) {
+        form->resize(size);
+        QApplication::processEvents();
+        for (const char* name : {"GroupBox8", "Label11"}) {
+            const QWidget* added = Control(name);
+            EXPECT_TRUE(form->rect().contains(added->geometry())) << name;
+            for (const QWidget* other : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other == added || other->objectName().isEmpty() || !other->isVisible()) continue;
+                EXPECT_FALSE(added->geometry().intersects(other->geometry()))
+                    << name << " covers " << other->objectName().toStdString();
+            }
+        }
+        // Each caption fits its group: inside its frame, below its title.
+        for (int i = 11; i <= 15; ++i) {
+            const auto* box = Control<QCheckBox>(qPrintable(QString("CheckBox%1").arg(i)));
+            const QRect inside = box->parentWidget()->rect().adjusted(2, box->fontMetrics().height(), -2, -2);
+            EXPECT_TRUE(inside.contains(box->geometry())) << i;
+            EXPECT_LE(box->sizeHint().width(), box->width()) << i;
+        }
+    }
 }
 
 TEST_F(WindowTest, FirstShowMakesTheFullStopTheSeparatorForGood) {
@@ -98,13 +134,15 @@ TEST_F(WindowTest, TabOrderRunsThroughEveryControlAndBack) {
     const char* expected[] = {"Button2",   "Button3",   "Memo2",     "Memo1",      "CheckBox1",
                               "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5",  "CheckBox6",
                               "CheckBox7", "CheckBox8", "CheckBox9", "CheckBox10", "Edit5",
-                              "Edit1",     "Edit2",     "Edit3",     "Edit4",      "Button1"};
+                              "Edit1",     "Edit2",     "Edit3",     "Edit4",      "CheckBox11",
+                              "CheckBox12", "CheckBox13", "CheckBox14", "CheckBox15", "Button1"};
     for (const char* name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget()->objectName(), name);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), "Edit4");
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "CheckBox15");
+    for (int i = 0; i < 5; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     // A box reached from the keyboard has its whole text selected.
     EXPECT_EQ(LatMaxBox()->selectedText(), "180.0");
 }
