@@ -149,6 +149,50 @@ void BM_ConversionRunStreamed(benchmark::State& state) {
 }
 BENCHMARK(BM_ConversionRunStreamed)->Unit(benchmark::kMillisecond);
 
+// The same with each cache once: every converted ID remembered and looked up.
+void BM_ConversionRunStreamedEachCacheOnce(benchmark::State& state) {
+    const Sample& sample = Export();
+    FilterSettings settings;
+    settings.EachCacheOnce = true;
+    for (auto _ : state) {
+        OutputText output;
+        ConversionRunner run("GC_bench.db", settings, [&](std::string_view line) { output.AppendLine(line); });
+        run.FeedBytes(sample.text);
+        run.Finish();
+        benchmark::DoNotOptimize(output.Pending().data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * sample.lines.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample.bytes));
+}
+BENCHMARK(BM_ConversionRunStreamedEachCacheOnce)->Unit(benchmark::kMillisecond);
+
+// The IDs of a million caches, as geocaching.com writes them ("GC" and
+// base 31): the memory they take, as bytes per ID and against their own bytes.
+void BM_SeenWaypointsMillion(benchmark::State& state) {
+    std::vector<std::string> ids;
+    std::size_t idBytes = 0;
+    for (std::uint32_t i = 0; i < 1000000; ++i) {
+        std::string id = "GC";
+        for (std::uint32_t n = i * 2654435761u % 28629151u + 4096; n != 0; n /= 31)
+            id += "0123456789ABCDEFGHJKMNPQRTVWXYZ"[n % 31];
+        idBytes += id.size();
+        ids.push_back(std::move(id));
+    }
+    std::size_t memory = 0;
+    for (auto _ : state) {
+        SeenWaypoints seen;
+        for (const std::string& id : ids) {
+            if (!seen.Contains(id)) seen.Insert(id);
+        }
+        memory = seen.MemoryBytes();
+        benchmark::DoNotOptimize(memory);
+    }
+    state.counters["bytes_per_id"] = static_cast<double>(memory) / static_cast<double>(ids.size());
+    state.counters["x_id_bytes"] = static_cast<double>(memory) / static_cast<double>(idBytes);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * ids.size()));
+}
+BENCHMARK(BM_SeenWaypointsMillion)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

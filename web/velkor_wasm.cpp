@@ -17,6 +17,7 @@
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
 #include "conversion/record_fields.h"
+#include "conversion/seen_waypoints.h"
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
 #include "input/append_session.h"
@@ -34,6 +35,8 @@ struct Session {
     std::string name;   // of the file the run reads
     std::unique_ptr<AppendSession> append;
     std::size_t errors = 0;      // of the last run that was not refused
+    LeftOutCounts leftOut;       // of the same run
+    SeenWaypoints seen;          // the waypoint IDs the output holds
     std::string refusal;         // why the file is refused (then the run converts nothing)
     std::string failures;        // "LINE: message\n" of the run under way, not yet taken
     std::vector<double> points;  // longitude, latitude of each output line, for the plot
@@ -213,7 +216,8 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
         session.failures += '\n';
     };
     session.append = std::make_unique<AppendSession>(
-        session.name, session.name, SettingsFromText(std::string_view(settings, settingsSize)), sinks);
+        session.name, session.name, SettingsFromText(std::string_view(settings, settingsSize)), sinks,
+        ExportConverterFactory(), &session.seen);
 }
 
 // The next bytes of the file, any size. 0 once the file is refused.
@@ -227,7 +231,23 @@ EMSCRIPTEN_KEEPALIVE int velkor_finish() {
     return Reading(session, [&] {
         session.append->Finish();
         session.errors = session.append->ErrorCount();
+        session.leftOut = session.append->LeftOut();
     });
+}
+
+// What the last run that was not refused left out: by the box, by type, by
+// status, as repeats (which: 0 to 3).
+EMSCRIPTEN_KEEPALIVE double velkor_left_out(int which) {
+    const LeftOutCounts& left = Current().leftOut;
+    return static_cast<double>(which == 0 ? left.box : which == 1 ? left.type : which == 2 ? left.status : left.repeats);
+}
+
+// Counts of what was left out as the summary says them; empty when none.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_left_out_line(double box, double type, double status,
+                                                           double repeats) {
+    static Kept kept;
+    const auto count = [](double value) { return static_cast<std::size_t>(value); };
+    return kept.Hand(LeftOutLine({count(box), count(type), count(status), count(repeats)}));
 }
 
 // Why the file was refused (Windows-1252), empty when it was not.
@@ -297,6 +317,8 @@ EMSCRIPTEN_KEEPALIVE double velkor_status(int which) {
 EMSCRIPTEN_KEEPALIVE void velkor_clear_output() {
     Current().output = OutputText();
     Current().append.reset();
+    Current().seen.Clear();
+    Current().leftOut = {};
 }
 
 // Makes a POI file the output (bytes, as read): Append adds to it by the
@@ -306,6 +328,9 @@ EMSCRIPTEN_KEEPALIVE void velkor_continue_output(const char* bytes, std::size_t 
     session.output = OutputText();
     session.output.Continue(std::string_view(bytes, size));
     session.append.reset();
+    // Which caches the file holds is not known: none is taken for a repeat.
+    session.seen.Clear();
+    session.leftOut = {};
 }
 
 // A bound's value as the program reads it, for the plot; NaN where the leave

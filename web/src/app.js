@@ -90,7 +90,7 @@
   // What the core's answers mean (web/velkor_wasm.cpp).
   const InputKind = Object.freeze({ undecided: -1, export: 0, gpx: 1, zip: 2 });
   const Dialect = Object.freeze({ none: -1, GC: 0, NC: 1 });
-  let inputFile = null;
+  let inputFiles = [];  // what Append converts, one after another
   let inputKind = InputKind.export;
   // What the note says of the file before it is converted; after Append it
   // says what the conversion met.
@@ -98,7 +98,7 @@
   let inputHasDialect = true;
   const kRecordSample = 64 * 1024;
   async function chooseInput(file) {
-    inputFile = file;
+    inputFiles = [file];
     // The kind is told as the conversion tells it, from as many first bytes.
     const lookahead = core._velkor_kind_lookahead();
     const head = new Uint8Array(await file.slice(0, lookahead).arrayBuffer());
@@ -144,21 +144,35 @@
     const text = inputKind === InputKind.zip ? "" : (inputKind === InputKind.gpx ? new TextDecoder("utf-8") : codePage).decode(shown);
     $("input-head").textContent = text.split(/\r\n|\r|\n/).slice(0, 12).join("\n");
   }
+  // Several files: the first is shown, and Append converts them all in order.
+  async function chooseInputs(files) {
+    if (files.length === 0) return;
+    await chooseInput(files[0]);
+    if (files.length === 1) return;
+    inputFiles = [...files];
+    inputHasDialect = true;
+    inputLabel = `${files.length} files (${inputFiles.map((f) => f.name).join(", ")})`;
+    $("input-name").textContent = `${inputLabel}: Append converts them one after another.`;
+    $("input-name").classList.toggle("warning", false);
+  }
   $("input-file").addEventListener("change", () => {
-    if ($("input-file").files.length === 1) coreReady.then(() => chooseInput($("input-file").files[0]));
+    const files = [...$("input-file").files];
+    coreReady.then(() => chooseInputs(files));
   });
   const dropZone = document.body;
   dropZone.addEventListener("dragover", (event) => {
     event.preventDefault();
-    const one = event.dataTransfer.items.length === 1 && event.dataTransfer.items[0].kind === "file";
-    event.dataTransfer.dropEffect = one ? "copy" : "none";
-    $("drop-zone").classList.toggle("over", one);
+    const items = [...event.dataTransfer.items];
+    const files = items.length > 0 && items.every((item) => item.kind === "file");
+    event.dataTransfer.dropEffect = files ? "copy" : "none";
+    $("drop-zone").classList.toggle("over", files);
   });
   dropZone.addEventListener("dragleave", () => $("drop-zone").classList.remove("over"));
   dropZone.addEventListener("drop", (event) => {
     event.preventDefault();
     $("drop-zone").classList.remove("over");
-    if (event.dataTransfer.files.length === 1) coreReady.then(() => chooseInput(event.dataTransfer.files[0]));
+    const files = [...event.dataTransfer.files];
+    coreReady.then(() => chooseInputs(files));
   });
 
   // ---- The output: bytes gathered as Blob parts, and the points to plot.
@@ -188,7 +202,7 @@
     return new Promise((resolve) => waiting.push({ type, resolve }));
   }
 
-  function takeResults(reply) {
+  function takeResults(reply, prefix = "") {
     if (reply.output.length > 0) {
       outputParts.push(reply.output);
       if (outputHead.split("\n").length < 13) {
@@ -196,7 +210,10 @@
         $("output-head").textContent = outputHead.split("\r\n").slice(0, 12).join("\n");
       }
     }
-    if (reply.failures.length > 0) $("failures").textContent += codePage.decode(reply.failures);
+    if (reply.failures.length > 0) {
+      const text = codePage.decode(reply.failures);
+      $("failures").textContent += prefix ? text.replace(/^(?=.)/gm, prefix) : text;
+    }
     if (reply.points.length > 0 && plottedCount < kMostPoints) {
       plotted.push(reply.points);
       plottedCount += reply.points.length / 2;
@@ -209,82 +226,116 @@
     $("errors").textContent = String(errors);
   }
 
+  // What an Append left out, in the core's words.
+  function showLeftOut(counts) {
+    $("left-out").textContent = codePage.decode(velkorTaken(core, core._velkor_take_left_out_line(...counts)));
+  }
+
+  // One file through the worker, as one Append of the window: its output,
+  // failures and points taken as they come (failures after prefix), the
+  // progress bar moved by progress(bytes done of this file).
+  async function appendFile(file, settings, prefix, progress) {
+    let refusal = null;
+    worker.postMessage({ type: "begin", name: file ? file.name : "", settings });
+    await workerReply("begun");
+    if (file) {
+      let done = 0;
+      const reader = file.stream().getReader();
+      // The stream's small chunks gathered into pieces of about a
+      // megabyte, one piece at a time: the worker never holds more, and
+      // the progress bar moves.
+      let gathered = [];
+      let gatheredSize = 0;
+      const inFlight = [];
+      const sentSize = [];
+      const settleOne = async () => {
+        const reply = await inFlight.shift();
+        takeResults(reply, prefix);
+        refusal = refusal || reply.refusal;
+        done += sentSize.shift();
+        progress(done);
+      };
+      const sendGathered = async () => {
+        const piece = new Uint8Array(gatheredSize);
+        let at = 0;
+        for (const part of gathered) {
+          piece.set(part, at);
+          at += part.length;
+        }
+        gathered = [];
+        gatheredSize = 0;
+        // Two pieces under way, so that the worker never waits for this page.
+        inFlight.push(workerReply("fed"));
+        worker.postMessage({ type: "feed", chunk: piece.buffer }, [piece.buffer]);
+        sentSize.push(at);
+        if (inFlight.length > 1) await settleOne();
+      };
+      while (!refusal) {
+        const { value, done: end } = await reader.read();
+        if (end) break;
+        gathered.push(value);
+        gatheredSize += value.length;
+        if (gatheredSize >= kChunk) await sendGathered();
+      }
+      if (refusal) reader.cancel();
+      else if (gatheredSize > 0) await sendGathered();
+      while (inFlight.length > 0) await settleOne();
+    }
+    worker.postMessage({ type: "finish" });
+    const reply = await workerReply("finished");
+    takeResults(reply, prefix);
+    return { refusal: refusal || reply.refusal, status: reply.status, leftOut: reply.leftOut };
+  }
+
   let running = false;
   async function append() {
     if (running || $("error-box").open) return;
     for (const box of numberBoxes) if (!checkBox(box)) return;
     running = true;
     $("append").disabled = true;
-    const name = inputFile ? inputFile.name : "";
     $("failures").textContent = "";
-    // A file that is refused converts nothing: the output goes back to this.
-    const before = { parts: outputParts.length, head: outputHead, plotted: plotted.length, count: plottedCount };
-    let refusal = null;
     // The records the Append adds, as the Records figure counts them.
     const recordsBefore = Number($("records").textContent);
+    // The settings as the leave checks read them: one byte per character.
+    const settings = latin1(settingsText());
+    // Several files are Appended one after another, as successive Appends
+    // would; the figures then count the failures of them all.
+    const files = inputFiles.length > 0 ? inputFiles : [null];
+    const total = files.reduce((sum, file) => sum + (file ? file.size : 0), 0) || 1;
+    let bytesBefore = 0;
+    let errors = 0;
+    let status = null;
+    const leftOut = [0, 0, 0, 0];
     try {
-      // The settings as the leave checks read them: one byte per character.
-      worker.postMessage({ type: "begin", name, settings: latin1(settingsText()) });
-      await workerReply("begun");
-      if (inputFile) {
-        const total = inputFile.size || 1;
-        let done = 0;
-        const reader = inputFile.stream().getReader();
-        // The stream's small chunks gathered into pieces of about a
-        // megabyte, one piece at a time: the worker never holds more, and
-        // the progress bar moves.
-        let gathered = [];
-        let gatheredSize = 0;
-        const sendGathered = async () => {
-          const piece = new Uint8Array(gatheredSize);
-          let at = 0;
-          for (const part of gathered) {
-            piece.set(part, at);
-            at += part.length;
-          }
-          gathered = [];
-          gatheredSize = 0;
-          // Two pieces under way, so that the worker never waits for this page.
-          inFlight.push(workerReply("fed"));
-          worker.postMessage({ type: "feed", chunk: piece.buffer }, [piece.buffer]);
-          sentSize.push(at);
-          if (inFlight.length > 1) await settleOne();
-        };
-        const inFlight = [];
-        const sentSize = [];
-        const settleOne = async () => {
-          const reply = await inFlight.shift();
-          takeResults(reply);
-          refusal = refusal || reply.refusal;
-          done += sentSize.shift();
-          $("progress").value = done / total;
-        };
-        while (!refusal) {
-          const { value, done: end } = await reader.read();
-          if (end) break;
-          gathered.push(value);
-          gatheredSize += value.length;
-          if (gatheredSize >= kChunk) await sendGathered();
+      for (const file of files) {
+        // A file that is refused converts nothing: the output goes back to this.
+        const before = { parts: outputParts.length, head: outputHead, plotted: plotted.length, count: plottedCount,
+          failures: $("failures").textContent };
+        const prefix = files.length > 1 ? `${file.name}:` : "";
+        const result = await appendFile(file, settings, prefix, (done) => {
+          $("progress").value = (bytesBefore + done) / total;
+        });
+        if (result.refusal) {
+          outputParts.length = before.parts;
+          outputHead = before.head;
+          $("output-head").textContent = outputHead.split("\r\n").slice(0, 12).join("\n");
+          plotted.length = before.plotted;
+          plottedCount = before.count;
+          $("failures").textContent = before.failures;
+          showError(result.refusal, null);
+          break;
         }
-        if (refusal) reader.cancel();
-        else if (gatheredSize > 0) await sendGathered();
-        while (inFlight.length > 0) await settleOne();
+        bytesBefore += file ? file.size : 0;
+        status = result.status;
+        errors += status[2];
+        result.leftOut.forEach((count, i) => {
+          leftOut[i] += count;
+        });
       }
-      worker.postMessage({ type: "finish" });
-      const reply = await workerReply("finished");
-      takeResults(reply);
-      refusal = refusal || reply.refusal;
-      if (refusal) {
-        outputParts.length = before.parts;
-        outputHead = before.head;
-        $("output-head").textContent = outputHead.split("\r\n").slice(0, 12).join("\n");
-        plotted.length = before.plotted;
-        plottedCount = before.count;
-        $("failures").textContent = "";
-        showError(refusal, null);
-      } else {
-        showStatus(reply.status);
-        tellConverted(reply.status[0] - recordsBefore, reply.status[2]);
+      if (status) {
+        showStatus([status[0], status[1], errors]);
+        showLeftOut(leftOut);
+        tellConverted(status[0] - recordsBefore, errors);
       }
       $("progress").value = 1;
       drawPlot();
@@ -298,7 +349,7 @@
   // After Append the note tells what the conversion met, so that it never
   // contradicts the figures.
   function tellConverted(added, errors) {
-    if (!inputFile || !inputHasDialect) return;
+    if (inputFiles.length === 0 || !inputHasDialect) return;
     const note = $("input-name");
     const records = `${added.toLocaleString("en")} record${added === 1 ? "" : "s"}`;
     note.textContent = `${inputLabel}: Append converted ${records}, ${errors.toLocaleString("en")} failed.`;
@@ -326,6 +377,7 @@
     plotted = [];
     plottedCount = 0;
     $("output-head").textContent = "";
+    $("left-out").textContent = "";
     drawPlot();
   });
 
@@ -379,6 +431,7 @@
     plotted = [];
     plottedCount = 0;
     showStatus([0, 1, 2].map((which) => core._velkor_status(which)));
+    $("left-out").textContent = "";
     $("input-name").textContent = `${file.name}: the output now holds this POI file; Append adds to it.`;
     drawPlot();
   }
@@ -397,11 +450,13 @@
   if ("launchQueue" in window) {
     window.launchQueue.setConsumer(async (parameters) => {
       await coreReady;
+      const inputs = [];
       for (const handle of parameters.files) {
         const file = await handle.getFile();
         if (file.name.toLowerCase().endsWith(".asc")) await continueOutput(file);
-        else await chooseInput(file);
+        else inputs.push(file);
       }
+      await chooseInputs(inputs);
     });
   }
 })();

@@ -34,6 +34,7 @@ function velkorWorkerMain(factory) {
       const read = core._velkor_finish();
       report("finished", {
         status: [0, 1, 2].map((which) => core._velkor_status(which)),
+        leftOut: [0, 1, 2, 3].map((which) => core._velkor_left_out(which)),
         refusal: read ? null : take(core._velkor_take_refusal()),
       });
     } else if (message.type === "clear") {

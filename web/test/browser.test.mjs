@@ -186,6 +186,57 @@ test("GPX files and pocket queries give velkor-convert's bytes; a refused file c
   await page.close();
 });
 
+// Two overlapping pocket queries chosen together convert in order, as
+// velkor-convert converts both, with every setting of the switches that
+// choose caches; what was left out is said as velkor-convert says it.
+test("choosing caches gives velkor-convert's bytes for every setting of its switches", async () => {
+  const { page, downloads } = await openPage();
+  const files = ["choosing_a.gpx", "choosing_b.gpx"].map((name) => path.join(data, "gpx", name));
+  const switches = [["keep-other", ["--types", "all"]], ["skip-archived", ["archived"]], ["skip-disabled", ["disabled"]],
+    ["skip-found", ["found"]], ["each-once", ["--unique"]]];
+  // The core's initial values: all five off.
+  for (const [id] of switches) assert.equal(await page.$eval(`#${id}`, (box) => box.checked), false, id);
+  for (let combination = 0; combination < 32; combination++) {
+    const args = [];
+    const skipped = [];
+    await page.reload();
+    const input = await page.$("#input-file");
+    await input.uploadFile(...files);
+    await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 files"));
+    for (const [i, [id, option]] of switches.entries()) {
+      if (!((combination >> i) & 1)) continue;
+      await page.click(`#${id}`);
+      if (option[0].startsWith("--")) args.push(...option);
+      else skipped.push(option[0]);
+    }
+    if (skipped.length > 0) args.push("--skip", skipped.join(","));
+    await appendAndWait(page);
+    const what = args.join(" ") || "defaults";
+    assert.deepEqual(await download(page, downloads), native([...args, ...files]), what);
+    const summary = spawnSync(convert, [...args, "-o", path.join(scratch, "choosing.asc"), ...files]).stderr.toString("utf8");
+    const leftOut = summary.split("\n")[1];
+    assert.equal(await page.$eval("#left-out", (e) => e.textContent), leftOut, what);
+    assert.equal(await page.$eval("#errors", (e) => e.textContent), summary.match(/Errors: (\d+)/)[1], what);
+  }
+  // Appended again, only the caches without an ID come again; emptied, the
+  // output knows no cache, and the same files give the same bytes.
+  await page.reload();
+  await (await page.$("#input-file")).uploadFile(...files);
+  await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 files"));
+  await page.click("#each-once");
+  await appendAndWait(page);
+  const once = await download(page, downloads);
+  await appendAndWait(page);
+  const noIds = "8.2400000,48.2400000,\";Trad;Regu;No ID\"\r\n8.2500000,48.2500000,\";Trad;Regu;No ID again\"\r\n";
+  assert.equal((await download(page, downloads)).toString("latin1"), once.toString("latin1") + noIds);
+  await page.click("#clear");
+  await page.waitForFunction(() => document.getElementById("records").textContent === "0");
+  assert.equal(await page.$eval("#left-out", (e) => e.textContent), "");
+  await appendAndWait(page);
+  assert.deepEqual(await download(page, downloads), once);
+  await page.close();
+});
+
 // A zip archive of stored files, made here (CRC-32 as zip computes it).
 function storedZip(files) {
   const crcTable = Array.from({ length: 256 }, (_, n) => {
@@ -427,7 +478,9 @@ test("the boxes start from the core's initial values and take only their charact
   await page.waitForFunction(() => document.getElementById("max-chars").value !== "");
   const values = await page.$$eval("input[data-check]", (boxes) => boxes.map((box) => box.value));
   assert.deepEqual(values, ["-180.0", "180.0", "-180.0", "180.0", "40"]);
-  assert.equal(await page.$$eval("input[type=checkbox]:not(:checked)", (boxes) => boxes.length), 0);
+  // The design's ten switches start on, those that choose caches beyond them off.
+  assert.deepEqual(await page.$$eval("input[type=checkbox]:not(:checked)", (boxes) => boxes.map((box) => box.id)),
+    ["keep-other", "skip-archived", "skip-disabled", "skip-found", "each-once"]);
   for (const [id, typed, kept] of [["lon-min", "-8,5a.1", "-85.1"], ["max-chars", "x1-2.5", "125"]]) {
     await page.$eval(`#${id}`, (box) => { box.value = ""; });
     await page.type(`#${id}`, typed);
