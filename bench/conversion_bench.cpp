@@ -134,26 +134,8 @@ void BM_ConversionRun(benchmark::State& state) {
 BENCHMARK(BM_ConversionRun)->Unit(benchmark::kMillisecond);
 
 // The run fed the export's bytes, as every edition feeds it.
-void BM_ConversionRunStreamed(benchmark::State& state) {
+void StreamedRun(benchmark::State& state, const FilterSettings& settings) {
     const Sample& sample = Export();
-    for (auto _ : state) {
-        OutputText output;
-        ConversionRunner run("GC_bench.db", FilterSettings{},
-                             [&](std::string_view line) { output.AppendLine(line); });
-        run.FeedBytes(sample.text);
-        run.Finish();
-        benchmark::DoNotOptimize(output.Pending().data());
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * sample.lines.size()));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample.bytes));
-}
-BENCHMARK(BM_ConversionRunStreamed)->Unit(benchmark::kMillisecond);
-
-// The same with each cache once: every converted ID remembered and looked up.
-void BM_ConversionRunStreamedEachCacheOnce(benchmark::State& state) {
-    const Sample& sample = Export();
-    FilterSettings settings;
-    settings.EachCacheOnce = true;
     for (auto _ : state) {
         OutputText output;
         ConversionRunner run("GC_bench.db", settings, [&](std::string_view line) { output.AppendLine(line); });
@@ -163,6 +145,16 @@ void BM_ConversionRunStreamedEachCacheOnce(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * sample.lines.size()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample.bytes));
+}
+
+void BM_ConversionRunStreamed(benchmark::State& state) { StreamedRun(state, FilterSettings{}); }
+BENCHMARK(BM_ConversionRunStreamed)->Unit(benchmark::kMillisecond);
+
+// The same with each cache once: every converted ID remembered and looked up.
+void BM_ConversionRunStreamedEachCacheOnce(benchmark::State& state) {
+    FilterSettings settings;
+    settings.EachCacheOnce = true;
+    StreamedRun(state, settings);
 }
 BENCHMARK(BM_ConversionRunStreamedEachCacheOnce)->Unit(benchmark::kMillisecond);
 

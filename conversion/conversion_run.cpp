@@ -98,7 +98,9 @@ ConversionRunner::ConversionRunner(std::string_view sourceFileName, const Filter
                                          (settings.SkipDisabled ? kCacheDisabled : 0) |
                                          (settings.SkipFound ? kCacheFound : 0))),
       eachOnce_(settings.EachCacheOnce),
-      seen_(seen ? seen : settings.EachCacheOnce ? &ownSeen_ : nullptr),
+      seen_(seen                     ? seen
+            : settings.EachCacheOnce ? &ownSeen_
+                                     : nullptr),
       addWaypoint_(settings.AddWaypointId),
       addSize_(settings.AddCacheSize),
       addText_(settings.AddText),

@@ -171,8 +171,8 @@ private:
     std::array<bool, 7> keep_;  // the keep switches, in the order of the type words, then other types
     std::uint8_t skipped_;      // the CacheStatus bits that leave a record out
     bool eachOnce_;
-    SeenWaypoints ownSeen_;  // where no output's IDs were given
-    SeenWaypoints* seen_;    // null: none are remembered
+    SeenWaypoints ownSeen_;                 // where no output's IDs were given
+    SeenWaypoints* seen_;                   // null: none are remembered
     bool addWaypoint_, addSize_, addText_;  // comment parts that are on (the type needs no field of its own)
     LineSink sink_;
     FailureSink onFailure_;

@@ -33,9 +33,7 @@ std::size_t SeenWaypoints::SlotOf(std::string_view id) const {
     }
 }
 
-bool SeenWaypoints::Contains(std::string_view id) const {
-    return !slots_.empty() && slots_[SlotOf(id)] != 0;
-}
+bool SeenWaypoints::Contains(std::string_view id) const { return !slots_.empty() && slots_[SlotOf(id)] != 0; }
 
 void SeenWaypoints::Insert(std::string_view id) {
     // At most half full, so that a search ends after a few slots.

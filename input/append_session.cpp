@@ -123,8 +123,8 @@ void AppendSession::Decide(std::optional<InputKind> kind) {
     if (!kind_) return;
     if (sinks_.kindKnown) sinks_.kindKnown(*kind_);
     if (*kind_ == InputKind::Export) {
-        export_ = exports_ ? exports_(sinks_)
-                           : std::make_unique<SingleRun>(sourceName_, settings_, sinks_, seen_);
+        export_ =
+            exports_ ? exports_(sinks_) : std::make_unique<SingleRun>(sourceName_, settings_, sinks_, seen_);
     } else {
         StartRecords();
     }

@@ -148,8 +148,8 @@ struct GpxReader::Document : XmlParser::Handlers {
         // No path leads on from a field or an element the reader passes over
         // (a cache's logs, descriptions and the rest).
         if (capture || captureSymbol ||
-            (!open.empty() && (open.back() == Role::Other || open.back() == Role::Field ||
-                                open.back() == Role::Symbol))) {
+            (!open.empty() &&
+             (open.back() == Role::Other || open.back() == Role::Field || open.back() == Role::Symbol))) {
             open.push_back(Role::Other);
             return;
         }

@@ -339,9 +339,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         }
     }
     if (skipGiven) {
-        const std::array<std::pair<const char*, bool*>, 3> words{{{"archived", &s.SkipArchived},
-                                                                  {"disabled", &s.SkipDisabled},
-                                                                  {"found", &s.SkipFound}}};
+        const std::array<std::pair<const char*, bool*>, 3> words{
+            {{"archived", &s.SkipArchived}, {"disabled", &s.SkipDisabled}, {"found", &s.SkipFound}}};
         if (!SetSwitches(skip, words, unknown)) return UsageError("unknown status '" + Shown(unknown) + "'");
     }
     if (commentGiven) {

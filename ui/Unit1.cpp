@@ -49,10 +49,14 @@ constexpr ControlPlace kPanel{"Panel1", 8, 16, 705, 313};
 // Controls below the panel keep their size and their distance to the bottom
 // and left edges; these are their places in a window of the design's size.
 constexpr ControlPlace kBottomAnchored[] = {
-    {"Button1", 16, 506, 75, 25},    {"Button2", 112, 506, 75, 25},    {"Button3", 208, 506, 75, 25},
-    {"GroupBox1", 8, 336, 573, 163}, {"GroupBox7", 600, 336, 113, 89},
+    {"Button1", 16, 506, 75, 25},
+    {"Button2", 112, 506, 75, 25},
+    {"Button3", 208, 506, 75, 25},
+    {"GroupBox1", 8, 336, 573, 163},
+    {"GroupBox7", 600, 336, 113, 89},
     // Beyond the design: in the free corner under the status and beside the buttons.
-    {"GroupBox8", 590, 432, 123, 99},  {"Label11", 296, 504, 288, 28},
+    {"GroupBox8", 590, 432, 123, 99},
+    {"Label11", 296, 504, 288, 28},
 };
 
 // The design's labels between the bound boxes are 15 pixels high; with the
@@ -245,7 +249,8 @@ void TForm1::BuildChoosingControls() {
     CheckBox13 = NewCheckBox("Skip disabled", GroupBox8, "CheckBox13", 8, 48, 112, kInitial.SkipDisabled);
     CheckBox14 = NewCheckBox("Skip found", GroupBox8, "CheckBox14", 8, 64, 112, kInitial.SkipFound);
     CheckBox15 = NewCheckBox("Each cache once", GroupBox8, "CheckBox15", 8, 80, 112, kInitial.EachCacheOnce);
-    CheckBox11->setToolTip("Keep caches of every type that is none of the six (Earthcache, Wherigo, Lab ...)");
+    CheckBox11->setToolTip(
+        "Keep caches of every type that is none of the six (Earthcache, Wherigo, Lab ...)");
     CheckBox12->setToolTip("Leave out caches a GPX file marks archived");
     CheckBox13->setToolTip("Leave out caches a GPX file marks not available");
     CheckBox14->setToolTip("Leave out caches whose GPX symbol is \"Geocache Found\"");
@@ -260,11 +265,10 @@ void TForm1::BuildChoosingControls() {
 }
 
 void TForm1::SetTabOrder() {
-    const QWidget* order[] = {Button1,    Button2,    Button3,    Memo2,      Memo1,     CheckBox1,
-                              CheckBox2,  CheckBox3,  CheckBox4,  CheckBox5,  CheckBox6, CheckBox7,
-                              CheckBox8,  CheckBox9,  CheckBox10, Edit5,      Edit1,     Edit2,
-                              Edit3,      Edit4,      CheckBox11, CheckBox12, CheckBox13, CheckBox14,
-                              CheckBox15};
+    const QWidget* order[] = {Button1,    Button2,    Button3,    Memo2,     Memo1,     CheckBox1, CheckBox2,
+                              CheckBox3,  CheckBox4,  CheckBox5,  CheckBox6, CheckBox7, CheckBox8, CheckBox9,
+                              CheckBox10, Edit5,      Edit1,      Edit2,     Edit3,     Edit4,     CheckBox11,
+                              CheckBox12, CheckBox13, CheckBox14, CheckBox15};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }

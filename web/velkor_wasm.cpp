@@ -239,12 +239,15 @@ EMSCRIPTEN_KEEPALIVE int velkor_finish() {
 // status, as repeats (which: 0 to 3).
 EMSCRIPTEN_KEEPALIVE double velkor_left_out(int which) {
     const LeftOutCounts& left = Current().leftOut;
-    return static_cast<double>(which == 0 ? left.box : which == 1 ? left.type : which == 2 ? left.status : left.repeats);
+    return static_cast<double>(which == 0   ? left.box
+                               : which == 1 ? left.type
+                               : which == 2 ? left.status
+                                            : left.repeats);
 }
 
 // Counts of what was left out as the summary says them; empty when none.
 EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_left_out_line(double box, double type, double status,
-                                                           double repeats) {
+                                                            double repeats) {
     static Kept kept;
     const auto count = [](double value) { return static_cast<std::size_t>(value); };
     return kept.Hand(LeftOutLine({count(box), count(type), count(status), count(repeats)}));

@@ -317,8 +317,11 @@ TEST(ConversionRunTest, EachCacheOnceLeavesOutAnIdAlreadyConverted) {
     };
     for (const auto& c : cases) {
         const Outcome outcome = RunLines(c.lines, "GC.db", c.settings);
-        if (c.settings.EachCacheOnce) EXPECT_EQ(outcome.lines, c.output) << c.what;
-        if (!c.settings.EachCacheOnce) EXPECT_EQ(outcome.lines.size(), 2u) << c.what;
+        if (c.settings.EachCacheOnce) {
+            EXPECT_EQ(outcome.lines, c.output) << c.what;
+        } else {
+            EXPECT_EQ(outcome.lines.size(), 2u) << c.what;
+        }
         EXPECT_EQ(outcome.errors, c.errors) << c.what;
         EXPECT_EQ(outcome.leftOut.repeats, c.repeats) << c.what;
     }

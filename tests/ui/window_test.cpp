@@ -79,7 +79,8 @@ TEST_F(WindowTest, StartsWithTheDesignedControls) {
     EXPECT_EQ(QApplication::focusWidget(), ReadButton());
 
     // Beyond the design, all off: what was always converted still is.
-    const char* choosing[] = {"Other types", "Skip archived", "Skip disabled", "Skip found", "Each cache once"};
+    const char* choosing[] = {"Other types", "Skip archived", "Skip disabled", "Skip found",
+                              "Each cache once"};
     for (int i = 0; i < 5; ++i) {
         const auto* box = Control<QCheckBox>(qPrintable(QString("CheckBox%1").arg(11 + i)));
         EXPECT_EQ(box->text(), choosing[i]);
@@ -131,10 +132,10 @@ TEST_F(WindowTest, FirstShowMakesTheFullStopTheSeparatorForGood) {
 
 TEST_F(WindowTest, TabOrderRunsThroughEveryControlAndBack) {
     ReadButton()->setFocus(Qt::TabFocusReason);
-    const char* expected[] = {"Button2",   "Button3",   "Memo2",     "Memo1",      "CheckBox1",
-                              "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5",  "CheckBox6",
-                              "CheckBox7", "CheckBox8", "CheckBox9", "CheckBox10", "Edit5",
-                              "Edit1",     "Edit2",     "Edit3",     "Edit4",      "CheckBox11",
+    const char* expected[] = {"Button2",    "Button3",    "Memo2",      "Memo1",      "CheckBox1",
+                              "CheckBox2",  "CheckBox3",  "CheckBox4",  "CheckBox5",  "CheckBox6",
+                              "CheckBox7",  "CheckBox8",  "CheckBox9",  "CheckBox10", "Edit5",
+                              "Edit1",      "Edit2",      "Edit3",      "Edit4",      "CheckBox11",
                               "CheckBox12", "CheckBox13", "CheckBox14", "CheckBox15", "Button1"};
     for (const char* name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
