@@ -138,7 +138,8 @@ void StreamedRun(benchmark::State& state, const FilterSettings& settings) {
     const Sample& sample = Export();
     for (auto _ : state) {
         OutputText output;
-        ConversionRunner run("GC_bench.db", settings, [&](std::string_view line) { output.AppendLine(line); });
+        ConversionRunner run("GC_bench.db", settings,
+                             [&](std::string_view line) { output.AppendLine(line); });
         run.FeedBytes(sample.text);
         run.Finish();
         benchmark::DoNotOptimize(output.Pending().data());
