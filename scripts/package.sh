@@ -36,11 +36,11 @@ if [[ "${1:-}" == "--install-test" ]]; then
   for type in application/x-velkor-geocache-export application/gpx+xml; do
     [[ "$(xdg-mime query default "$type")" == velkor.desktop ]] || { echo "velkor is not offered for $type" >&2; exit 1; }
   done
-  # Other programs may be the default for zip archives; Velkor is among those offered.
-  grep -q '^application/zip=.*velkor.desktop' /usr/share/applications/mimeinfo.cache ||
-    { echo "velkor is not offered for zip archives" >&2; exit 1; }
+  # Zip archives are not all pocket queries: Velkor does not claim them.
+  ! grep -q '^application/zip=.*velkor.desktop' /usr/share/applications/mimeinfo.cache ||
+    { echo "velkor claims every zip archive" >&2; exit 1; }
   grep -qi 'velkor-geocache-export:gc\*\.db' /usr/share/mime/globs2 || { echo "the exports' names are not in the MIME database" >&2; exit 1; }
-  echo "offered for exports, GPX files and zip archives"
+  echo "offered for exports and GPX files"
   files="$(dpkg -L velkor | grep -v '^/usr$\|^/usr/share$\|^/\.$')"
   apt-get purge -y -qq velkor >/dev/null
   ! dpkg -s velkor >/dev/null 2>&1 || { echo "velkor still installed" >&2; exit 1; }

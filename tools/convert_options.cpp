@@ -64,7 +64,8 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "                         waypoint,type,size,text, or none (default: all).\n"
            "  --max-chars <TEXT>     Most characters of the record's text (default " +
            initial.MaxCharsText +
-           ").\n"
+           ");\n"
+           "                         0 or a negative number: none of it.\n"
            "  --name <NAME>          The file name whose first two letters (GC or NC)\n"
            "                         choose every export's dialect (default: each FILE\n"
            "                         as given); GPX is always read as GC.\n"

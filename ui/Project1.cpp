@@ -1,5 +1,6 @@
 // The program: the application titled "Velkor" and its one window.
 #include <QLocale>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +32,10 @@ bool DisplayAvailable() {
 
 constexpr const char* kHelp =
     "Usage: velkor [FILE]\n"
-    "Converts geocache database exports into POI Warner files for navigation devices.\n"
-    "FILE, an export, is loaded into the input pane as Read loads it.\n"
+    "Converts geocache database exports, GPX files and pocket queries into POI Warner\n"
+    "files for navigation devices.\n"
+    "FILE, an export (GC... or NC...), a GPX file or a pocket query (a zip archive of\n"
+    "GPX files), is loaded into the input pane as Read loads it.\n"
     "\n"
     "  -h, --help  Show this help and exit.\n"
     "  --version   Show the version and exit.\n"
@@ -60,12 +63,54 @@ int UsageError(const std::string& problem) {
     return 2;
 }
 
+// The options Qt takes for itself (any of them also with "--"), those
+// followed by a value first.
+constexpr std::string_view kQtOptionsWithValue[] = {"-platform",
+                                                    "-platformpluginpath",
+                                                    "-platformtheme",
+                                                    "-plugin",
+                                                    "-qwindowgeometry",
+                                                    "-qwindowicon",
+                                                    "-qwindowtitle",
+                                                    "-display",
+                                                    "-geometry",
+                                                    "-style",
+                                                    "-stylesheet",
+                                                    "-session",
+                                                    "-name",
+                                                    "-title",
+                                                    "-visual"};
+constexpr std::string_view kQtFlags[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+
+// Before there is a display to hand Qt its options: the first argument that
+// is an option neither Velkor's nor Qt's.
+std::optional<std::string> UnknownOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (!argument.starts_with('-') || argument == "-") continue;
+        const std::string_view name =
+            (argument.starts_with("--") ? argument.substr(1) : argument).substr(0, argument.find('='));
+        const auto known = [&](const auto& list) {
+            return std::find(std::begin(list), std::end(list), name) != std::end(list);
+        };
+        if (known(kQtOptionsWithValue)) {
+            if (argument.find('=') == std::string_view::npos) ++i;  // its value
+            continue;
+        }
+        if (!known(kQtFlags)) return std::string(argument);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // A file size limit makes Write fail with its message, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     if (const std::optional<int> status = AnswerInTerminal(argc, argv)) return *status;
+    // A mistyped option is reported as such, display or not.
+    if (const std::optional<std::string> unknown = UnknownOption(argc, argv); unknown && !DisplayAvailable())
+        return UsageError("unknown option '" + *unknown + "'");
     if (!DisplayAvailable()) {
         std::fputs("velkor: no display available (set DISPLAY or WAYLAND_DISPLAY, or run it on a desktop)\n",
                    stderr);

@@ -233,7 +233,7 @@ void TForm1::BuildControls() {
     BuildChoosingControls();
 
     OpenDialog1.filters = {"GeoCache Database (GC*.db)", "NaviCache Databease (NC*.db)",
-                           "All Cache Databases (*.db)", "GPX Files (*.gpx *.zip)"};
+                           "All Cache Databases (*.db)", "GPX Files (*.gpx *.zip)", "All files (*)"};
     OpenDialog1.defaultSuffix = "db";
     OpenDialog1.filterIndex = 3;
     SaveDialog1.filters = {"POI Warner File (*.asc)"};

@@ -101,6 +101,8 @@ TEST_F(ConvertToolTest, CommentAndNameOptions) {
         {{"--name", "C:\\x\\NC.db", "--comment", "none"}, "7.5000000,50.2500000,\"\"\r\n"},
         {{"--name", "nc", "--comment", "size,type"}, "7.5000000,50.2500000,\"norm;smal;\"\r\n"},
         {{"--name", "nc", "--comment", "text", "--max-chars", "3"}, "7.5000000,50.2500000,\"Bea\"\r\n"},
+        // As the window's box takes it: nothing of the text.
+        {{"--name", "nc", "--comment", "text", "--max-chars", "-3"}, "7.5000000,50.2500000,\"\"\r\n"},
         {{"--name", "nc", "--types", "multi"}, ""},
         {{"--name", "gc.db"}, ""},  // "norm" is no GC word
         {{}, ""},                   // the file's own name announces no dialect

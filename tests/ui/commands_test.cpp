@@ -98,8 +98,9 @@ TEST_F(CommandsTest, ReadLoadsTheFileAndTheDialogRemembersItsChoice) {
     auto answer = ChooseFile(path, seen, "GeoCache Database (GC*.db)");
     ReadButton()->click();
     ASSERT_TRUE(answer->Finished());
-    EXPECT_EQ(seen->filters, QStringList({"GeoCache Database (GC*.db)", "NaviCache Databease (NC*.db)",
-                                          "All Cache Databases (*.db)", "GPX Files (*.gpx *.zip)"}));
+    EXPECT_EQ(seen->filters,
+              QStringList({"GeoCache Database (GC*.db)", "NaviCache Databease (NC*.db)",
+                           "All Cache Databases (*.db)", "GPX Files (*.gpx *.zip)", "All files (*)"}));
     EXPECT_EQ(seen->selectedFilter, "All Cache Databases (*.db)");
     EXPECT_EQ(seen->defaultSuffix, "db");
     EXPECT_EQ(Input(), "A\r\nB\r\nC\r\nD");
