@@ -226,6 +226,7 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
 }
 
 [[gnu::always_inline]] inline ConversionRunner::Failure ConversionRunner::Convert(const CacheRecord& record) {
+    ++tally_.records;
     if (kind_ == SourceKind::None) return {};
     // A cache the user does not want is left out before anything of it is
     // read: it is no error, whatever its fields hold.
@@ -243,6 +244,9 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
     const std::string_view typeCode = FirstFour(record.Get(CacheField::Type));
     // A code that is no word of the kind is another type (kNoType).
     const std::size_t type = TypeIndex(typeCode, kind_ == SourceKind::GC ? kGcTypeCodes : kNcTypeCodes);
+    ++tally_.typed;
+    if (type == kNoType && TypeIndex(typeCode, kind_ == SourceKind::GC ? kNcTypeCodes : kGcTypeCodes) != kNoType)
+        ++tally_.otherKind;
     if (!keep_[type]) {
         ++leftOut_.type;
         return {};
@@ -261,6 +265,7 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
     const std::string_view line =
         writer_.Write(coordinates_[1], coordinates_[0], waypoint, typeCode, size, text);
     if (sink_) sink_(line);
+    ++tally_.kept;
     if (seen_ && !id.empty()) seen_->Insert(id);
     return {};
 }

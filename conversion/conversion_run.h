@@ -69,6 +69,22 @@ struct LeftOutCounts {
     bool operator==(const LeftOutCounts&) const = default;
 };
 
+// What a run met, to tell the user why it kept nothing.
+struct RunTally {
+    std::size_t records = 0;    // records read (comment and empty lines aside)
+    std::size_t typed = 0;      // of those, records that reached the type step
+    std::size_t otherKind = 0;  // of those, type codes that are words of the other dialect
+    std::size_t kept = 0;       // output lines made
+
+    RunTally& operator+=(const RunTally& other) {
+        records += other.records;
+        typed += other.typed;
+        otherKind += other.otherKind;
+        kept += other.kept;
+        return *this;
+    }
+};
+
 struct RunResult {
     std::vector<std::string> OutputLines;
     std::size_t ErrorCount = 0;
@@ -117,6 +133,7 @@ public:
 
     std::size_t ErrorCount() const { return errorCount_; }
     const LeftOutCounts& LeftOut() const { return leftOut_; }
+    const RunTally& Tally() const { return tally_; }
     // The line of the last record or line fed (an export's lines count
     // records or not).
     std::size_t LinesFed() const { return lineNumber_; }
@@ -187,6 +204,7 @@ private:
     std::size_t lineNumber_ = 0;
     std::size_t errorCount_ = 0;
     LeftOutCounts leftOut_;
+    RunTally tally_;
 };
 
 // Converts every line of the input in order: "#" lines and empty lines are

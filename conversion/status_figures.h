@@ -5,6 +5,7 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/output_text.h"
+#include "conversion/source_kind.h"
 
 namespace velkor {
 
@@ -24,5 +25,11 @@ std::string StatusLine(const StatusFigures& figures);
 // "Left out: B by the box, T by type, S by status, R as repeats"; empty
 // when nothing was left out.
 std::string LeftOutLine(const LeftOutCounts& leftOut);
+
+// Why a run of this dialect kept nothing, where the input points to a
+// mistake: a GPX file (gpx) without a cache, or an export whose every type
+// is a word of the other dialect (the name chose the wrong one). Empty
+// otherwise.
+std::string NothingKeptWarning(const RunTally& tally, SourceKind kind, bool gpx);
 
 }  // namespace velkor

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "conversion/status_figures.h"
 #include "input/input_messages.h"
 #include "input/refused_file.h"
 #include "input/shown_text.h"
@@ -69,6 +70,7 @@ public:
     void Finish() override { run_.Finish(); }
     std::size_t ErrorCount() const override { return run_.ErrorCount(); }
     LeftOutCounts LeftOut() const override { return run_.LeftOut(); }
+    RunTally Tally() const override { return run_.Tally(); }
 
 private:
     static FailureSink FailureSinkOf(const SessionSinks& sinks) {
@@ -293,6 +295,16 @@ void AppendSession::Deliver() {
 std::size_t AppendSession::ErrorCount() const {
     if (export_) return export_->ErrorCount();
     return run_ && read_ ? run_->ErrorCount() : 0;
+}
+
+RunTally AppendSession::Tally() const {
+    if (export_) return export_->Tally();
+    return run_ && read_ ? run_->Tally() : RunTally{};
+}
+
+std::string AppendSession::Warning() const {
+    if (!read_ || !kind_) return "";
+    return NothingKeptWarning(Tally(), DetectSourceKind(sourceName_), *kind_ != InputKind::Export);
 }
 
 LeftOutCounts AppendSession::LeftOut() const {

@@ -37,6 +37,7 @@ public:
     virtual void Finish() = 0;
     virtual std::size_t ErrorCount() const = 0;
     virtual LeftOutCounts LeftOut() const = 0;
+    virtual RunTally Tally() const = 0;
 };
 using ExportConverterFactory = std::function<std::unique_ptr<ExportConverter>(const SessionSinks& sinks)>;
 
@@ -87,6 +88,9 @@ public:
     // Records that failed, and those left out, once the session is finished.
     std::size_t ErrorCount() const;
     LeftOutCounts LeftOut() const;
+    RunTally Tally() const;
+    // What the finished session warns of (see NothingKeptWarning); empty mostly.
+    std::string Warning() const;
 
 private:
     void Decide(std::optional<InputKind> kind);

@@ -160,6 +160,7 @@ ParallelConversion::Piece ParallelConversion::Convert(std::string_view text, std
     piece.inputLines = run.LinesFed();
     piece.errors = run.ErrorCount();
     piece.leftOut = run.LeftOut();
+    piece.tally = run.Tally();
     return piece;
 }
 

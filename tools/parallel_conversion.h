@@ -31,6 +31,7 @@ public:
         std::size_t inputLines = 0;  // lines of the piece, for the line numbers of later pieces
         std::size_t errors = 0;
         LeftOutCounts leftOut;
+        RunTally tally;
         std::vector<std::pair<std::size_t, std::string>> failures;  // line within the piece (from 1), message
     };
     using Deliver = std::function<void(const Piece& piece)>;

@@ -82,16 +82,19 @@ public:
                    linesBefore_ += piece.inputLines;
                    errors_ += piece.errors;
                    leftOut_ += piece.leftOut;
+                   tally_ += piece.tally;
                }) {}
     bool Feed(std::string_view bytes) override { return run_.Feed(bytes); }
     void Finish() override { run_.Finish(); }
     std::size_t ErrorCount() const override { return errors_; }
     LeftOutCounts LeftOut() const override { return leftOut_; }
+    RunTally Tally() const override { return tally_; }
 
 private:
     std::size_t linesBefore_ = 0;
     std::size_t errors_ = 0;
     LeftOutCounts leftOut_;
+    RunTally tally_;
     ParallelConversion run_;
 };
 
@@ -151,6 +154,10 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
     }
     totals.errors += session.ErrorCount();
     totals.leftOut += session.LeftOut();
+    if (const std::string warning = session.Warning(); !warning.empty() && !options.quiet) {
+        PrintError("velkor-convert: '" + messages::ReadableFileName(messageName) + "': " + warning +
+                   (session.Kind() == InputKind::Export ? " (see --name)" : ""));
+    }
 }
 
 int Convert(const ConvertOptions& options) {

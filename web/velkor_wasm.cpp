@@ -235,6 +235,14 @@ EMSCRIPTEN_KEEPALIVE int velkor_finish() {
     });
 }
 
+// Why the run just finished kept nothing, where the file points to a
+// mistake (see NothingKeptWarning); empty otherwise.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_warning() {
+    static Kept kept;
+    const Session& session = Current();
+    return kept.Hand(session.append && session.refusal.empty() ? session.append->Warning() : std::string());
+}
+
 // What the last run that was not refused left out: by the box, by type, by
 // status, as repeats (which: 0 to 3).
 EMSCRIPTEN_KEEPALIVE double velkor_left_out(int which) {

@@ -116,6 +116,39 @@ TEST_F(ConvertToolTest, CommentAndNameOptions) {
     EXPECT_NE(unnamed.err.find("neither GC nor NC"), std::string::npos);
 }
 
+// A run that keeps nothing says why, where the input points to a mistake;
+// the exit status stays 0.
+TEST_F(ConvertToolTest, ARunThatKeepsNothingSaysWhyWhereItCan) {
+    Put(Path("GC_pfalz.db"), "1,N,o,1,1,50,7,normal,small,N1\r\n2,N,o,1,1,50,7,multi,small,N2\r\n");
+    Put(Path("GC_mixed.db"), "1,N,o,1,1,50,7,normal,small,N1\r\n2,N,o,1,1,50,7,Earthcache,small,N2\r\n");
+    Put(Path("GC_outside.db"), "1,N,o,1,1,50,7,normal,small,N1\r\n");
+    Put(Path("none.gpx"), "<gpx><wpt lat='1' lon='2'><name>Parking</name></wpt></gpx>");
+    const std::string name = Path("GC_pfalz.db").toStdString(), gpx = Path("none.gpx").toStdString();
+    const struct {
+        QStringList arguments;
+        std::string warning;  // before the summary
+    } cases[] = {
+        {{Path("GC_pfalz.db")},
+         "velkor-convert: '" + name +
+             "': every type is a word of the NC dialect, but the name chooses GC: no record is converted "
+             "(see "
+             "--name)\n"},
+        {{"--name", "NC_x", Path("GC_pfalz.db")}, ""},     // converted
+        {{Path("GC_mixed.db")}, ""},                       // Earthcache is no NC word either
+        {{"--lat-max", "40", Path("GC_outside.db")}, ""},  // the box kept nothing
+        {{Path("none.gpx")},
+         "velkor-convert: '" + gpx + "': no geocache in this GPX file: its waypoints are not caches\n"},
+        {{"-q", Path("none.gpx")}, ""},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Convert(c.arguments);
+        EXPECT_EQ(run.status, 0);
+        const std::size_t summary = run.err.find("Records: ");
+        EXPECT_EQ(run.err.substr(0, summary == std::string::npos ? run.err.size() : summary), c.warning)
+            << c.arguments.join(' ').toStdString();
+    }
+}
+
 TEST_F(ConvertToolTest, ReadsStandardInputAsTheWindowReadsAFile) {
     // Lone CR and LF are line breaks, and nothing after a NUL counts.
     static const char bytes[] =

@@ -202,7 +202,9 @@
     return new Promise((resolve) => waiting.push({ type, resolve }));
   }
 
-  function takeResults(reply, prefix = "") {
+  // Takes a reply's output and points; its failures go to failures.text
+  // (after prefix), shown only with the figures they belong to.
+  function takeResults(reply, prefix, failures) {
     if (reply.output.length > 0) {
       outputParts.push(reply.output);
       if (outputHead.split("\n").length < 13) {
@@ -212,7 +214,7 @@
     }
     if (reply.failures.length > 0) {
       const text = codePage.decode(reply.failures);
-      $("failures").textContent += prefix ? text.replace(/^(?=.)/gm, prefix) : text;
+      failures.text += prefix ? text.replace(/^(?=.)/gm, prefix) : text;
     }
     if (reply.points.length > 0 && plottedCount < kMostPoints) {
       plotted.push(reply.points);
@@ -236,6 +238,7 @@
   // progress bar moved by progress(bytes done of this file).
   async function appendFile(file, settings, prefix, progress) {
     let refusal = null;
+    const failures = { text: "" };
     worker.postMessage({ type: "begin", name: file ? file.name : "", settings });
     await workerReply("begun");
     if (file) {
@@ -250,7 +253,7 @@
       const sentSize = [];
       const settleOne = async () => {
         const reply = await inFlight.shift();
-        takeResults(reply, prefix);
+        takeResults(reply, prefix, failures);
         refusal = refusal || reply.refusal;
         done += sentSize.shift();
         progress(done);
@@ -283,8 +286,9 @@
     }
     worker.postMessage({ type: "finish" });
     const reply = await workerReply("finished");
-    takeResults(reply, prefix);
-    return { refusal: refusal || reply.refusal, status: reply.status, leftOut: reply.leftOut };
+    takeResults(reply, prefix, failures);
+    return { refusal: refusal || reply.refusal, status: reply.status, leftOut: reply.leftOut, warning: reply.warning,
+      failures: failures.text };
   }
 
   let running = false;
@@ -293,7 +297,6 @@
     for (const box of numberBoxes) if (!checkBox(box)) return;
     running = true;
     $("append").disabled = true;
-    $("failures").textContent = "";
     // The records the Append adds, as the Records figure counts them.
     const recordsBefore = Number($("records").textContent);
     // The settings as the leave checks read them: one byte per character.
@@ -306,11 +309,12 @@
     let errors = 0;
     let status = null;
     const leftOut = [0, 0, 0, 0];
+    const warnings = [];  // why a file kept nothing, where it can be told
+    let failures = "";  // of the files converted: the list goes with their figures
     try {
       for (const file of files) {
         // A file that is refused converts nothing: the output goes back to this.
-        const before = { parts: outputParts.length, head: outputHead, plotted: plotted.length, count: plottedCount,
-          failures: $("failures").textContent };
+        const before = { parts: outputParts.length, head: outputHead, plotted: plotted.length, count: plottedCount };
         const prefix = files.length > 1 ? `${file.name}:` : "";
         const result = await appendFile(file, settings, prefix, (done) => {
           $("progress").value = (bytesBefore + done) / total;
@@ -321,21 +325,28 @@
           $("output-head").textContent = outputHead.split("\r\n").slice(0, 12).join("\n");
           plotted.length = before.plotted;
           plottedCount = before.count;
-          $("failures").textContent = before.failures;
           showError(result.refusal, null);
           break;
         }
         bytesBefore += file ? file.size : 0;
         status = result.status;
+        failures += result.failures;
         errors += status[2];
         result.leftOut.forEach((count, i) => {
           leftOut[i] += count;
         });
+        if (file && result.warning.length > 0) warnings.push(`${file.name}: ${codePage.decode(result.warning)}.`);
       }
       if (status) {
+        $("failures").textContent = failures;
         showStatus([status[0], status[1], errors]);
         showLeftOut(leftOut);
         tellConverted(status[0] - recordsBefore, errors);
+      }
+      // As for a file without records: the note says it, marked.
+      if (warnings.length > 0) {
+        $("input-name").textContent = warnings.join(" ");
+        $("input-name").classList.toggle("warning", true);
       }
       $("progress").value = 1;
       drawPlot();

@@ -35,6 +35,7 @@ function velkorWorkerMain(factory) {
       report("finished", {
         status: [0, 1, 2].map((which) => core._velkor_status(which)),
         leftOut: [0, 1, 2, 3].map((which) => core._velkor_left_out(which)),
+        warning: take(core._velkor_take_warning()),
         refusal: read ? null : take(core._velkor_take_refusal()),
       });
     } else if (message.type === "clear") {

@@ -168,6 +168,8 @@ test("GPX files and pocket queries give velkor-convert's bytes; a refused file c
   }
   const kept = await download(page, downloads);
   const figures = await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent));
+  const listed = await page.$eval("#failures", (e) => e.textContent);
+  assert.notEqual(listed, "", "the last run's failures are listed");
   for (const bad of ["truncated.gpx", "damaged_entry.zip", "no_gpx.zip"]) {
     await chooseExport(page, path.join(data, "gpx", bad));
     await page.click("#append");
@@ -182,6 +184,8 @@ test("GPX files and pocket queries give velkor-convert's bytes; a refused file c
     await page.waitForFunction(() => !document.getElementById("error-box").open && !document.getElementById("append").disabled);
     assert.deepEqual(await download(page, downloads), kept, bad);
     assert.deepEqual(await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent)), figures, bad);
+    // The list belongs to the figures shown: the refused file's run changed neither.
+    assert.equal(await page.$eval("#failures", (e) => e.textContent), listed, bad);
   }
   await page.close();
 });
@@ -234,6 +238,26 @@ test("choosing caches gives velkor-convert's bytes for every setting of its swit
   assert.equal(await page.$eval("#left-out", (e) => e.textContent), "");
   await appendAndWait(page);
   assert.deepEqual(await download(page, downloads), once);
+  await page.close();
+});
+
+// A file whose run keeps nothing for a reason the page can tell says so in
+// the note, as velkor-convert says it.
+test("a run that keeps nothing says why: a GPX file without caches, an export of the other dialect", async () => {
+  const { page } = await openPage();
+  const noCache = path.join(scratch, "parking.gpx");
+  fs.writeFileSync(noCache, "<gpx><wpt lat='1' lon='2'><name>Parking</name></wpt></gpx>");
+  const otherDialect = path.join(scratch, "GC_pfalz.db");
+  fs.writeFileSync(otherDialect, "1,N,o,1,1,50,7,normal,small,N1\r\n");
+  for (const file of [noCache, otherDialect]) {
+    await page.reload();
+    await chooseExport(page, file);
+    await appendAndWait(page);
+    const said = spawnSync(convert, [file], { cwd: scratch }).stderr.toString("utf8").split("\n")[0];
+    const reason = said.slice(said.indexOf("': ") + 3).replace(" (see --name)", "");
+    assert.equal(await page.$eval("#input-name", (e) => e.textContent), `${path.basename(file)}: ${reason}.`);
+    assert.equal(await page.$eval("#input-name", (e) => e.classList.contains("warning")), true);
+  }
   await page.close();
 });
 
