@@ -245,7 +245,8 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
     // A code that is no word of the kind is another type (kNoType).
     const std::size_t type = TypeIndex(typeCode, kind_ == SourceKind::GC ? kGcTypeCodes : kNcTypeCodes);
     ++tally_.typed;
-    if (type == kNoType && TypeIndex(typeCode, kind_ == SourceKind::GC ? kNcTypeCodes : kGcTypeCodes) != kNoType)
+    if (type == kNoType &&
+        TypeIndex(typeCode, kind_ == SourceKind::GC ? kNcTypeCodes : kGcTypeCodes) != kNoType)
         ++tally_.otherKind;
     if (!keep_[type]) {
         ++leftOut_.type;

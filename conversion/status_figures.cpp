@@ -29,10 +29,11 @@ std::string LeftOutLine(const LeftOutCounts& leftOut) {
 
 std::string NothingKeptWarning(const RunTally& tally, SourceKind kind, bool gpx) {
     if (gpx) return tally.records == 0 ? "no geocache in this GPX file: its waypoints are not caches" : "";
-    if (kind == SourceKind::None || tally.kept != 0 || tally.typed == 0 || tally.otherKind != tally.typed) return "";
+    if (kind == SourceKind::None || tally.kept != 0 || tally.typed == 0 || tally.otherKind != tally.typed)
+        return "";
     const bool gc = kind == SourceKind::GC;
-    return std::string("every type is a word of the ") + (gc ? "NC" : "GC") + " dialect, but the name chooses " +
-           (gc ? "GC" : "NC") + ": no record is converted";
+    return std::string("every type is a word of the ") + (gc ? "NC" : "GC") +
+           " dialect, but the name chooses " + (gc ? "GC" : "NC") + ": no record is converted";
 }
 
 }  // namespace velkor

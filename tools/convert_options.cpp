@@ -73,7 +73,7 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "                         \"LINE: message\" (for GPX the line of the cache's\n"
            "                         <wpt>; in a zip archive \"FILE:LINE: message\"), after\n"
            "                         the FILE's name and a colon when several are given.\n"
-           "  -q, --quiet            Print no summary.\n"
+           "  -q, --quiet            Print no summary, and no progress line on a terminal.\n"
            "  -j, --jobs <N>         Convert on N threads (default: the number of cores,\n"
            "                         here " +
            std::to_string(cores) +

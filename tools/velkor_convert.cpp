@@ -1,6 +1,8 @@
 // tools/: velkor-convert, the batch converter: one Append of the window for
 // each file of any kind, then one Write. Depends on conversion/, input/ and io/.
+#include <unistd.h>
 #include <algorithm>
+
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -24,6 +26,7 @@
 #include "io/temporary_file.h"
 #include "tools/convert_options.h"
 #include "tools/parallel_conversion.h"
+#include "tools/progress_line.h"
 
 namespace velkor {
 namespace {
@@ -34,8 +37,12 @@ constexpr std::size_t kOutputPiece = 1 << 20;
 // the processor's cache between the system's copy and the run's reading.
 constexpr std::size_t kInputPiece = 256 << 10;
 
+// The progress line of the file being read, if any: taken away before a message.
+ProgressLine* shownProgress = nullptr;
+
 // Messages are Windows-1252 bytes; the terminal wants UTF-8.
 void PrintError(std::string_view message) {
+    if (shownProgress) shownProgress->Erase();
     const std::string text = Utf8FromCodePage(message) + '\n';
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
@@ -43,14 +50,17 @@ void PrintError(std::string_view message) {
 // A regular file given by name, read anywhere: an archive is read with seeks.
 class NamedInput : public RandomAccessBytes {
 public:
-    explicit NamedInput(const InputStream& stream) : stream_(stream) {}
+    NamedInput(const InputStream& stream, ProgressLine& progress) : stream_(stream), progress_(progress) {}
     std::uint64_t Size() const override { return *stream_.RegularSize(); }
     std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
-        return stream_.ReadAt(offset, buffer, size);
+        const std::size_t got = stream_.ReadAt(offset, buffer, size);
+        progress_.Read(got);
+        return got;
     }
 
 private:
     const InputStream& stream_;
+    ProgressLine& progress_;
 };
 
 // An archive from standard input, or the lines a GPX file gives before it
@@ -78,6 +88,7 @@ public:
                        if (sinks.failure) sinks.failure({}, linesBefore_ + line, message);
                    }
                    output.AppendLines(piece.output, piece.outputLines);
+                   if (shownProgress) shownProgress->Converted(piece.outputLines);
                    flushIfFull();
                    linesBefore_ += piece.inputLines;
                    errors_ += piece.errors;
@@ -110,9 +121,20 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
                 SeenWaypoints* seen, Totals& totals) {
     const std::string sourceName = SourceNameOf(options, path);
     const std::string messageName = MessageNameOf(options, path);
+    // On a terminal, long work shows how far it is; not where the output
+    // lines themselves go to the terminal, which the line would garble.
+    const int outputFd = InheritedDescriptor(options.outputPath);
+    const bool shown =
+        !options.quiet && ::isatty(STDERR_FILENO) == 1 && !(outputFd >= 0 && ::isatty(outputFd) == 1);
+    ProgressLine progress(shown, messages::ReadableFileName(messageName), input.RegularSize());
+    shownProgress = &progress;
+    struct Forget {
+        ~Forget() { shownProgress = nullptr; }
+    } forget;
     SessionSinks sinks;
     sinks.line = [&](std::string_view line) {
         output.AppendLine(line);
+        progress.Converted();
         flushIfFull();
     };
     if (options.printErrors) {
@@ -139,12 +161,13 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
     session.SpoolWith([] { return std::make_unique<TemporarySpool>(); });
     try {
         if (input.RegularSize()) {
-            session.Read(NamedInput(input));
+            session.Read(NamedInput(input, progress));
         } else {
             // Read in small pieces rather than mapped: a piece is still in
             // the cache after the system's copy. Nothing after a NUL is read.
             std::vector<char> chunk(kInputPiece);
             while (const std::size_t got = input.Read(chunk.data(), chunk.size())) {
+                progress.Read(got);
                 if (!session.Feed({chunk.data(), got})) break;
             }
             session.Finish();
