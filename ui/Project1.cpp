@@ -1,9 +1,12 @@
 // The program: the application titled "Velkor" and its one window.
 #include <QLocale>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,6 +105,32 @@ std::optional<std::string> UnknownOption(int argc, char** argv) {
     return std::nullopt;
 }
 
+// Runs what after the window was first exposed and drawn (from the event
+// loop, so that the drawing comes first).
+class ExposeWatch : public QObject {
+public:
+    ExposeWatch(QWindow* window, std::function<void()> what) : QObject(window), what_(std::move(what)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(what_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> what_;
+};
+
+void OnceExposed(QWidget& widget, std::function<void()> what) {
+    new ExposeWatch(widget.windowHandle(), std::move(what));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +161,8 @@ int main(int argc, char** argv) {
 
     velkor::TForm1 Form1;
     Form1.show();
-    if (!files.empty()) Form1.OpenFromOutside(files.front());
+    // A large file takes a while: the window is drawn first, and the file
+    // read once it shows.
+    if (!files.empty()) OnceExposed(Form1, [&Form1, file = files.front()] { Form1.OpenFromOutside(file); });
     return app.exec();
 }
