@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/front_end_rules.h"
@@ -258,6 +261,8 @@ void TForm1::BuildChoosingControls() {
     Label11 = Named(new QLabel(this), "Label11");
     Label11->setWordWrap(true);
     Label11->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The Errors figure lists the failed records.
+    for (QLabel* errors : {Label7, Label10}) errors->installEventFilter(this);
     // A hand-emptied output pane holds no cache any more.
     connect(Memo2, &QsciScintilla::textChanged, this, [this] {
         if (Memo2->length() == 0) seenInOutput_.Clear();
@@ -376,6 +381,10 @@ void TForm1::Button2Click() {
     if (outputPane.WholeText().empty()) seenInOutput_.Clear();
     SessionSinks sinks;
     sinks.line = [&](std::string_view line) { output.AppendLine(line); };
+    std::vector<FailedRecord> failures;
+    sinks.failure = [&](std::string_view entry, std::size_t line, std::string_view message) {
+        failures.push_back({std::string(entry), line, std::string(message)});
+    };
     AppendSession session(QFile::encodeName(OpenDialog1.fileName).toStdString(),
                           ToCodePage(OpenDialog1.fileName), CurrentFilterSettings(), sinks, {},
                           &seenInOutput_);
@@ -398,7 +407,47 @@ void TForm1::Button2Click() {
         throw;
     }
     outputPane.AppendBytes(output.Pending());
+    // The list goes with the figures it belongs to.
+    if (failedDialog_) failedDialog_->Forget();
+    failures_ = std::move(failures);
     ShowStatus(ComputeStatusFigures(output, session.ErrorCount()), session.LeftOut());
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == Label7 || watched == Label10) && event->type() == QEvent::MouseButtonRelease) {
+        Guarded([this] { ShowFailedRecords(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::ShowFailedRecords() {
+    if (failures_.empty()) return;
+    if (!failedDialog_) {
+        failedDialog_ =
+            new FailedRecordsDialog(this, [this](const FailedRecord& record) { SelectFailedLine(record); });
+    }
+    failedDialog_->Show(failures_);
+}
+
+void TForm1::SelectFailedLine(const FailedRecord& record) {
+    // Lines count from 1; in an archive from the start of its file, under its name line.
+    long line = static_cast<long>(record.line) - 1;
+    if (!record.entry.empty()) {
+        const std::string_view text = TextPane(*Memo1).WholeText();
+        std::optional<long> start;
+        ForEachShownArchiveFile(text, [&](std::string_view name, std::string_view gpx) {
+            if (start || name != record.entry) return;
+            const std::string_view before =
+                text.substr(0, static_cast<std::size_t>(gpx.data() - text.data()));
+            start = static_cast<long>(std::count(before.begin(), before.end(), '\n'));
+        });
+        if (!start) return;  // the pane was changed since
+        line += *start;
+    }
+    if (line < 0 || line >= Memo1->lines()) return;
+    Memo1->setSelection(static_cast<int>(line), 0, static_cast<int>(line) + 1, 0);
+    Memo1->ensureLineVisible(static_cast<int>(line));
 }
 
 void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut) {
@@ -407,6 +456,11 @@ void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftO
     Label10->setText(QString::number(figures.errors));
     for (QLabel* figure : {Label8, Label9, Label10}) figure->adjustSize();
     Label11->setText(QString::fromLatin1(LeftOutLine(leftOut)));
+    // With failures, the Errors figure opens their list.
+    for (QLabel* errors : {Label7, Label10}) {
+        errors->setCursor(failures_.empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        errors->setToolTip(failures_.empty() ? QString() : "Click to list the failed records");
+    }
 }
 
 void TForm1::Button3Click() {

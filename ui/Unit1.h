@@ -8,6 +8,7 @@
 #include "conversion/seen_waypoints.h"
 #include "conversion/status_figures.h"
 #include "io/export_file.h"
+#include "ui/failed_records_dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/file_drop.h"
 #include "ui/leave_check_gate.h"
@@ -61,7 +62,12 @@ public:
     // loaded; a failure is shown in the error box.
     void OpenFromOutside(const NativePath& path);
 
+    // The failed records of the last Append, as the Errors figure opens them.
+    void ShowFailedRecords();
+    const std::vector<FailedRecord>& FailedRecords() const { return failures_; }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -72,6 +78,8 @@ private:
     void FormShow();
     void BuildChoosingControls();
     void ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut);
+    // Selects the input pane's line of a failed record.
+    void SelectFailedLine(const FailedRecord& record);
 
     // Keystroke filters and leave checks of the number boxes.
     void Edit1KeyPress(NumberEdit& box, char& key);
@@ -113,6 +121,9 @@ private:
     // The waypoint IDs converted into the output pane since it was last
     // empty, whether or not Each cache once was on.
     SeenWaypoints seenInOutput_;
+    // The last Append's failed records, listed from the Errors figure.
+    std::vector<FailedRecord> failures_;
+    FailedRecordsDialog* failedDialog_ = nullptr;
 };
 
 }  // namespace velkor

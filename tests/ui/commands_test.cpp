@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QProcess>
 #include <QSettings>
@@ -460,6 +461,43 @@ TEST_F(CommandsTest, TheOutputKnowsItsCachesUntilItIsEmptied) {
     ASSERT_EQ(Output(), "");
     AppendButton()->click();
     EXPECT_EQ(Output(), once);
+}
+
+// The Errors figure lists the last Append's failed records as velkor-convert
+// --errors does; choosing one selects its line in the input pane.
+TEST_F(CommandsTest, TheErrorsFigureListsTheFailedRecordsAndShowsTheirLines) {
+    const QString examples = QDir::cleanPath(QString(VELKOR_TEST_DATA) + "/../../examples") + "/";
+    for (const char* name : {"GC_schwarzwald.db", "GC_schwarzwald.gpx", "pocket_query.zip"}) {
+        SCOPED_TRACE(name);
+        form->OpenFromOutside(QFile::encodeName(examples + name).toStdString());
+        AppendButton()->click();
+        ASSERT_EQ(ErrorsFigure()->text(), "1");
+        UserClick(ErrorsFigure());
+        auto* dialog = form->findChild<QDialog*>("FailedRecords");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        auto* list = dialog->findChild<QListView*>("FailedRecordsList");
+        ASSERT_EQ(list->model()->rowCount(), 1);
+        QProcess convert;
+        convert.start(VELKOR_CONVERT, {"--errors", "-q", "-o", "/dev/null", examples + name});
+        ASSERT_TRUE(convert.waitForFinished(60000));
+        EXPECT_EQ(list->model()->index(0, 0).data().toString(),
+                  QString::fromUtf8(convert.readAllStandardError()).trimmed());
+
+        list->setCurrentIndex(list->model()->index(0, 0));
+        const QString selected = InputPane()->selectedText();
+        // The record's own line: the export's line, the cache's <wpt> tag.
+        EXPECT_TRUE(std::string_view(name).ends_with(".db") ? selected.contains("48.31x")
+                                                             : selected.trimmed().startsWith("<wpt"))
+            << selected.toStdString();
+        dialog->close();
+    }
+    // A run without failures lists none: the Errors figure opens nothing.
+    TextPane(*InputPane()).ReplaceText("");
+    AppendButton()->click();
+    ASSERT_EQ(ErrorsFigure()->text(), "0");
+    UserClick(ErrorsFigure());
+    EXPECT_FALSE(form->findChild<QDialog*>("FailedRecords")->isVisible());
 }
 
 // One local file dropped anywhere on the window is read; several files, or
