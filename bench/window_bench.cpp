@@ -1,5 +1,6 @@
-// The window's commands on a large export, each against a bare baseline
-// measured in the same run. Runs on the offscreen platform.
+// The window's commands on a large export or GPX file (window_bench RECORDS
+// [GC|GPX]), each against a bare baseline measured in the same run. Runs on
+// the offscreen platform.
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <QFile>
 #include <QSaveFile>
@@ -15,6 +17,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/line_text.h"
 #include "conversion/output_text.h"
+#include "input/append_session.h"
 #include "io/export_file.h"
 #include "io/safe_save.h"
 #include "ui/Unit1.h"
@@ -83,12 +86,14 @@ void Report(const char* what, const Measured& command, double baseline, double e
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::size_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 400000;
+    const bool gpx = argc > 2 && std::string_view(argv[2]) == "GPX";
     Application app(argc, argv);
     QTemporaryDir dir;
-    const QString inputPath = dir.filePath("GC_bench.db");
+    const QString inputPath = dir.filePath(gpx ? "GC_bench.gpx" : "GC_bench.db");
     std::size_t exportSize = 0;
     {
-        const std::string text = bench::GenerateExport("GC", records);
+        std::string text = bench::GenerateExport("GC", records);
+        if (gpx) text = bench::GpxOfExport(text);
         exportSize = text.size();
         std::ofstream(inputPath.toStdString(), std::ios::binary) << text;
     }
@@ -128,9 +133,16 @@ int main(int argc, char** argv) {
         [&] { TextPane(bare).ReplaceText(""); },
         [&] {
             OutputText output;
-            ConversionRunner run("GC_bench.db", FilterSettings{},
-                                 [&](std::string_view line) { output.AppendLine(line); });
-            ForEachLine(input, [&](std::string_view line) { run.Feed(line); });
+            const auto line = [&](std::string_view made) { output.AppendLine(made); };
+            if (gpx) {
+                // The same session the window runs, without the window.
+                AppendSession session("GC_bench.gpx", "GC_bench.gpx", FilterSettings{}, {line, {}, {}});
+                session.Feed(input);
+                session.Finish();
+            } else {
+                ConversionRunner run("GC_bench.db", FilterSettings{}, line);
+                ForEachLine(input, [&](std::string_view text) { run.Feed(text); });
+            }
             bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
                                static_cast<unsigned long>(output.Pending().size()), output.Pending().data());
         });
@@ -153,8 +165,8 @@ int main(int argc, char** argv) {
                     });
 
     std::printf(
-        "export: %zu records, %.1f MB; output %.1f MB (best of 3 runs each); the window at rest %.1f MB\n",
-        records, exportSize / 1e6, outputSize / 1e6, resting / 1e6);
+        "%s: %zu records, %.1f MB; output %.1f MB (best of 3 runs each); the window at rest %.1f MB\n",
+        gpx ? "GPX file" : "export", records, exportSize / 1e6, outputSize / 1e6, resting / 1e6);
     Report("Read", read, bareRead, static_cast<double>(exportSize));
     Report("Append", append, bareAppend, static_cast<double>(exportSize));
     Report("Write", write, bareWrite, static_cast<double>(exportSize));

@@ -96,6 +96,15 @@ ShownFile ShowFile(std::string_view bytes, std::size_t capacity) {
     return shown;
 }
 
+std::optional<StandingShow> ShowsAsItStands(std::string_view head, bool complete) {
+    const std::optional<InputKind> kind = DetectInputKind(head, complete);
+    if (!kind || *kind == InputKind::Zip) return std::nullopt;
+    if (*kind == InputKind::Export) return StandingShow{*kind, 0};
+    const std::optional<std::string_view> shown = Utf8AsItStands(head);
+    if (!shown) return std::nullopt;
+    return StandingShow{*kind, head.size() - shown->size()};
+}
+
 void ForEachShownArchiveFile(std::string_view text,
                              const std::function<void(std::string_view name, std::string_view gpx)>& file) {
     std::optional<std::string_view> name;  // of the file under way

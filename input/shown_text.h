@@ -32,6 +32,18 @@ struct ShownFile {
 };
 ShownFile ShowFile(std::string_view bytes, std::size_t capacity);
 
+// Whether a file shows as its bytes stand, told from its first bytes (at
+// least kKindLookahead of them, or all: complete): how many first bytes are
+// not shown (a UTF-8 byte order mark), or null where its text must be made
+// (an archive, GPX in another encoding) or more bytes are needed to tell.
+// An export and UTF-8 GPX show as they stand, which may then be shown piece
+// by piece as they are read.
+struct StandingShow {
+    InputKind kind;
+    std::size_t skipped;
+};
+std::optional<StandingShow> ShowsAsItStands(std::string_view head, bool complete);
+
 // The files of a shown archive: each name (UTF-8, as shown) and its text.
 void ForEachShownArchiveFile(std::string_view text,
                              const std::function<void(std::string_view name, std::string_view gpx)>& file);

@@ -85,6 +85,33 @@ FileBytes ReadWholeFile(const NativePath& path, const ReadLimits& limits) {
     return WholeFileReader::Read(path, limits);
 }
 
+void ReadFileInPieces(const NativePath& path, ReadLimits limits,
+                      const std::function<void(std::string_view piece, std::uint64_t size)>& use) {
+    // Pieces small enough that what they are shown in follows closely.
+    constexpr std::size_t kPiece = 4 << 20;
+    limits.regularOnly = true;
+    struct stat info {};
+    const int fd = OpenForReading(path, true, info);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } const closer{fd};
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > limits.maxBytes) throw std::length_error(limits.tooLarge);
+    const auto piece = std::make_unique_for_overwrite<char[]>(kPiece);
+    for (std::uint64_t done = 0; done < size;) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - done));
+        const long got = posix::Read(fd, piece.get(), wanted);
+        if (got < 0) {
+            const int error = errno;
+            throw IoError(messages::CannotRead(path), posix::ErrorText(error));
+        }
+        if (got == 0) FailShrunk(path);
+        done += static_cast<std::uint64_t>(got);
+        use({piece.get(), static_cast<std::size_t>(got)}, size);
+    }
+}
+
 InputStream::InputStream(const NativePath& path) : path_(path) {
     if (path == "-") {
         fd_ = STDIN_FILENO;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,13 @@ struct ReadLimits {
 // The file's bytes as they are. Throws IoError "Datei <path> kann nicht
 // geöffnet werden" (or "... gelesen werden" when reading breaks off).
 FileBytes ReadWholeFile(const NativePath& path, const ReadLimits& limits = {});
+
+// A regular file read piece by piece, in order, as ReadWholeFile would read
+// it (the same checks, and limits.regularOnly implied): each piece goes to
+// use with the file's size, so that it need not be held whole. What use
+// throws ends the read.
+void ReadFileInPieces(const NativePath& path, ReadLimits limits,
+                      const std::function<void(std::string_view piece, std::uint64_t size)>& use);
 
 // A file read piece by piece: a file, or standard input for "-".
 class InputStream {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -35,6 +36,7 @@
 #include "ui/pane_widget.h"
 #include "ui/text_pane.h"
 #include "ui/widget_text.h"
+#include "ui/work_progress.h"
 #include "velkor_version.h"
 
 namespace velkor {
@@ -341,22 +343,69 @@ void TForm1::LoadInput(const NativePath& path) {
     limits.maxBytes = TextPane::kCapacity;
     limits.tooLarge = messages::kMemoCapacity;
     limits.regularOnly = true;
-    const FileBytes bytes = ReadWholeFile(path, limits);
-    // The content tells what the file is: an export's bytes are characters
-    // of the code page, GPX is shown as its characters, and a zip archive as
-    // its GPX files one after another, each under its name. What an archive
+    WorkProgress progress(
+        this, "Reading " + QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName());
+    // The content tells what the file is. An export's bytes (characters of
+    // the code page) and UTF-8 GPX show as they stand and go into the new
+    // text as they are read, never held whole; other GPX is shown as its
+    // characters, and a zip archive as its GPX files one after another, each
+    // under its name: their text is made once all was read. What an archive
     // inflates to meets the pane's capacity as it is inflated.
-    ShownFile shown;
-    try {
-        shown = ShowFile(bytes.View(), TextPane::kCapacity);
-    } catch (const std::length_error&) {
-        throw std::length_error(std::string(messages::kMemoCapacity));
-    } catch (const ZipRefusal& refusal) {
-        throw IoError(input_messages::ZipRefused(path, refusal));
+    TextLoader loader;
+    std::string head, gathered;
+    std::optional<StandingShow> standing;
+    bool decided = false;
+    std::uint64_t done = 0;
+    ReadFileInPieces(path, limits, [&](std::string_view piece, std::uint64_t size) {
+        // The text is about as long as the file: a break or two more in every
+        // sixteen bytes is the most that is rare.
+        if (done == 0) loader.Reserve(size + size / 16);
+        done += piece.size();
+        if (!decided) {
+            head.append(piece);
+            const bool complete = done == size;
+            if (head.size() < kKindLookahead && !complete) return;
+            decided = true;
+            standing = ShowsAsItStands(head, complete);
+            piece = head;
+            if (standing) piece.remove_prefix(standing->skipped);
+        }
+        if (standing) {
+            loader.Append(piece);
+        } else {
+            gathered.append(piece);
+        }
+        progress.Report(done, size);
+    });
+    InputKind kind = standing ? standing->kind : InputKind::Export;
+    if (!decided) {
+        // An empty file, or one shorter than the look-ahead that came whole.
+        standing = ShowsAsItStands(head, true);
+        if (standing)
+            loader.Append(std::string_view(head).substr(standing->skipped));
+        else
+            gathered = std::move(head);
     }
-    paneShowsArchive_ = shown.kind == InputKind::Zip;
-    Memo1->setUtf8(shown.kind != InputKind::Export);
-    TextPane(*Memo1).ReplaceText(shown.Text());
+    if (standing) {
+        kind = standing->kind;
+    } else {
+        ShownFile shown;
+        try {
+            shown = ShowFile(gathered, TextPane::kCapacity);
+        } catch (const std::length_error&) {
+            throw std::length_error(std::string(messages::kMemoCapacity));
+        } catch (const ZipRefusal& refusal) {
+            throw IoError(input_messages::ZipRefused(path, refusal));
+        }
+        kind = shown.kind;
+        gathered = {};
+        loader.Reserve(shown.Text().size() + shown.Text().size() / 16);
+        loader.Append(shown.Text());
+    }
+    paneShowsArchive_ = kind == InputKind::Zip;
+    Memo1->setUtf8(kind != InputKind::Export);
+    TextPane(*Memo1).TakeText(loader);
+    Memo1->setUtf8(kind != InputKind::Export);
 }
 
 void TForm1::OpenFromOutside(const NativePath& path) {
@@ -388,20 +437,32 @@ void TForm1::Button2Click() {
     AppendSession session(QFile::encodeName(OpenDialog1.fileName).toStdString(),
                           ToCodePage(OpenDialog1.fileName), CurrentFilterSettings(), sinks, {},
                           &seenInOutput_);
+    const SeenWaypoints::Mark seenBefore = seenInOutput_.Checkpoint();
     try {
         // The pane's text is an export's bytes with CR LF breaks and no NUL
         // (the lines are the pane's lines), GPX as its characters in UTF-8,
         // or an archive's GPX files, each under its name.
+        const std::string_view text = input.WholeText();
         if (paneShowsArchive_) {
-            session.ReadShownArchive(input.WholeText());
+            session.ReadShownArchive(text);
         } else {
+            // In pieces, between which the window shows how far it is.
+            constexpr std::size_t kPiece = 4 << 20;
+            WorkProgress progress(this, "Appending");
             session.ReadAsShownText();
-            session.Feed(input.WholeText());
+            for (std::size_t at = 0; at < text.size(); at += kPiece) {
+                session.Feed(text.substr(at, kPiece));
+                progress.Report(std::min(at + kPiece, text.size()), text.size());
+            }
             session.Finish();
         }
     } catch (const RefusedFile& refused) {
         // A refused file converts nothing: the output stays as it was.
         throw IoError(refused.message());
+    } catch (const WorkCancelled&) {
+        // Stopped, the Append leaves the output and what it holds as they were.
+        seenInOutput_.RollBack(seenBefore);
+        throw;
     } catch (...) {
         outputPane.AppendBytes(output.Pending());
         throw;
@@ -506,6 +567,8 @@ void TForm1::Edit5Exit(NumberEdit& box) { StayUnlessConverts(box, ParseInteger);
 void TForm1::Guarded(const std::function<void()>& handler) {
     try {
         handler();
+    } catch (const WorkCancelled&) {
+        // The user stopped it: there is nothing to tell.
     } catch (const std::exception& error) {
         ShowErrorBox(error.what());
     }

@@ -8,6 +8,7 @@
 #include "conversion/line_text.h"
 #include "conversion/output_text.h"
 #include "io/messages.h"
+#include "ui/pane_widget.h"
 
 namespace velkor {
 
@@ -106,6 +107,79 @@ void TextPane::ReplaceText(std::string_view bytes) {
         pane_.setUpdatesEnabled(true);
         throw std::length_error(std::string(messages::kMemoCapacity));
     }
+}
+
+TextLoader::TextLoader() : document_(std::make_unique<PaneWidget>()) {
+    // A pane's document (no style bytes, CR LF line ends); no undo record
+    // and no notifications while it is made.
+    document_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
+    document_->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0L);
+}
+
+TextLoader::~TextLoader() = default;
+
+std::size_t TextLoader::Size() const { return TextPane(*document_).WholeText().size(); }
+
+void TextLoader::Put(std::string_view normalized) {
+    if (normalized.empty()) return;
+    if (normalized.size() > TextPane::kCapacity - Size())
+        throw std::length_error(std::string(messages::kMemoCapacity));
+    try {
+        document_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                                 static_cast<unsigned long>(normalized.size()), normalized.data());
+    } catch (const std::bad_alloc&) {
+        throw std::length_error(std::string(messages::kMemoCapacity));
+    }
+}
+
+void TextLoader::Reserve(std::uint64_t bytes) {
+    // Room made once: growing a document of hundreds of megabytes piece by
+    // piece would copy it, and hold it twice while it does.
+    if (bytes <= TextPane::kCapacity)
+        document_->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(bytes));
+}
+
+void TextLoader::Append(std::string_view bytes) {
+    if (ended_ || bytes.empty()) return;
+    std::string_view text = UpToNul(bytes);
+    ended_ = text.size() < bytes.size();
+    // A CR that ended the last piece: CR LF, with this piece's LF if it starts with one.
+    if (pendingCr_) {
+        pendingCr_ = false;
+        Put("\r\n");
+        if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+    }
+    // A CR at the end may begin a CR LF that the next piece ends.
+    if (!ended_ && !text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+        pendingCr_ = true;
+    }
+    // Copied only where breaks must change.
+    if (const std::size_t lone = CountLoneBreaks(text); lone > 0) {
+        Put(WithCrLfBreaks(text, lone));
+    } else {
+        Put(text);
+    }
+}
+
+void TextPane::TakeText(TextLoader& loader) {
+    // A CR that ended the text is a line break of its own.
+    if (loader.pendingCr_) {
+        loader.pendingCr_ = false;
+        loader.Put("\r\n");
+    }
+    // The pane shows the loader's document, held by a reference of its own;
+    // the old one goes once nothing holds it. (Scintilla's documents, not
+    // QScintilla's wrapper, which knows only the one a pane was made with.)
+    const bool utf8 = pane_.isUtf8();
+    const long document = loader.document_->SendScintilla(QsciScintillaBase::SCI_GETDOCPOINTER);
+    pane_.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, document);
+    loader.document_.reset();
+    pane_.setUtf8(utf8);
+    pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1L);
+    pane_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    pane_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+    loader.document_ = std::make_unique<PaneWidget>();
 }
 
 }  // namespace velkor

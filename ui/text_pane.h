@@ -1,9 +1,11 @@
 #pragma once
 
 #include <limits>
+#include <memory>
 
 #include <Qsci/qsciscintilla.h>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,8 +34,37 @@ public:
     // Adds bytes (lines with their breaks, as OutputText makes them) in one insertion.
     void AppendBytes(std::string_view bytes);
 
+    // Makes a loader's text the pane's, in place of what it held.
+    void TakeText(class TextLoader& loader);
+
 private:
     QsciScintilla& pane_;
+};
+
+// A pane's next text, made piece by piece in a document of its own, so
+// that the pane keeps its text until the new one is whole (and keeps it
+// when the loading is given up), and no piece is held longer than it is
+// appended. The pieces are normalised as ReplaceText normalises a text.
+class TextLoader {
+public:
+    TextLoader();
+    ~TextLoader();
+    TextLoader(const TextLoader&) = delete;
+    TextLoader& operator=(const TextLoader&) = delete;
+
+    // Throws std::length_error "Text überschreitet Memo-Kapazität" past the
+    // pane's capacity.
+    void Append(std::string_view bytes);
+    std::size_t Size() const;
+    // Room for a text of about this many bytes, made before it is appended.
+    void Reserve(std::uint64_t bytes);
+
+private:
+    friend class TextPane;
+    void Put(std::string_view normalized);
+    std::unique_ptr<QsciScintilla> document_;  // a pane never shown, for its document
+    bool pendingCr_ = false;                   // the last piece ended with CR
+    bool ended_ = false;                       // a NUL ended the text
 };
 
 }  // namespace velkor

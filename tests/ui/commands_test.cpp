@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProgressDialog>
 #include <QMimeData>
 #include <QProcess>
 #include <QSettings>
@@ -27,6 +28,7 @@
 #include "ui/file_drop.h"
 #include "ui/number_edit.h"
 #include "ui/text_pane.h"
+#include "ui/work_progress.h"
 
 namespace velkor::test {
 namespace {
@@ -498,6 +500,50 @@ TEST_F(CommandsTest, TheErrorsFigureListsTheFailedRecordsAndShowsTheirLines) {
     ASSERT_EQ(ErrorsFigure()->text(), "0");
     UserClick(ErrorsFigure());
     EXPECT_FALSE(form->findChild<QDialog*>("FailedRecords")->isVisible());
+}
+
+// Long Reads and Appends show their progress; Cancel stops them, and the
+// panes, the figures and the caches the output knows stay as they were.
+TEST_F(CommandsTest, ProgressOfLongCommandsAndCancel) {
+    const auto restore = WorkProgress::ShowAfter();
+    WorkProgress::ShowAfter() = std::chrono::milliseconds(0);
+    std::string big;
+    for (int i = 0; i < 400000; ++i) big += "1,T,o,1,1,49,8,Multi,Large,GC" + std::to_string(i) + "\r\n";
+    const QString path = dir.filePath("GC_big.db");
+    WriteBytes(path, big);
+    TextPane(*InputPane()).ReplaceText("1,T,o,1,1,49,8,Multi,Large,GC1\r\n");
+    Control<QCheckBox>("CheckBox15")->setChecked(true);
+    AppendButton()->click();
+    const std::string input = Input(), output = Output();
+    const QString figures = Figures();
+
+    const auto cancel = [] {
+        return ModalAnswer::Next<QProgressDialog>([](QProgressDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), "Velkor");
+            EXPECT_TRUE(dialog.labelText().startsWith("Reading GC_big.db") || dialog.labelText() == "Appending");
+            dialog.cancel();
+        });
+    };
+    auto answer = cancel();
+    form->OpenFromOutside(QFile::encodeName(path).toStdString());
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_EQ(Input(), input);  // no error box either: ModalAnswer would have closed it
+
+    // Read whole, then the Append stopped.
+    WorkProgress::ShowAfter() = std::chrono::milliseconds(60000);
+    form->OpenFromOutside(QFile::encodeName(path).toStdString());
+    ASSERT_EQ(Input(), big);
+    WorkProgress::ShowAfter() = std::chrono::milliseconds(0);
+    answer = cancel();
+    AppendButton()->click();
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_EQ(Output(), output);
+    EXPECT_EQ(Figures(), figures);
+    // The stopped Append left no cache known: all but GC1 convert now.
+    WorkProgress::ShowAfter() = restore;
+    AppendButton()->click();
+    EXPECT_EQ(RecordsFigure()->text(), "400000");
+    WorkProgress::ShowAfter() = restore;
 }
 
 // One local file dropped anywhere on the window is read; several files, or
