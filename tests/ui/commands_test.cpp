@@ -11,9 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QProgressDialog>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -490,7 +490,7 @@ TEST_F(CommandsTest, TheErrorsFigureListsTheFailedRecordsAndShowsTheirLines) {
         const QString selected = InputPane()->selectedText();
         // The record's own line: the export's line, the cache's <wpt> tag.
         EXPECT_TRUE(std::string_view(name).ends_with(".db") ? selected.contains("48.31x")
-                                                             : selected.trimmed().startsWith("<wpt"))
+                                                            : selected.trimmed().startsWith("<wpt"))
             << selected.toStdString();
         dialog->close();
     }
@@ -520,7 +520,8 @@ TEST_F(CommandsTest, ProgressOfLongCommandsAndCancel) {
     const auto cancel = [] {
         return ModalAnswer::Next<QProgressDialog>([](QProgressDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), "Velkor");
-            EXPECT_TRUE(dialog.labelText().startsWith("Reading GC_big.db") || dialog.labelText() == "Appending");
+            EXPECT_TRUE(dialog.labelText().startsWith("Reading GC_big.db") ||
+                        dialog.labelText() == "Appending");
             dialog.cancel();
         });
     };
