@@ -7,7 +7,6 @@
   const encoder = new TextEncoder();
   const codePage = new TextDecoder("windows-1252");
   const kDefaultFileName = "D\u00B0Freizeit\u00B0Geocaching.asc";
-  const kChunk = 1 << 20;
 
   // The core on this thread too, for the leave checks, which must answer at once.
   let core = null;
@@ -192,9 +191,15 @@
       .join("\n");
   }
 
-  // The worker answers in order; each answer goes to the first who waits for its kind.
+  // The worker answers in order; each answer goes to the first who waits for
+  // its kind, and the progress of an Append to the one under way.
   const waiting = [];
+  let onProgress = null;
   worker.addEventListener("message", (event) => {
+    if (event.data.type === "progress") {
+      if (onProgress) onProgress(event.data);
+      return;
+    }
     const index = waiting.findIndex((w) => w.type === event.data.type);
     if (index >= 0) waiting.splice(index, 1)[0].resolve(event.data);
   });
@@ -233,61 +238,20 @@
     $("left-out").textContent = codePage.decode(velkorTaken(core, core._velkor_take_left_out_line(...counts)));
   }
 
-  // One file through the worker, as one Append of the window: its output,
-  // failures and points taken as they come (failures after prefix), the
-  // progress bar moved by progress(bytes done of this file).
+  // One file through the worker, as one Append of the window: the worker
+  // reads it; its output, failures and points are taken as they come
+  // (failures after prefix), the progress bar moved by progress(bytes done).
   async function appendFile(file, settings, prefix, progress) {
-    let refusal = null;
     const failures = { text: "" };
-    worker.postMessage({ type: "begin", name: file ? file.name : "", settings });
-    await workerReply("begun");
-    if (file) {
-      let done = 0;
-      const reader = file.stream().getReader();
-      // The stream's small chunks gathered into pieces of about a
-      // megabyte, one piece at a time: the worker never holds more, and
-      // the progress bar moves.
-      let gathered = [];
-      let gatheredSize = 0;
-      const inFlight = [];
-      const sentSize = [];
-      const settleOne = async () => {
-        const reply = await inFlight.shift();
-        takeResults(reply, prefix, failures);
-        refusal = refusal || reply.refusal;
-        done += sentSize.shift();
-        progress(done);
-      };
-      const sendGathered = async () => {
-        const piece = new Uint8Array(gatheredSize);
-        let at = 0;
-        for (const part of gathered) {
-          piece.set(part, at);
-          at += part.length;
-        }
-        gathered = [];
-        gatheredSize = 0;
-        // Two pieces under way, so that the worker never waits for this page.
-        inFlight.push(workerReply("fed"));
-        worker.postMessage({ type: "feed", chunk: piece.buffer }, [piece.buffer]);
-        sentSize.push(at);
-        if (inFlight.length > 1) await settleOne();
-      };
-      while (!refusal) {
-        const { value, done: end } = await reader.read();
-        if (end) break;
-        gathered.push(value);
-        gatheredSize += value.length;
-        if (gatheredSize >= kChunk) await sendGathered();
-      }
-      if (refusal) reader.cancel();
-      else if (gatheredSize > 0) await sendGathered();
-      while (inFlight.length > 0) await settleOne();
-    }
-    worker.postMessage({ type: "finish" });
+    onProgress = (reply) => {
+      takeResults(reply, prefix, failures);
+      progress(reply.done);
+    };
+    worker.postMessage({ type: "append", file, settings });
     const reply = await workerReply("finished");
+    onProgress = null;
     takeResults(reply, prefix, failures);
-    return { refusal: refusal || reply.refusal, status: reply.status, leftOut: reply.leftOut, warning: reply.warning,
+    return { refusal: reply.refusal, status: reply.status, leftOut: reply.leftOut, warning: reply.warning,
       failures: failures.text };
   }
 
