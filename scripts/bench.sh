@@ -23,6 +23,7 @@ echo "== window commands (offscreen)"
 for records in 400000 1000000; do
   build-bench/bench/window_bench "$records" 2>/dev/null
 done
+build-bench/bench/window_bench 300000 GPX 2>/dev/null
 echo "== browser edition (headless Chromium) against velkor-convert"
 if command -v chromium >/dev/null && [[ -f web/dist/index.html && -d web/node_modules ]]; then
   (cd web && node bench/browser_bench.mjs "$PWD/../build-bench/tools/velkor-convert" "$PWD/../build-bench/bench/velkor-gen-export")
