@@ -7,15 +7,21 @@ namespace velkor {
 namespace {
 
 // FNV-1a: the same on every platform, and quick for IDs of a few bytes.
-std::uint64_t HashOf(std::string_view id) {
+std::uint32_t HashOf(std::string_view id) {
     std::uint64_t hash = 14695981039346656037u;
     for (const char c : id) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211u;
     }
     // Fold the high bits in: the table takes the low ones.
-    return hash ^ (hash >> 29);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
+
+constexpr std::uint64_t Slot(std::uint32_t hash, std::uint32_t index) {
+    return std::uint64_t{hash} << 32 | (index + 1u);
+}
+constexpr std::uint32_t HashIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot >> 32); }
+constexpr std::uint32_t IndexIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot) - 1u; }
 
 constexpr std::size_t kFirstSlots = 64;
 
@@ -26,14 +32,17 @@ std::string_view SeenWaypoints::IdAt(std::uint32_t index) const {
     return std::string_view(bytes_).substr(begin, ends_[index] - begin);
 }
 
-std::size_t SeenWaypoints::SlotOf(std::string_view id) const {
+std::size_t SeenWaypoints::SlotOf(std::string_view id, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = HashOf(id) & mask;; slot = (slot + 1) & mask) {
-        if (slots_[slot] == 0 || IdAt(slots_[slot] - 1) == id) return slot;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint64_t held = slots_[slot];
+        if (held == 0 || (HashIn(held) == hash && IdAt(IndexIn(held)) == id)) return slot;
     }
 }
 
-bool SeenWaypoints::Contains(std::string_view id) const { return !slots_.empty() && slots_[SlotOf(id)] != 0; }
+bool SeenWaypoints::Contains(std::string_view id) const {
+    return !slots_.empty() && slots_[SlotOf(id, HashOf(id))] != 0;
+}
 
 void SeenWaypoints::Insert(std::string_view id) {
     // At most half full, so that a search ends after a few slots.
@@ -41,20 +50,24 @@ void SeenWaypoints::Insert(std::string_view id) {
         if (ends_.size() >= UINT32_MAX - 1) throw std::length_error("too many waypoint IDs");
         Rebuild(slots_.empty() ? kFirstSlots : 2 * slots_.size());
     }
-    const std::size_t slot = SlotOf(id);
+    const std::uint32_t hash = HashOf(id);
+    const std::size_t slot = SlotOf(id, hash);
     if (slots_[slot] != 0) return;
     bytes_.append(id);
     ends_.push_back(bytes_.size());
-    slots_[slot] = static_cast<std::uint32_t>(ends_.size());
+    slots_[slot] = Slot(hash, static_cast<std::uint32_t>(ends_.size() - 1));
 }
 
 void SeenWaypoints::Rebuild(std::size_t slotCount) {
-    slots_.assign(slotCount, 0);
+    // The hashes are in the slots: no ID is read again.
+    std::vector<std::uint64_t> held(slotCount, 0);
+    held.swap(slots_);
     const std::size_t mask = slotCount - 1;
-    for (std::uint32_t index = 0; index < ends_.size(); ++index) {
-        std::size_t slot = HashOf(IdAt(index)) & mask;
+    for (const std::uint64_t entry : held) {
+        if (entry == 0 || IndexIn(entry) >= ends_.size()) continue;  // empty, or rolled back
+        std::size_t slot = HashIn(entry) & mask;
         while (slots_[slot] != 0) slot = (slot + 1) & mask;
-        slots_[slot] = index + 1;
+        slots_[slot] = entry;
     }
 }
 

@@ -11,7 +11,9 @@ namespace velkor {
 // The waypoint IDs already converted into one output, so that a cache met
 // again (overlapping pocket queries) is left out. Compact, as it may hold
 // the IDs of millions of caches: the IDs' bytes one after another, their
-// ends, and an open-addressing table of indexes into them.
+// ends, and an open-addressing table of indexes into them, each beside its
+// ID's hash, so that a search compares bytes only where the hashes agree
+// and the table grows without reading an ID again.
 class SeenWaypoints {
 public:
     bool Contains(std::string_view id) const;
@@ -30,13 +32,14 @@ public:
 
 private:
     std::string_view IdAt(std::uint32_t index) const;
-    // The slot that holds id, or the empty slot where it would go.
-    std::size_t SlotOf(std::string_view id) const;
+    // The slot that holds id (whose hash is given), or the empty slot where it would go.
+    std::size_t SlotOf(std::string_view id, std::uint32_t hash) const;
     void Rebuild(std::size_t slotCount);
 
-    std::string bytes_;                 // every ID, one after another
-    std::vector<std::uint64_t> ends_;   // where each ID ends in bytes_
-    std::vector<std::uint32_t> slots_;  // 0: empty; else the ID's index + 1
+    std::string bytes_;                // every ID, one after another
+    std::vector<std::uint64_t> ends_;  // where each ID ends in bytes_
+    // 0: empty; else the ID's hash above its index + 1.
+    std::vector<std::uint64_t> slots_;
 };
 
 }  // namespace velkor
