@@ -267,7 +267,15 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
         writer_.Write(coordinates_[1], coordinates_[0], waypoint, typeCode, size, text);
     if (sink_) sink_(line);
     ++tally_.kept;
-    if (seen_ && !id.empty()) seen_->Insert(id);
+    // A run that looks for repeats keeps its table up to date; any other
+    // only notes the ID for a later one.
+    if (seen_ && !id.empty()) {
+        if (eachOnce_) {
+            seen_->Insert(id);
+        } else {
+            seen_->Note(id);
+        }
+    }
     return {};
 }
 

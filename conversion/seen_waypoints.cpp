@@ -1,5 +1,6 @@
 #include "conversion/seen_waypoints.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace velkor {
@@ -41,33 +42,59 @@ std::size_t SeenWaypoints::SlotOf(std::string_view id, std::uint32_t hash) const
 }
 
 bool SeenWaypoints::Contains(std::string_view id) const {
+    IndexNoted();
     return !slots_.empty() && slots_[SlotOf(id, HashOf(id))] != 0;
 }
 
+std::size_t SeenWaypoints::Size() const {
+    IndexNoted();
+    return distinct_;
+}
+
 void SeenWaypoints::Insert(std::string_view id) {
+    IndexNoted();
+    const std::size_t before = distinct_;
+    Note(id);
+    Index(static_cast<std::uint32_t>(ends_.size() - 1));
+    indexed_ = ends_.size();
+    // One already held is not held twice.
+    if (distinct_ == before) {
+        ends_.pop_back();
+        bytes_.resize(ends_.empty() ? 0 : ends_.back());
+        indexed_ = ends_.size();
+    }
+}
+
+void SeenWaypoints::IndexNoted() const {
+    for (; indexed_ < ends_.size(); ++indexed_) Index(static_cast<std::uint32_t>(indexed_));
+}
+
+void SeenWaypoints::Index(std::uint32_t index) const {
     // At most half full, so that a search ends after a few slots.
-    if (2 * (ends_.size() + 1) > slots_.size()) {
-        if (ends_.size() >= UINT32_MAX - 1) throw std::length_error("too many waypoint IDs");
+    if (2 * (distinct_ + 1) > slots_.size()) {
+        if (distinct_ >= UINT32_MAX - 1) throw std::length_error("too many waypoint IDs");
         Rebuild(slots_.empty() ? kFirstSlots : 2 * slots_.size());
     }
+    const std::string_view id = IdAt(index);
     const std::uint32_t hash = HashOf(id);
     const std::size_t slot = SlotOf(id, hash);
     if (slots_[slot] != 0) return;
-    bytes_.append(id);
-    ends_.push_back(bytes_.size());
-    slots_[slot] = Slot(hash, static_cast<std::uint32_t>(ends_.size() - 1));
+    slots_[slot] = Slot(hash, index);
+    ++distinct_;
 }
 
-void SeenWaypoints::Rebuild(std::size_t slotCount) {
+void SeenWaypoints::Rebuild(std::size_t slotCount) const {
     // The hashes are in the slots: no ID is read again.
     std::vector<std::uint64_t> held(slotCount, 0);
     held.swap(slots_);
     const std::size_t mask = slotCount - 1;
+    distinct_ = 0;
     for (const std::uint64_t entry : held) {
         if (entry == 0 || IndexIn(entry) >= ends_.size()) continue;  // empty, or rolled back
         std::size_t slot = HashIn(entry) & mask;
         while (slots_[slot] != 0) slot = (slot + 1) & mask;
         slots_[slot] = entry;
+        ++distinct_;
     }
 }
 
@@ -75,14 +102,16 @@ void SeenWaypoints::Clear() {
     bytes_.clear();
     ends_.clear();
     slots_.clear();
+    indexed_ = distinct_ = 0;
 }
 
 void SeenWaypoints::RollBack(Mark mark) {
     if (mark >= ends_.size()) return;
     ends_.resize(mark);
     bytes_.resize(ends_.empty() ? 0 : ends_.back());
+    indexed_ = std::min(indexed_, mark);
     // Removing from an open-addressing table breaks its chains: built anew.
-    Rebuild(slots_.size());
+    Rebuild(std::max<std::size_t>(slots_.size(), kFirstSlots));
 }
 
 std::size_t SeenWaypoints::MemoryBytes() const {

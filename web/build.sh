@@ -13,8 +13,11 @@ mkdir -p "$out"
 # The core as CMake describes it for every build, compiled by emscripten.
 # expat, zlib and minizip from Debian's sources of the desktop's releases.
 bash scripts/third_party_sources.sh .cache/third_party
+# WebAssembly has no 128-bit multiply (it becomes a call): the portable
+# 64-bit code, which the cross tests hold to the same golden table, is
+# faster there.
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_BUILD_UI=OFF \
-  -DVELKOR_BUILD_TOOLS=OFF -DVELKOR_BUILD_TESTS=OFF -DVELKOR_THIRD_PARTY_SOURCES="$PWD/.cache/third_party" >/dev/null
+  -DVELKOR_PORTABLE_WIDE_INTEGER=ON -DVELKOR_BUILD_TOOLS=OFF -DVELKOR_BUILD_TESTS=OFF -DVELKOR_THIRD_PARTY_SOURCES="$PWD/.cache/third_party" >/dev/null
 cmake --build build-web --target velkor-core
 # One script holds the core and the worker, so that the worker can be made
 # from it even on a page opened from disk (where a separate worker script

@@ -9,7 +9,8 @@
 namespace velkor {
 namespace {
 
-// Against the standard library's set, through growth, repeats and roll-backs.
+// Against the standard library's set, through growth, repeats, IDs only
+// noted and roll-backs.
 TEST(SeenWaypointsTest, HoldsWhatAStandardSetHolds) {
     std::mt19937 random(12345);
     SeenWaypoints seen;
@@ -27,8 +28,13 @@ TEST(SeenWaypointsTest, HoldsWhatAStandardSetHolds) {
         const std::size_t kept = order.size();
         for (int i = 0; i < 3000; ++i) {
             const std::string text = id();
-            ASSERT_EQ(seen.Contains(text), expected.count(text) == 1) << text;
-            seen.Insert(text);
+            // A run that looks for repeats inserts; any other only notes.
+            if (random() % 3 == 0) {
+                seen.Note(text);
+            } else {
+                ASSERT_EQ(seen.Contains(text), expected.count(text) == 1) << text;
+                seen.Insert(text);
+            }
             if (expected.insert(text).second) order.push_back(text);
         }
         ASSERT_EQ(seen.Size(), expected.size());
