@@ -45,10 +45,6 @@ std::size_t TypeIndex(std::string_view typeCode, const TypeCodes& codes) {
     return i;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether a run reads the waypoint: for the comment, or to know a cache again.
 bool ReadsWaypoint(const FilterSettings& settings, bool remembers) {
     return settings.AddWaypointId || settings.EachCacheOnce || remembers;

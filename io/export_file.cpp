@@ -85,11 +85,10 @@ FileBytes ReadWholeFile(const NativePath& path, const ReadLimits& limits) {
     return WholeFileReader::Read(path, limits);
 }
 
-void ReadFileInPieces(const NativePath& path, ReadLimits limits,
+void ReadFileInPieces(const NativePath& path, const ReadLimits& limits,
                       const std::function<void(std::string_view piece, std::uint64_t size)>& use) {
     // Pieces small enough that what they are shown in follows closely.
     constexpr std::size_t kPiece = 4 << 20;
-    limits.regularOnly = true;
     struct stat info {};
     const int fd = OpenForReading(path, true, info);
     struct Closer {

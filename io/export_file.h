@@ -43,7 +43,7 @@ FileBytes ReadWholeFile(const NativePath& path, const ReadLimits& limits = {});
 // it (the same checks, and limits.regularOnly implied): each piece goes to
 // use with the file's size, so that it need not be held whole. What use
 // throws ends the read.
-void ReadFileInPieces(const NativePath& path, ReadLimits limits,
+void ReadFileInPieces(const NativePath& path, const ReadLimits& limits,
                       const std::function<void(std::string_view piece, std::uint64_t size)>& use);
 
 // A file read piece by piece: a file, or standard input for "-".

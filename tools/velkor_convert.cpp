@@ -1,8 +1,8 @@
 // tools/: velkor-convert, the batch converter: one Append of the window for
 // each file of any kind, then one Write. Depends on conversion/, input/ and io/.
 #include <unistd.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -116,17 +116,13 @@ struct Totals {
 };
 
 // One Append of one file into the output.
+// progressShown: standard error shows a progress line (see Convert).
 void AppendFile(const ConvertOptions& options, const NativePath& path, InputStream& input,
                 const std::string& prefix, OutputText& output, const std::function<void()>& flushIfFull,
-                SeenWaypoints* seen, Totals& totals) {
+                SeenWaypoints* seen, bool progressShown, Totals& totals) {
     const std::string sourceName = SourceNameOf(options, path);
     const std::string messageName = MessageNameOf(options, path);
-    // On a terminal, long work shows how far it is; not where the output
-    // lines themselves go to the terminal, which the line would garble.
-    const int outputFd = InheritedDescriptor(options.outputPath);
-    const bool shown =
-        !options.quiet && ::isatty(STDERR_FILENO) == 1 && !(outputFd >= 0 && ::isatty(outputFd) == 1);
-    ProgressLine progress(shown, messages::ReadableFileName(messageName), input.RegularSize());
+    ProgressLine progress(progressShown, messages::ReadableFileName(messageName), input.RegularSize());
     shownProgress = &progress;
     struct Forget {
         ~Forget() { shownProgress = nullptr; }
@@ -216,6 +212,10 @@ int Convert(const ConvertOptions& options) {
         }
     };
 
+    // On a terminal, long work shows how far it is; not where the output
+    // lines themselves go to the terminal, which the line would garble.
+    const bool progressShown =
+        !options.quiet && ::isatty(STDERR_FILENO) == 1 && !(inherited >= 0 && ::isatty(inherited) == 1);
     // The IDs this run converted, where repeats are left out.
     SeenWaypoints seen;
     Totals totals;
@@ -224,7 +224,7 @@ int Convert(const ConvertOptions& options) {
         const std::string prefix =
             several ? messages::ReadableFileName(MessageNameOf(options, path)) + ":" : std::string();
         AppendFile(options, path, *inputs[i], prefix, output, flushIfFull,
-                   options.settings.EachCacheOnce ? &seen : nullptr, totals);
+                   options.settings.EachCacheOnce ? &seen : nullptr, progressShown, totals);
         inputs[i].reset();  // closed once read
     }
     if (held) {

@@ -377,15 +377,9 @@ void TForm1::LoadInput(const NativePath& path) {
         }
         progress.Report(done, size);
     });
-    InputKind kind = standing ? standing->kind : InputKind::Export;
-    if (!decided) {
-        // An empty file, or one shorter than the look-ahead that came whole.
-        standing = ShowsAsItStands(head, true);
-        if (standing)
-            loader.Append(std::string_view(head).substr(standing->skipped));
-        else
-            gathered = std::move(head);
-    }
+    // No piece came only from an empty file: an empty export.
+    if (!decided) standing = ShowsAsItStands(head, true);
+    InputKind kind = InputKind::Export;
     if (standing) {
         kind = standing->kind;
     } else {
@@ -405,7 +399,6 @@ void TForm1::LoadInput(const NativePath& path) {
     paneShowsArchive_ = kind == InputKind::Zip;
     Memo1->setUtf8(kind != InputKind::Export);
     TextPane(*Memo1).TakeText(loader);
-    Memo1->setUtf8(kind != InputKind::Export);
 }
 
 void TForm1::OpenFromOutside(const NativePath& path) {

@@ -179,7 +179,6 @@ void TextPane::TakeText(TextLoader& loader) {
     pane_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1L);
     pane_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     pane_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
-    loader.document_ = std::make_unique<PaneWidget>();
 }
 
 }  // namespace velkor

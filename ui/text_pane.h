@@ -34,7 +34,8 @@ public:
     // Adds bytes (lines with their breaks, as OutputText makes them) in one insertion.
     void AppendBytes(std::string_view bytes);
 
-    // Makes a loader's text the pane's, in place of what it held.
+    // Makes a loader's text the pane's, in place of what it held (keeping
+    // the pane's character set); the loader is used up.
     void TakeText(class TextLoader& loader);
 
 private:
