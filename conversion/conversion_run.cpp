@@ -107,6 +107,11 @@ ConversionRunner::ConversionRunner(std::string_view sourceFileName, const Filter
       latMin_(settings.LatMinText),
       latMax_(settings.LatMaxText),
       maxChars_(settings.MaxCharsText),
+      nearPlace_(settings.NearPlace()),
+      nearLatitude_(settings.NearLatitudeText),
+      nearLongitude_(settings.NearLongitudeText),
+      within_(settings.WithinText),
+      along_(settings.Along),
       // The fields this run's steps can read.
       fieldLimit_(export_record::FieldLimit({settings.AddText, true, true, true, settings.AddCacheSize,
                                              ReadsWaypoint(settings, seen != nullptr)})),
@@ -199,6 +204,26 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
     return {};
 }
 
+ConversionRunner::Failure ConversionRunner::Near(bool& near) {
+    near = false;
+    const auto setting = [](const auto& number) {
+        return Failure{Failure::Kind::Setting, {}, {}, &number.Failure()};
+    };
+    const DistanceLimit* limit = within_.Get(TryParseDistance, DistanceFailureMessage);
+    if (!limit) return setting(within_);
+    const GeoPoint point{coordinates_[0].Value(), coordinates_[1].Value()};
+    if (nearPlace_) {
+        const double* latitude = nearLatitude_.Get(TryParseLatitude, LatitudeFailureMessage);
+        if (!latitude) return setting(nearLatitude_);
+        const double* longitude = nearLongitude_.Get(TryParseLongitude, LongitudeFailureMessage);
+        if (!longitude) return setting(nearLongitude_);
+        // NaN, beyond the poles, is near nothing.
+        if (!limit->Keeps(GeodesicDistance({*latitude, *longitude}, point))) return {};
+    }
+    near = !along_ || along_->Keeps(point, *limit);
+    return {};
+}
+
 [[gnu::always_inline]] inline ConversionRunner::Failure ConversionRunner::Comment(const CacheRecord& record,
                                                                                   std::string_view& waypoint,
                                                                                   std::string_view& size,
@@ -234,6 +259,13 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
     if (const Failure failure = Locate(record, inside); failure.kind != Failure::Kind::None || !inside) {
         if (failure.kind == Failure::Kind::None) ++leftOut_.box;
         return failure;
+    }
+    if (nearPlace_ || along_) {
+        bool near = false;
+        if (const Failure failure = Near(near); failure.kind != Failure::Kind::None || !near) {
+            if (failure.kind == Failure::Kind::None) ++leftOut_.distance;
+            return failure;
+        }
     }
 
     if (!record.Has(CacheField::Type)) return Missing(CacheField::Type);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,10 +13,12 @@
 
 #include "conversion/cache_record.h"
 #include "conversion/coordinate.h"
+#include "conversion/distance_limit.h"
 #include "conversion/line_reader.h"
 #include "conversion/numeric_text.h"
 #include "conversion/poi_line.h"
 #include "conversion/record_fields.h"
+#include "conversion/route_corridor.h"
 #include "conversion/seen_waypoints.h"
 #include "conversion/source_kind.h"
 
@@ -49,18 +52,30 @@ struct FilterSettings {
     bool SkipFound = false;
     // Leaves out a record whose waypoint ID was already converted into the output.
     bool EachCacheOnce = false;
+    // Around a place: the centre's latitude and longitude (both empty: no
+    // place), and the distance in kilometres that the place and the route
+    // keep records within.
+    std::string NearLatitudeText;
+    std::string NearLongitudeText;
+    std::string WithinText = "5";
+    // Along a route: null for none.
+    std::shared_ptr<const RouteCorridor> Along;
+
+    bool NearPlace() const { return !NearLatitudeText.empty() || !NearLongitudeText.empty(); }
 };
 
 // Records that were neither output nor failed, by the step that left them out.
 struct LeftOutCounts {
-    std::size_t box = 0;      // outside the location box
-    std::size_t type = 0;     // a type that is not kept
-    std::size_t status = 0;   // archived, disabled or found, where these are skipped
-    std::size_t repeats = 0;  // a waypoint ID already converted
+    std::size_t box = 0;       // outside the location box
+    std::size_t distance = 0;  // too far from the place or the route
+    std::size_t type = 0;      // a type that is not kept
+    std::size_t status = 0;    // archived, disabled or found, where these are skipped
+    std::size_t repeats = 0;   // a waypoint ID already converted
 
-    bool Any() const { return box + type + status + repeats != 0; }
+    bool Any() const { return box + distance + type + status + repeats != 0; }
     LeftOutCounts& operator+=(const LeftOutCounts& other) {
         box += other.box;
+        distance += other.distance;
         type += other.type;
         status += other.status;
         repeats += other.repeats;
@@ -180,6 +195,8 @@ private:
     Failure Convert(const CacheRecord& record);
     // Reads the coordinates into coordinates_; sets inside when they lie in the box.
     Failure Locate(const CacheRecord& record, bool& inside);
+    // Whether the coordinates read lie near enough to the place and the route.
+    Failure Near(bool& near);
     // The comment's parts that are on, failing in this order when one is missing.
     Failure Comment(const CacheRecord& record, std::string_view& waypoint, std::string_view& size,
                     std::string_view& text);
@@ -195,6 +212,10 @@ private:
     FailureSink onFailure_;
     LazyNumber<BoxBound> lonMin_, lonMax_, latMin_, latMax_;
     LazyNumber<std::int32_t> maxChars_;
+    bool nearPlace_;
+    LazyNumber<double> nearLatitude_, nearLongitude_;
+    LazyNumber<DistanceLimit> within_;
+    std::shared_ptr<const RouteCorridor> along_;
     std::size_t fieldLimit_;  // the run reads no field beyond these
     LineReader reader_;
     RecordFields fields_;

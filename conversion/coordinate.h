@@ -34,6 +34,8 @@ public:
     // double >= limit, and double <= limit.
     bool AtLeast(double limit);
     bool AtMost(double limit);
+    // The double itself.
+    double Value() { return Exact(); }
     // WriteFixed(to, double, decimals): to has room for kMaxFixedLength bytes.
     char* Write(char* to, int decimals);
 

@@ -15,6 +15,7 @@ std::string StatusLine(const StatusFigures& figures) {
 
 std::string LeftOutLine(const LeftOutCounts& leftOut) {
     const std::pair<std::size_t, const char*> parts[] = {{leftOut.box, " by the box"},
+                                                         {leftOut.distance, " by distance"},
                                                          {leftOut.type, " by type"},
                                                          {leftOut.status, " by status"},
                                                          {leftOut.repeats, " as repeats"}};

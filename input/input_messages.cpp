@@ -49,6 +49,10 @@ std::string ZipRefused(std::string_view fileName, const ZipRefusal& refusal) {
                                              "digt)");
 }
 
+std::string NoRoute(std::string_view fileName) {
+    return AboutFile(ReadableFileName(fileName), "enth\xE4lt keine Route und keinen Track");
+}
+
 std::string ArchiveTooLarge(std::string_view fileName, std::uint64_t limit) {
     return AboutFile(
         ReadableFileName(fileName),

@@ -17,6 +17,8 @@ std::string NotGpx(std::string_view fileName, std::string_view entry, const XmlR
 // A zip archive that gives no GPX: damaged, encrypted, without any, or
 // built to inflate the same bytes many times.
 std::string ZipRefused(std::string_view fileName, const ZipRefusal& refusal);
+// A GPX file chosen as a route that holds no route or track point.
+std::string NoRoute(std::string_view fileName);
 // An archive that comes as a stream, longer than it may be held.
 std::string ArchiveTooLarge(std::string_view fileName, std::uint64_t limit);
 

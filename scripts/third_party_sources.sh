@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Unpacks the sources of the libraries that the browser edition compiles
-# itself (expat for GPX, zlib and minizip for zip archives): Debian's source
+# itself (expat for GPX, zlib and minizip for zip archives, GeographicLib
+# for distances; the cross builds take GeographicLib too): Debian's source
 # packages of the same releases that the desktop builds link, fetched with
 # apt-get source (apt checks them against Debian's signed indexes) and
 # pinned here by version and by the checksum of each upstream tarball.
@@ -16,6 +17,7 @@ pins=(
   "expat 2.5.0 ab00ee05c7067fd10a35c5d2a4922ebba746ddd50ff83b79c828da17bbdf1757"
   "zlib 1.2.13.dfsg 71feb7947e3c00ef125f83b79a4e529bde31171e5babe48b391f06758d1ab0a1"
   "minizip 1.1 7d8da446d3b6799e7851f077a66551a46b80fc3de708549e79dbd3e49e842ba1"
+  "geographiclib 2.1.2 b062b472dae3d371b3005f4ea2fc59af687b8ea76eb23df732ec11c500fba959"
 )
 
 missing=0

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "conversion/geo_point.h"
+
+// Distances on the WGS84 ellipsoid, and the texts that set a place and a
+// distance: read with the program's own decimal reading, so that every
+// edition keeps the same caches.
+namespace velkor {
+
+// The greatest distance the distance box takes, in kilometres.
+inline constexpr double kMaxDistanceKm = 5000;
+
+// A distance in kilometres as the run compares with it: distances are
+// measured to the millimetre, so that a cache at the distance is kept
+// whatever the last bits of its geodesic say.
+struct DistanceLimit {
+    // A distance in metres is within the limit when it is below this.
+    double keepBelowMetres = 0;
+    bool Keeps(double metres) const { return metres < keepBelowMetres; }
+};
+
+// A decimal from 0 to kMaxDistanceKm; false otherwise.
+bool TryParseDistance(std::string_view kilometres, DistanceLimit& limit);
+// A latitude from -90 to 90, a longitude from -180 to 180; false otherwise.
+bool TryParseLatitude(std::string_view text, double& latitude);
+bool TryParseLongitude(std::string_view text, double& longitude);
+
+// Why such a text was refused: the decimal reading's message where it is
+// no decimal, otherwise the range it must lie in.
+std::string DistanceFailureMessage(std::string_view text);
+std::string LatitudeFailureMessage(std::string_view text);
+std::string LongitudeFailureMessage(std::string_view text);
+
+// The geodesic distance in metres (NaN for a latitude beyond the poles).
+double GeodesicDistance(const GeoPoint& from, const GeoPoint& to);
+
+}  // namespace velkor

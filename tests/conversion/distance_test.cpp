@@ -1,0 +1,358 @@
+// Around a place and along a route: distances against GeodSolve's values,
+// the millimetre rule at the limit, the antimeridian and the poles, and the
+// route index against measuring every piece.
+#include <gtest/gtest.h>
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "conversion/distance_limit.h"
+#include "conversion/route_corridor.h"
+
+namespace velkor {
+namespace {
+
+using GeographicLib::Geodesic;
+
+// GeodSolve -i -p 9 (GeographicLib 2.1.2).
+TEST(GeodesicDistanceTest, AgreesWithGeodSolve) {
+    struct Case {
+        GeoPoint from, to;
+        double metres;
+    };
+    const Case cases[] = {
+        {{52.52, 13.405}, {48.8566, 2.3522}, 879699.316129012},
+        {{0, 179.5}, {0, -179.5}, 111319.490793274},  // across the antimeridian
+        {{89.9, 0}, {89.9, 180}, 22338.795682520},    // over the north pole
+        {{-90, 0}, {-89, 45}, 111693.864914200},      // from the south pole
+        {{40.6, -73.8}, {51.5, -0.45}, 5558475.602822102},
+        {{10, 20}, {-10.2, -159.9}, 19981121.597810656},  // nearly antipodal
+    };
+    for (const Case& c : cases) EXPECT_NEAR(GeodesicDistance(c.from, c.to), c.metres, 1e-6);
+}
+
+TEST(DistanceLimitTest, ReadsKilometresToTheMillimetre) {
+    struct Case {
+        const char* text;
+        bool valid;
+        double keepBelow;
+    };
+    const Case cases[] = {
+        {"5", true, 5000.0005},
+        {" 2.5 ", true, 2500.0005},
+        {"0", true, 0.0005},
+        {"5000", true, 5000000.0005},
+        {"0.0000004", true, 0.0005},  // less than half a millimetre is none
+        {"1e1", true, 10000.0005},
+        {"5000.001", false, 0},
+        {"-1", false, 0},
+        {"", false, 0},
+        {"5,0", false, 0},
+        {"abc", false, 0},
+    };
+    for (const Case& c : cases) {
+        DistanceLimit limit;
+        EXPECT_EQ(TryParseDistance(c.text, limit), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_DOUBLE_EQ(limit.keepBelowMetres, c.keepBelow) << c.text;
+        }
+    }
+    EXPECT_EQ(DistanceFailureMessage("abc"), "'abc' ist kein g\xFCltiger Gleitkommawert");
+    EXPECT_EQ(DistanceFailureMessage("-1"), "Die Entfernung muss zwischen 0 und 5000 km liegen");
+    EXPECT_EQ(LatitudeFailureMessage("90.5"), "Die Breite muss zwischen -90 und 90 liegen");
+    EXPECT_EQ(LongitudeFailureMessage("181"), "Die L\xE4nge muss zwischen -180 und 180 liegen");
+    double value = 0;
+    EXPECT_TRUE(TryParseLatitude("-90", value));
+    EXPECT_FALSE(TryParseLatitude("-90.0001", value));
+    EXPECT_TRUE(TryParseLongitude("180", value));
+    EXPECT_FALSE(TryParseLongitude("x", value));
+}
+
+// A record of an export: no, name, owner, difficulty, terrain, lat, lon, type, size, waypoint.
+std::string Record(const char* id, const char* lat, const char* lon, const char* type = "Traditional Cache") {
+    return std::string("1,\"") + id + "\",o,1,1," + lat + "," + lon + ",\"" + type + "\",Micro," + id;
+}
+
+std::vector<std::string> RunIds(const std::vector<std::string>& lines, const FilterSettings& settings,
+                                RunResult* out = nullptr) {
+    std::vector<std::string_view> views(lines.begin(), lines.end());
+    const RunResult result = ConversionRun(views, "GC_test.db", settings);
+    std::vector<std::string> ids;
+    // The waypoint ends the comment: lon,lat,"text;type;size;waypoint".
+    for (const std::string& line : result.OutputLines) {
+        const std::size_t from = line.rfind(';') + 1;
+        ids.push_back(line.substr(from, line.rfind('"') - from));
+    }
+    if (out) *out = result;
+    return ids;
+}
+
+// Points GeodSolve put at these distances (GeodSolve -p 9), against a limit
+// of exactly that distance: within half a millimetre beyond it is at it.
+TEST(NearPlaceTest, KeepsWhatLiesWithinTheDistanceToTheMillimetre) {
+    struct Case {
+        const char* centreLat;
+        const char* centreLon;
+        const char* km;
+        const char* lat;
+        const char* lon;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"52.52", "13.405", "5", "52.56493265829175", "13.40500000000000", true},   // exactly 5 km north
+        {"52.52", "13.405", "5", "52.49551166307152", "13.46674219071082", true},   // 0.4 mm beyond
+        {"52.52", "13.405", "5", "52.49551166209133", "13.46674219317913", false},  // 0.6 mm beyond
+        {"52.52", "13.405", "5", "52.50461489770561", "13.33582020533078", true},   // 1 m within
+        {"52.52", "13.405", "5", "52.50460873433496", "13.33579253754921", false},  // 1 m beyond
+        {"0", "179.999", "2", "0.00000000000000", "-179.98303369431761", true},     // across the antimeridian
+        {"0", "179.999", "2", "0.00000000000000", "-179.98303368802939", false},
+        {"-90", "0", "100", "-89.10469586032752", "0.00000000000000", true},  // from the pole
+        {"-90", "0", "100", "-89.10469585495569", "0.00000000000000", false},
+        {"89.99", "10", "3", "89.96358300714529", "-4.61096844980557", true},  // past the pole
+        {"52.52", "13.405", "0", "52.52", "13.405", true},                     // at the centre itself
+    };
+    for (const Case& c : cases) {
+        FilterSettings settings;
+        settings.NearLatitudeText = c.centreLat;
+        settings.NearLongitudeText = c.centreLon;
+        settings.WithinText = c.km;
+        RunResult result;
+        const auto ids = RunIds({Record("GC1", c.lat, c.lon)}, settings, &result);
+        EXPECT_EQ(ids.size(), c.kept ? 1u : 0u) << c.lat << " " << c.lon;
+        EXPECT_EQ(result.LeftOut.distance, c.kept ? 0u : 1u);
+        EXPECT_EQ(result.ErrorCount, 0u);
+    }
+}
+
+TEST(NearPlaceTest, TakesItsTurnAfterTheBoxAndBeforeTheType) {
+    FilterSettings settings;
+    settings.NearLatitudeText = "50";
+    settings.NearLongitudeText = "8";
+    settings.WithinText = "10";
+    settings.LatMaxText = "50.05";
+    settings.KeepMulti = false;
+    std::vector<std::string> lines = {
+        Record("GCnear", "50.01", "8.01"),
+        Record("GCboxed", "50.06", "8"),  // near, but outside the box
+        Record("GCfar", "50.0", "9"),     // in the box, 71 km away
+        Record("GCbad", "x", "8"),        // coordinates fail before any distance
+        Record("GCmulti", "50", "8", "Multi-cache"),
+        Record("GCmultifar", "51", "8", "Multi-cache"),   // outside the box, by the box
+        Record("GCmultiaway", "50", "9", "Multi-cache"),  // too far, by distance
+    };
+    RunResult result;
+    EXPECT_EQ(RunIds(lines, settings, &result), std::vector<std::string>{"GCnear"});
+    EXPECT_EQ(result.ErrorCount, 1u);
+    EXPECT_EQ(result.LeftOut.box, 2u);
+    EXPECT_EQ(result.LeftOut.distance, 2u);
+    EXPECT_EQ(result.LeftOut.type, 1u);
+}
+
+// A setting that does not read strikes, as a bound does, each record that
+// reaches its step, with its message.
+TEST(NearPlaceTest, ASettingThatDoesNotReadFailsTheRecordsThatReachIt) {
+    struct Case {
+        const char* lat;
+        const char* lon;
+        const char* km;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"50", "8", "-2", "Die Entfernung muss zwischen 0 und 5000 km liegen"},
+        {"50", "8", "zwei", "'zwei' ist kein g\xFCltiger Gleitkommawert"},
+        {"91", "8", "2", "Die Breite muss zwischen -90 und 90 liegen"},
+        {"50", "", "2", "'' ist kein g\xFCltiger Gleitkommawert"},
+    };
+    for (const Case& c : cases) {
+        FilterSettings settings;
+        settings.NearLatitudeText = c.lat;
+        settings.NearLongitudeText = c.lon;
+        settings.WithinText = c.km;
+        settings.LatMaxText = "60";
+        std::vector<std::string> messages;
+        const std::vector<std::string> lines = {Record("GC1", "50", "8"), Record("GC2", "70", "8")};
+        std::vector<std::string_view> views(lines.begin(), lines.end());
+        const RunResult result =
+            ConversionRun(views, "GC_test.db", settings, {},
+                          [&](std::size_t, std::string_view m) { messages.emplace_back(m); });
+        EXPECT_EQ(result.ErrorCount, 1u) << c.message;
+        EXPECT_EQ(result.LeftOut.box, 1u);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], c.message);
+    }
+}
+
+GeoPoint Direct(const GeoPoint& from, double azimuth, double metres, double* arrival = nullptr) {
+    GeoPoint to;
+    double azi2 = 0;
+    Geodesic::WGS84().Direct(from.latitude, from.longitude, azimuth, metres, to.latitude, to.longitude, azi2);
+    if (arrival) *arrival = azi2;
+    return to;
+}
+
+// Points put at a known distance from a segment with GeographicLib's Direct:
+// square off the segment at a point of it, or beyond an end.
+TEST(RouteDistanceTest, KnownDistancesFromSegments) {
+    struct Case {
+        const char* what;
+        GeoPoint start;
+        double azimuth, length;  // the segment
+        double along;            // where the point is squared off (beyond the ends: from the nearer end)
+        double away;             // and how far
+    };
+    const Case cases[] = {
+        {"motorway", {50.1, 8.6}, 40, 8000, 3000, 1500},
+        {"long leg", {47.0, 7.0}, 100, 900000, 450000, 20000},
+        {"across the antimeridian", {-16.5, 179.8}, 80, 60000, 30000, 2500},
+        {"near the north pole", {89.95, -30}, 10, 20000, 6000, 900},
+        {"over the south pole", {-89.98, 0}, 180, 6000, 2200, 300},
+        {"short step", {0.0, 0.0}, 45, 3, 1.5, 5},
+        {"at the segment", {45, 10}, 270, 5000, 2500, 0},
+    };
+    for (const Case& c : cases) {
+        double at = 0;
+        const GeoPoint end = Direct(c.start, c.azimuth, c.length);
+        const GeoPoint foot = Direct(c.start, c.azimuth, c.along, &at);
+        const GeoPoint point = Direct(foot, at + 90, c.away);
+        EXPECT_NEAR(DistanceToSegment(point, c.start, end), c.away, 1e-6) << c.what;
+        EXPECT_NEAR(DistanceToSegment(Direct(foot, at - 90, c.away), c.start, end), c.away, 1e-6) << c.what;
+        // Beyond the end, in line: the distance to the end.
+        double endAzimuth = 0;
+        Direct(c.start, c.azimuth, c.length, &endAzimuth);
+        EXPECT_NEAR(DistanceToSegment(Direct(end, endAzimuth, 1000), c.start, end), 1000, 1e-6) << c.what;
+        // The route of this segment alone, at that distance to the millimetre.
+        const RouteCorridor route({{c.start, end}});
+        DistanceLimit limit;
+        ASSERT_TRUE(TryParseDistance(std::to_string(c.away / 1000), limit));
+        EXPECT_TRUE(route.Keeps(point, limit)) << c.what;
+        const GeoPoint beyond = Direct(foot, at + 90, c.away + 0.001);
+        EXPECT_FALSE(route.Keeps(beyond, limit)) << c.what;
+    }
+    // A segment of no length is its point.
+    const GeoPoint here{48, 11};
+    EXPECT_NEAR(DistanceToSegment(Direct(here, 33, 777), here, here), 777, 1e-6);
+}
+
+TEST(RouteDistanceTest, TracksAndRoutesAreTheirSegmentsNotTheirGaps) {
+    // Two track segments, one west and one east: the gap between them is no road.
+    const RouteLines lines = {{{50, 8.0}, {50, 8.1}}, {{50, 8.9}, {50, 9.0}}, {{51, 8.5}}};
+    const RouteCorridor route(lines);
+    DistanceLimit limit;
+    ASSERT_TRUE(TryParseDistance("2", limit));
+    EXPECT_TRUE(route.Keeps({50.01, 8.05}, limit));
+    EXPECT_FALSE(route.Keeps({50.0, 8.5}, limit));  // in the gap
+    EXPECT_TRUE(route.Keeps({51.01, 8.5}, limit));  // near the line of one point
+    EXPECT_FALSE(route.Keeps({std::nan(""), 8.5}, limit));
+    EXPECT_FALSE(route.Keeps({95, 8.5}, limit));  // no place at all
+}
+
+// The exact distance to a segment against a search along it: the least of
+// the distances from many points of it, refined.
+double SearchedDistance(const GeoPoint& point, const GeoPoint& a, const GeoPoint& b) {
+    const GeographicLib::GeodesicLine line =
+        Geodesic::WGS84().InverseLine(a.latitude, a.longitude, b.latitude, b.longitude);
+    const auto at = [&](double s) {
+        GeoPoint p;
+        line.Position(s, p.latitude, p.longitude);
+        return GeodesicDistance(point, p);
+    };
+    const int steps = 400;
+    double best = 0;
+    for (int i = 1; i <= steps; ++i) {
+        if (at(line.Distance() * i / steps) < at(line.Distance() * best / steps)) best = i;
+    }
+    double lo = line.Distance() * std::max(0.0, best - 1) / steps,
+           hi = line.Distance() * std::min<double>(steps, best + 1) / steps;
+    for (int i = 0; i < 200; ++i) {
+        const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        (at(m1) < at(m2) ? hi : lo) = at(m1) < at(m2) ? m2 : m1;
+    }
+    return at((lo + hi) / 2);
+}
+
+// Random routes (at the antimeridian and the poles too) and points around
+// them: the index keeps exactly what measuring every piece keeps, and the
+// measure is the searched one.
+TEST(RouteCorridorTest, TheIndexKeepsWhatMeasuringEveryPieceKeeps) {
+    std::mt19937_64 random(20270102);
+    std::uniform_real_distribution<double> unit(0, 1);
+    struct Region {
+        const char* what;
+        double lat, lon;
+    };
+    const Region regions[] = {{"mid-latitudes", 48, 10},
+                              {"antimeridian", 5, 179.9},
+                              {"north pole", 89.7, 0},
+                              {"south pole", -89.8, 120},
+                              {"equator", 0, -60}};
+    std::size_t kept = 0, checked = 0;
+    for (const Region& region : regions) {
+        for (int routeNumber = 0; routeNumber < 6; ++routeNumber) {
+            RouteLines lines(1 + routeNumber % 2);
+            for (auto& line : lines) {
+                GeoPoint p{region.lat, region.lon};
+                double heading = unit(random) * 360;
+                const int points = 2 + static_cast<int>(unit(random) * 40);
+                for (int i = 0; i < points; ++i) {
+                    line.push_back(p);
+                    heading += (unit(random) - 0.5) * 90;
+                    // Mostly short steps, now and then a long leg.
+                    p = Direct(p, heading,
+                               unit(random) < 0.1 ? 30000 + unit(random) * 60000 : unit(random) * 3000);
+                }
+            }
+            const RouteCorridor route(lines);
+            const double km = 0.2 + unit(random) * 5;
+            DistanceLimit limit;
+            ASSERT_TRUE(TryParseDistance(std::to_string(km), limit));
+            for (int i = 0; i < 300; ++i) {
+                // Around a random point of the route.
+                const auto& line = lines[static_cast<std::size_t>(unit(random) * lines.size())];
+                const GeoPoint near = line[static_cast<std::size_t>(unit(random) * line.size())];
+                const GeoPoint point = Direct(near, unit(random) * 360, unit(random) * km * 3000);
+                const bool keeps = route.Keeps(point, limit);
+                ASSERT_EQ(keeps, route.KeepsMeasuringAll(point, limit))
+                    << region.what << " " << point.latitude << " " << point.longitude;
+                kept += keeps;
+                ++checked;
+            }
+            // A few measures against the search.
+            for (int i = 0; i < 3; ++i) {
+                const auto& line = lines[0];
+                const std::size_t k = static_cast<std::size_t>(unit(random) * (line.size() - 1));
+                const GeoPoint point = Direct(line[k], unit(random) * 360, unit(random) * 8000);
+                EXPECT_NEAR(DistanceToSegment(point, line[k], line[k + 1]),
+                            SearchedDistance(point, line[k], line[k + 1]), 1e-4)
+                    << region.what;
+            }
+        }
+    }
+    // Both answers occur often enough for the comparison to mean something.
+    EXPECT_GT(kept, checked / 5);
+    EXPECT_LT(kept, checked * 4 / 5);
+}
+
+TEST(RouteCorridorTest, ARunKeepsTheRecordsAlongTheRoute) {
+    FilterSettings settings;
+    settings.Along = std::make_shared<RouteCorridor>(RouteLines{{{50, 8.0}, {50, 9.0}}});
+    settings.WithinText = "1";
+    const std::vector<std::string> lines = {Record("GCon", "50.005", "8.5"), Record("GCoff", "50.02", "8.5"),
+                                            Record("GCend", "50", "9.01")};
+    RunResult result;
+    EXPECT_EQ(RunIds(lines, settings, &result), (std::vector<std::string>{"GCon", "GCend"}));
+    EXPECT_EQ(result.LeftOut.distance, 1u);
+    // With a place too, both must hold.
+    settings.NearLatitudeText = "50";
+    settings.NearLongitudeText = "9";
+    settings.WithinText = "40";
+    const std::vector<std::string> more = {Record("GCwest", "50", "8.1"), Record("GCeast", "50", "8.9")};
+    EXPECT_EQ(RunIds(more, settings), std::vector<std::string>{"GCeast"});
+}
+
+}  // namespace
+}  // namespace velkor
