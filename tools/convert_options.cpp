@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "conversion/code_page.h"
+#include "conversion/distance_limit.h"
 #include "conversion/numeric_text.h"
 #include "io/messages.h"
 #include "velkor_version.h"
@@ -60,6 +61,14 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "  --unique               Leave out a cache whose waypoint ID was already\n"
            "                         converted by this run, from any FILE; what an\n"
            "                         --append FILE holds already is not looked at.\n"
+           "  --near <LAT,LON>       Keep only caches within --within of this place.\n"
+           "  --along <ROUTE>        Keep only caches within --within of the routes and\n"
+           "                         tracks of this GPX file (with --near too: near both).\n"
+           "  --within <KM>          The distance of --near and --along, in kilometres\n"
+           "                         from 0 to 5000, measured on the WGS84 ellipsoid to\n"
+           "                         the millimetre (default " +
+           initial.WithinText +
+           ").\n"
            "  --comment <LIST>       What the comment holds: any of\n"
            "                         waypoint,type,size,text, or none (default: all).\n"
            "  --max-chars <TEXT>     Most characters of the record's text (default " +
@@ -89,8 +98,8 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "                         whole run: nothing is written.\n"
            "\n"
            "The summary gives the output's records and size and the failed records of\n"
-           "every FILE, then, when any were, how many were left out by the box, by type,\n"
-           "by status and as repeats.\n";
+           "every FILE, then, when any were, how many were left out by the box, by\n"
+           "distance, by type, by status and as repeats.\n";
 }
 
 // A word of the command line (UTF-8, or any bytes) in a message: escaped
@@ -153,6 +162,9 @@ enum Option : int {
     kMaxChars,
     kSkip,
     kUnique,
+    kNear,
+    kAlong,
+    kWithin,
     kName,
     kErrors,
     kVersion,
@@ -185,6 +197,9 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         {"max-chars", required_argument, nullptr, kMaxChars},
         {"skip", required_argument, nullptr, kSkip},
         {"unique", no_argument, nullptr, kUnique},
+        {"near", required_argument, nullptr, kNear},
+        {"along", required_argument, nullptr, kAlong},
+        {"within", required_argument, nullptr, kWithin},
         {"name", required_argument, nullptr, kName},
         {"errors", no_argument, nullptr, kErrors},
         {"quiet", no_argument, nullptr, 'q'},
@@ -209,7 +224,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     // Texts other than file names come in the terminal's encoding, UTF-8.
     bool help = false, version = false, outputGiven = false;
     std::string lockWait = "60", jobs = std::to_string(cores), types, comment, skip;
-    bool typesGiven = false, commentGiven = false, skipGiven = false;
+    bool typesGiven = false, commentGiven = false, skipGiven = false, nearGiven = false, withinGiven = false;
     optind = 0;  // start afresh (GNU)
     opterr = 0;  // problems are reported below, in the program's words
     for (int c; (c = getopt_long(argc, argv.data(), ":o:qj:h", kOptions, nullptr)) != -1;) {
@@ -253,6 +268,23 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
                 break;
             case kUnique:
                 s.EachCacheOnce = true;
+                break;
+            case kNear: {
+                // LAT,LON: the window's two boxes in one word.
+                const std::string centre = CodePageFromUtf8(optarg);
+                const std::size_t comma = centre.find(',');
+                if (comma == std::string::npos) return UsageError("--near needs LAT,LON");
+                s.NearLatitudeText = centre.substr(0, comma);
+                s.NearLongitudeText = centre.substr(comma + 1);
+                nearGiven = true;
+                break;
+            }
+            case kAlong:
+                options.routePath = optarg;
+                break;
+            case kWithin:
+                s.WithinText = CodePageFromUtf8(optarg);
+                withinGiven = true;
                 break;
             case kName:
                 options.sourceName = CodePageFromUtf8(optarg);
@@ -307,6 +339,20 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     }
     if (std::int32_t limit = 0; !TryParseInteger(s.MaxCharsText, limit))
         return UsageError(IntegerFailureMessage(s.MaxCharsText));
+    if (nearGiven) {
+        double degrees = 0;
+        if (!TryParseLatitude(s.NearLatitudeText, degrees))
+            return UsageError(LatitudeFailureMessage(s.NearLatitudeText));
+        if (!TryParseLongitude(s.NearLongitudeText, degrees))
+            return UsageError(LongitudeFailureMessage(s.NearLongitudeText));
+    }
+    if (withinGiven && !nearGiven && !options.routePath)
+        return UsageError("--within needs --near or --along");
+    if (nearGiven || options.routePath) {
+        if (DistanceLimit limit; !TryParseDistance(s.WithinText, limit))
+            return UsageError(DistanceFailureMessage(s.WithinText));
+    }
+    if (options.routePath && options.routePath->empty()) return UsageError("--along needs a FILE name");
     double seconds = 0;
     if (!WholeNumber(lockWait, seconds) || !(seconds >= 0 && seconds <= 86400))
         return UsageError("--lock-wait needs SECONDS from 0 to 86400");

@@ -30,6 +30,9 @@ struct ConvertOptions {
     // it, each file's own name.
     std::optional<std::string> sourceName;
     FilterSettings settings;
+    // --along: the GPX file whose routes and tracks keep the caches near them
+    // (read when the run starts, into settings.Along).
+    std::optional<NativePath> routePath;
     bool printErrors = false;
     unsigned jobs = DefaultJobs();  // threads converting; 1 converts on the main thread
     bool quiet = false;

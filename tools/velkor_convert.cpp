@@ -19,6 +19,7 @@
 #include "conversion/status_figures.h"
 #include "input/append_session.h"
 #include "input/refused_file.h"
+#include "input/route_reader.h"
 #include "io/export_file.h"
 #include "io/io_error.h"
 #include "io/messages.h"
@@ -179,7 +180,18 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
     }
 }
 
-int Convert(const ConvertOptions& options) {
+// The route of --along, read and indexed before any cache.
+std::shared_ptr<const RouteCorridor> ReadRoute(const NativePath& path) {
+    const FileBytes bytes = ReadWholeFile(path);
+    try {
+        return std::make_shared<RouteCorridor>(ReadRouteLines(bytes.View(), path));
+    } catch (const RefusedFile& refused) {
+        throw IoError(refused.message());
+    }
+}
+
+int Convert(ConvertOptions options) {
+    if (options.routePath) options.settings.Along = ReadRoute(*options.routePath);
     // Every file is opened before anything is saved: one that cannot be
     // read ends the run while the output is untouched.
     std::vector<std::unique_ptr<InputStream>> inputs;

@@ -522,3 +522,85 @@ TEST_F(ConvertToolTest, ThreadsChangeNothingInTheOutput) {
 }
 
 }  // namespace
+
+// The caches of the example around Freiburg (distances from GeodSolve) and
+// along the example route; the export and the GPX file of the same caches
+// keep the same ones.
+TEST_F(ConvertToolTest, NearAPlaceAndAlongARoute) {
+    const QString examples = VELKOR_EXAMPLES;
+    const QString route = examples + "/schwarzwald_route.gpx";
+    const auto ids = [](const std::string& out) {
+        std::vector<std::string> found;
+        for (std::size_t at = out.find("\"GC"); at != std::string::npos; at = out.find("\"GC", at + 1))
+            found.push_back(out.substr(at + 1, 7));
+        return found;
+    };
+    const struct {
+        QStringList options;
+        std::vector<std::string> ids;
+        const char* leftOut;
+    } cases[] = {
+        {{"--near", "48.0,7.85", "--within", "25"},
+         {"GC1A206", "GC1A378", "GC1A39D", "GC1A431", "GC1A456", "GC1A57E", "GC1A5C8"},
+         "Left out: 32 by distance\n"},
+        // GC1A32E lies 25757.391174 m away: at the distance to the millimetre, and just beyond.
+        {{"--near", "48.0,7.85", "--within", "25.757391", "--types", "unknown"},
+         {"GC1A32E", "GC1A431"},
+         "Left out: 31 by distance, 6 by type\n"},
+        {{"--near", "48.0,7.85", "--within", "25.757390", "--types", "unknown"},
+         {"GC1A431"},
+         "Left out: 32 by distance, 6 by type\n"},
+        // The box first: what it leaves out never reaches the distance.
+        {{"--near", "48.0,7.85", "--within", "25", "--lat-min", "48.0"},
+         {"GC1A378", "GC1A39D", "GC1A57E", "GC1A5C8"},
+         "Left out: 8 by the box, 27 by distance\n"},
+        {{"--along", route, "--within", "5"},
+         {"GC1A22B", "GC1A29A", "GC1A32E", "GC1A353", "GC1A39D"},
+         "Left out: 34 by distance\n"},
+        // Both: near the place and the route (GC1A206 is 15.3 km from the place).
+        {{"--along", route, "--within", "15", "--near", "48.0,7.85"},
+         {"GC1A39D", "GC1A431"},
+         "Left out: 37 by distance\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.options.join(' ').toStdString();
+        const ToolRun db = Convert(c.options + QStringList{examples + "/GC_schwarzwald.db"});
+        EXPECT_EQ(db.status, 0) << what << db.err;
+        EXPECT_EQ(ids(db.out), c.ids) << what;
+        EXPECT_EQ(db.err.substr(db.err.find('\n') + 1), c.leftOut) << what;
+        const ToolRun gpx = Convert(c.options + QStringList{examples + "/GC_schwarzwald.gpx"});
+        EXPECT_EQ(gpx.out, db.out) << what;
+    }
+}
+
+TEST_F(ConvertToolTest, PlacesDistancesAndRoutesThatAreRefused) {
+    Put(Path("no_route.gpx"), "<gpx xmlns='http://www.topografix.com/GPX/1/1'><wpt lat='1' lon='2'/></gpx>");
+    Put(Path("bad_point.gpx"), "<gpx><rte><rtept lat='91' lon='2'/></rte></gpx>");
+    Put(Path("doctype.gpx"), "<!DOCTYPE gpx [<!ENTITY e 'x'>]><gpx><trk><trkseg/></trk></gpx>");
+    const QString file = kData + "/GC_sample.db";
+    const struct {
+        QStringList arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"--near", "48.0", file}, 2, "--near needs LAT,LON"},
+        {{"--near", "48.0,190", file}, 2, "Die L\u00e4nge muss zwischen -180 und 180 liegen"},
+        {{"--near", "x,8", file}, 2, "'x' ist kein g\u00fcltiger Gleitkommawert"},
+        {{"--near", "48,8", "--within", "-1", file}, 2, "Die Entfernung muss zwischen 0 und 5000 km liegen"},
+        {{"--near", "48,8", "--within", "1,5", file}, 2, "'1,5' ist kein g\u00fcltiger Gleitkommawert"},
+        {{"--within", "3", file}, 2, "--within needs --near or --along"},
+        {{"--along", "", file}, 2, "--along needs a FILE"},
+        {{"--along", Path("none.gpx"), file}, 1, "kann nicht ge\u00f6ffnet werden"},
+        {{"--along", Path("no_route.gpx"), file}, 1, "enth\u00e4lt keine Route und keinen Track"},
+        {{"--along", Path("bad_point.gpx"), file}, 1, "lat=\"91\" ist keine Breite"},
+        {{"--along", Path("doctype.gpx"), file}, 1, "ist keine g\u00fcltige GPX-Datei"},
+        {{"--along", file, file}, 1, "ist keine g\u00fcltige GPX-Datei"},
+    };
+    for (const auto& c : cases) {
+        Put(Path("out.asc"), "kept");
+        const ToolRun run = Convert(QStringList{"-o", Path("out.asc")} + c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments.join(' ').toStdString();
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(Bytes(Path("out.asc")), "kept");
+    }
+}
