@@ -213,12 +213,14 @@ ConversionRunner::Failure ConversionRunner::Near(bool& near) {
     if (!limit) return setting(within_);
     const GeoPoint point{coordinates_[0].Value(), coordinates_[1].Value()};
     if (nearPlace_) {
-        const double* latitude = nearLatitude_.Get(TryParseLatitude, LatitudeFailureMessage);
-        if (!latitude) return setting(nearLatitude_);
-        const double* longitude = nearLongitude_.Get(TryParseLongitude, LongitudeFailureMessage);
-        if (!longitude) return setting(nearLongitude_);
-        // NaN, beyond the poles, is near nothing.
-        if (!limit->Keeps(GeodesicDistance({*latitude, *longitude}, point))) return {};
+        if (!place_) {
+            const double* latitude = nearLatitude_.Get(TryParseLatitude, LatitudeFailureMessage);
+            if (!latitude) return setting(nearLatitude_);
+            const double* longitude = nearLongitude_.Get(TryParseLongitude, LongitudeFailureMessage);
+            if (!longitude) return setting(nearLongitude_);
+            place_.emplace(GeoPoint{*latitude, *longitude});
+        }
+        if (!place_->Keeps(point, *limit)) return {};
     }
     near = !along_ || along_->Keeps(point, *limit);
     return {};

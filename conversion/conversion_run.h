@@ -214,6 +214,7 @@ private:
     LazyNumber<std::int32_t> maxChars_;
     bool nearPlace_;
     LazyNumber<double> nearLatitude_, nearLongitude_;
+    std::optional<PlaceCircle> place_;  // once both have converted
     LazyNumber<DistanceLimit> within_;
     std::shared_ptr<const RouteCorridor> along_;
     std::size_t fieldLimit_;  // the run reads no field beyond these

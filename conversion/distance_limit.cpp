@@ -1,5 +1,6 @@
 #include "conversion/distance_limit.h"
 
+#include <GeographicLib/Geocentric.hpp>
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>
 
@@ -57,6 +58,41 @@ double GeodesicDistance(const GeoPoint& from, const GeoPoint& to) {
     GeographicLib::Geodesic::WGS84().Inverse(from.latitude, from.longitude, to.latitude, to.longitude,
                                              metres);
     return metres;
+}
+
+}  // namespace velkor
+
+namespace velkor {
+
+namespace {
+
+// Room for the rounding of the bounds' arithmetic, in metres.
+constexpr double kSlack = 0.01;
+
+// No geodesic between two latitudes is shorter than the meridian between
+// them, nor that than an arc of the meridian's least radius, b^2 / a.
+double LeastMetresPerDegreeOfLatitude() {
+    const GeographicLib::Geodesic& earth = GeographicLib::Geodesic::WGS84();
+    const double a = earth.EquatorialRadius(), b = a * (1 - earth.Flattening());
+    return b * b / a * std::acos(-1.0) / 180 * (1 - 1e-9);
+}
+
+}  // namespace
+
+PlaceCircle::PlaceCircle(const GeoPoint& centre) : centre_(centre) {
+    GeographicLib::Geocentric::WGS84().Forward(centre.latitude, centre.longitude, 0, x_, y_, z_);
+}
+
+bool PlaceCircle::Keeps(const GeoPoint& point, const DistanceLimit& limit) const {
+    static const double metresPerDegree = LeastMetresPerDegreeOfLatitude();
+    const double reach = limit.keepBelowMetres + kSlack;
+    // NaN, beyond the poles, is near nothing.
+    if (!(std::fabs(point.latitude) <= 90)) return false;
+    if (std::fabs(point.latitude - centre_.latitude) * metresPerDegree > reach) return false;
+    double x, y, z;
+    GeographicLib::Geocentric::WGS84().Forward(point.latitude, point.longitude, 0, x, y, z);
+    if ((x - x_) * (x - x_) + (y - y_) * (y - y_) + (z - z_) * (z - z_) > reach * reach) return false;
+    return limit.Keeps(GeodesicDistance(centre_, point));
 }
 
 }  // namespace velkor

@@ -37,4 +37,18 @@ std::string LongitudeFailureMessage(std::string_view text);
 // The geodesic distance in metres (NaN for a latitude beyond the poles).
 double GeodesicDistance(const GeoPoint& from, const GeoPoint& to);
 
+// The places within a distance of a centre. Most places of a country lie
+// far beyond it: those are told by bounds that can only keep too many (the
+// meridian's least radius of curvature for the latitudes, the straight line
+// through the Earth), and only the rest are measured exactly.
+class PlaceCircle {
+public:
+    explicit PlaceCircle(const GeoPoint& centre);
+    bool Keeps(const GeoPoint& point, const DistanceLimit& limit) const;
+
+private:
+    GeoPoint centre_;
+    double x_, y_, z_;  // the centre in geocentric space
+};
+
 }  // namespace velkor

@@ -129,6 +129,36 @@ TEST(NearPlaceTest, KeepsWhatLiesWithinTheDistanceToTheMillimetre) {
     }
 }
 
+// The circle's quick bounds keep nothing from the exact measure: centres
+// everywhere, the poles and the antimeridian among them, and points around
+// the limit.
+TEST(NearPlaceTest, TheQuickBoundsKeepWhatTheGeodesicKeeps) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const GeoPoint centres[] = {{90, 0}, {-90, 0}, {0, 180}, {0, -180}, {89.999, 45}, {48.1, 11.6}, {-33.9, 151.2}};
+    std::size_t kept = 0, checked = 0;
+    for (const GeoPoint& centre : centres) {
+        const PlaceCircle circle(centre);
+        for (const char* km : {"0.05", "5", "150", "5000"}) {
+            DistanceLimit limit;
+            ASSERT_TRUE(TryParseDistance(km, limit));
+            for (int i = 0; i < 400; ++i) {
+                GeoPoint point;
+                double ignored = 0;
+                Geodesic::WGS84().Direct(centre.latitude, centre.longitude, unit(random) * 360,
+                                         limit.keepBelowMetres * (0.9 + unit(random) * 0.2), point.latitude,
+                                         point.longitude, ignored);
+                const bool keeps = circle.Keeps(point, limit);
+                ASSERT_EQ(keeps, limit.Keeps(GeodesicDistance(centre, point))) << km << " " << point.latitude;
+                kept += keeps;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(kept, checked / 3);
+    EXPECT_LT(kept, checked * 2 / 3);
+}
+
 TEST(NearPlaceTest, TakesItsTurnAfterTheBoxAndBeforeTheType) {
     FilterSettings settings;
     settings.NearLatitudeText = "50";

@@ -1,0 +1,105 @@
+// A country's caches around a place and along a long track, against the
+// same run without either: each figure is a ratio of two runs timed one
+// after the other in the same iteration, so the machine's noise falls on both.
+#include <benchmark/benchmark.h>
+
+#include <GeographicLib/Geodesic.hpp>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "conversion/conversion_run.h"
+#include "conversion/output_text.h"
+
+namespace {
+
+using namespace velkor;
+
+constexpr std::size_t kRecords = 1'000'000;
+
+// Caches spread over Germany's box, five decimals, as a country's export.
+const std::string& CountryExport() {
+    static const std::string text = [] {
+        std::mt19937_64 random(2027);
+        std::uniform_int_distribution<int> lat(4730000, 5500000), lon(590000, 1500000);
+        std::string out = "#no,name,owner,difficulty,terrain,lat,lon,type,size,waypoint\r\n";
+        const auto decimal = [](int value) {
+            const std::string digits = std::to_string(value);
+            return digits.substr(0, digits.size() - 5) + "." + digits.substr(digits.size() - 5);
+        };
+        for (std::size_t i = 0; i < kRecords; ++i) {
+            out += std::to_string(i) + ",\"Cache number " + std::to_string(i) + "\",owner,2,2," +
+                   decimal(lat(random)) + "," + decimal(lon(random)) + ",\"Traditional Cache\",Regular,GC" +
+                   std::to_string(100000 + i) + "\r\n";
+        }
+        return out;
+    }();
+    return text;
+}
+
+// A drive of 5,000 track points some 150 m apart, winding north from the Alps.
+std::shared_ptr<const RouteCorridor> LongTrack() {
+    static const std::shared_ptr<const RouteCorridor> track = [] {
+        std::mt19937_64 random(5000);
+        std::uniform_real_distribution<double> turn(-20, 20);
+        std::vector<GeoPoint> line;
+        GeoPoint at{47.6, 9.5};
+        double heading = 10;
+        for (int i = 0; i < 5000; ++i) {
+            line.push_back(at);
+            heading += turn(random);
+            heading = std::max(-40.0, std::min(60.0, heading));
+            double ignored = 0;
+            GeographicLib::Geodesic::WGS84().Direct(at.latitude, at.longitude, heading, 150, at.latitude,
+                                                    at.longitude, ignored);
+        }
+        return std::make_shared<const RouteCorridor>(RouteLines{line});
+    }();
+    return track;
+}
+
+double Run(const FilterSettings& settings, std::size_t& lines) {
+    const auto start = std::chrono::steady_clock::now();
+    OutputText output;
+    ConversionRunner run("GC_country.db", settings, [&](std::string_view line) { output.AppendLine(line); });
+    run.FeedBytes(CountryExport());
+    run.Finish();
+    lines = output.Pending().size();
+    benchmark::DoNotOptimize(output.Pending().data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Compare(benchmark::State& state, const FilterSettings& filtered) {
+    double plain = 0, with = 0;
+    std::size_t plainBytes = 0, withBytes = 0;
+    for (auto _ : state) {
+        plain += Run(FilterSettings{}, plainBytes);
+        with += Run(filtered, withBytes);
+    }
+    state.counters["x_unfiltered"] = with / plain;
+    state.counters["kept_percent"] = 100.0 * static_cast<double>(withBytes) / static_cast<double>(plainBytes);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
+}
+
+void BM_MillionNearAPlace(benchmark::State& state) {
+    FilterSettings settings;
+    settings.NearLatitudeText = "51.0";
+    settings.NearLongitudeText = "10.5";
+    settings.WithinText = "50";
+    Compare(state, settings);
+}
+BENCHMARK(BM_MillionNearAPlace)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MillionAlongATrackOf5000Points(benchmark::State& state) {
+    FilterSettings settings;
+    settings.Along = LongTrack();
+    settings.WithinText = "2";
+    Compare(state, settings);
+}
+BENCHMARK(BM_MillionAlongATrackOf5000Points)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
