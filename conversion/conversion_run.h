@@ -67,10 +67,10 @@ struct FilterSettings {
 // Records that were neither output nor failed, by the step that left them out.
 struct LeftOutCounts {
     std::size_t box = 0;       // outside the location box
-    std::size_t distance = 0;  // too far from the place or the route
     std::size_t type = 0;      // a type that is not kept
     std::size_t status = 0;    // archived, disabled or found, where these are skipped
     std::size_t repeats = 0;   // a waypoint ID already converted
+    std::size_t distance = 0;  // too far from the place or the route (tested after the box)
 
     bool Any() const { return box + distance + type + status + repeats != 0; }
     LeftOutCounts& operator+=(const LeftOutCounts& other) {

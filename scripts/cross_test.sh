@@ -12,8 +12,10 @@ targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(aarch64 s390x mingw i686 portable)
 root="$PWD/build-cross"
 mkdir -p "$root"
+# GeographicLib is compiled for each platform from Debian's source package.
+bash scripts/third_party_sources.sh "$root/sources"
 common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_BUILD_UI=OFF -DVELKOR_BUILD_TOOLS=OFF
-        -DVELKOR_GTEST_SOURCE=/usr/src/googletest)
+        -DVELKOR_GTEST_SOURCE=/usr/src/googletest -DVELKOR_THIRD_PARTY_SOURCES="$root/sources")
 
 # Usage: build_and_test NAME "EMULATOR" CMAKE-ARGS...
 build_and_test() {
