@@ -18,12 +18,14 @@
 
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
+#include "conversion/distance_limit.h"
 #include "conversion/front_end_rules.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
 #include "input/append_session.h"
 #include "input/input_messages.h"
 #include "input/refused_file.h"
+#include "input/route_reader.h"
 #include "input/shown_text.h"
 #include "io/export_file.h"
 #include "io/io_error.h"
@@ -62,6 +64,8 @@ constexpr ControlPlace kBottomAnchored[] = {
     // Beyond the design: in the free corner under the status and beside the buttons.
     {"GroupBox8", 590, 432, 123, 99},
     {"Label11", 296, 504, 288, 28},
+    // Beyond the design's width: near a place, along a route.
+    {"GroupBox9", 721, 336, 159, 195},
 };
 
 // The design's labels between the bound boxes are 15 pixels high; with the
@@ -158,7 +162,7 @@ TForm1::TForm1(QWidget* parent)
     setMinimumSize(kClientWidth, kClientHeight);
     setGeometry(215, 30, kClientWidth, kClientHeight);
     Button1->setFocus();
-    for (NumberEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5}) leaveChecks_.Guard(*box);
+    for (NumberEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8}) leaveChecks_.Guard(*box);
     fileDrop_ = new FileDrop(*this, [this](const NativePath& path) { OpenFromOutside(path); });
 }
 
@@ -236,6 +240,7 @@ void TForm1::BuildControls() {
     Edit5->SetKeyPressHandler([this](NumberEdit& edit, char& key) { Edit5KeyPress(edit, key); });
 
     BuildChoosingControls();
+    BuildDistanceControls();
 
     OpenDialog1.filters = {"GeoCache Database (GC*.db)", "NaviCache Databease (NC*.db)",
                            "All Cache Databases (*.db)", "GPX Files (*.gpx *.zip)", "All files (*)"};
@@ -271,11 +276,77 @@ void TForm1::BuildChoosingControls() {
     });
 }
 
+void TForm1::BuildDistanceControls() {
+    GroupBox9 = Named(new CaptionGroupBox("Distance", this), "GroupBox9");
+    Label12 = NewLabel("Near", GroupBox9, "Label12", 8, 27, 30, 13);
+    Edit6 = Place(new NumberEdit(InitialText(kInitial.NearLatitudeText), GroupBox9), "Edit6", 40, 24, 54, 21);
+    Edit7 =
+        Place(new NumberEdit(InitialText(kInitial.NearLongitudeText), GroupBox9), "Edit7", 98, 24, 54, 21);
+    Edit6->setPlaceholderText("lat");
+    Edit7->setPlaceholderText("lon");
+    Edit6->setToolTip("The place's latitude in degrees (empty: no place)");
+    Edit7->setToolTip("The place's longitude in degrees (empty: no place)");
+    Label13 = NewLabel("Along", GroupBox9, "Label13", 8, 58, 30, 13);
+    Label15 = Place(new QLabel("no route", GroupBox9), "Label15", 8, 76, 144, 15);
+    Button4 = Place(new QPushButton("Route...", GroupBox9), "Button4", 40, 96, 54, 23);
+    Button5 = Place(new QPushButton("None", GroupBox9), "Button5", 98, 96, 54, 23);
+    Button4->setToolTip("Keep the caches along the routes and tracks of a GPX file");
+    Button5->setToolTip("Keep caches along no route");
+    Label14 = NewLabel("Within", GroupBox9, "Label14", 8, 137, 30, 13);
+    Edit8 = Place(new NumberEdit(InitialText(kInitial.WithinText), GroupBox9), "Edit8", 46, 134, 48, 21);
+    Edit8->setToolTip("Kilometres from the place and the route, 0 to 5000");
+    NewLabel("km", GroupBox9, "Label16", 98, 137, 20, 13);
+    for (QPushButton* button : {Button4, Button5}) button->setAutoDefault(false);
+    for (NumberEdit* box : {Edit6, Edit7, Edit8}) {
+        box->SetKeyPressHandler([this](NumberEdit& edit, char& key) { Edit1KeyPress(edit, key); });
+    }
+    connect(Button4, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            if (RunFileDialog(this, OpenDialog2))
+                LoadRoute(QFile::encodeName(OpenDialog2.fileName).toStdString());
+        });
+    });
+    connect(Button5, &QPushButton::clicked, this, [this] { Guarded([this] { ClearRoute(); }); });
+    OpenDialog2.filters = {"GPX Files (*.gpx)", "All files (*)"};
+    OpenDialog2.defaultSuffix = "gpx";
+    ShowRoute();
+}
+
+void TForm1::LoadRoute(const NativePath& path) {
+    const BusyCursor busy;
+    ReadLimits limits;
+    limits.maxBytes = TextPane::kCapacity;
+    limits.tooLarge = messages::kMemoCapacity;
+    limits.regularOnly = true;
+    const FileBytes bytes = ReadWholeFile(path, limits);
+    try {
+        route_ = std::make_shared<const RouteCorridor>(ReadRouteLines(bytes.View(), path));
+    } catch (const RefusedFile& refused) {
+        throw IoError(refused.message());
+    }
+    routeName_ = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+    ShowRoute();
+}
+
+void TForm1::ClearRoute() {
+    route_.reset();
+    routeName_.clear();
+    ShowRoute();
+}
+
+void TForm1::ShowRoute() {
+    const QString shown = route_ ? routeName_ : QString("no route");
+    Label15->setText(Label15->fontMetrics().elidedText(shown, Qt::ElideMiddle, Label15->width()));
+    Label15->setToolTip(route_ ? routeName_ : QString());
+    Button5->setEnabled(route_ != nullptr);
+}
+
 void TForm1::SetTabOrder() {
-    const QWidget* order[] = {Button1,    Button2,    Button3,    Memo2,     Memo1,     CheckBox1, CheckBox2,
-                              CheckBox3,  CheckBox4,  CheckBox5,  CheckBox6, CheckBox7, CheckBox8, CheckBox9,
-                              CheckBox10, Edit5,      Edit1,      Edit2,     Edit3,     Edit4,     CheckBox11,
-                              CheckBox12, CheckBox13, CheckBox14, CheckBox15};
+    const QWidget* order[] = {Button1,    Button2,   Button3,    Memo2,      Memo1,      CheckBox1,
+                              CheckBox2,  CheckBox3, CheckBox4,  CheckBox5,  CheckBox6,  CheckBox7,
+                              CheckBox8,  CheckBox9, CheckBox10, Edit5,      Edit1,      Edit2,
+                              Edit3,      Edit4,     CheckBox11, CheckBox12, CheckBox13, CheckBox14,
+                              CheckBox15, Edit6,     Edit7,      Button4,    Button5,    Edit8};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
@@ -290,7 +361,7 @@ void TForm1::PlaceBottomAnchored(int shift) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    Panel1->setGeometry(kPanel.left, kPanel.top, width() - (kClientWidth - kPanel.width),
+    Panel1->setGeometry(kPanel.left, kPanel.top, width() - (kDesignWidth - kPanel.width),
                         height() - (kClientHeight - kPanel.height));
     PlaceBottomAnchored(height() - kClientHeight);
 }
@@ -328,6 +399,10 @@ FilterSettings TForm1::CurrentFilterSettings() const {
     settings.SkipDisabled = CheckBox13->isChecked();
     settings.SkipFound = CheckBox14->isChecked();
     settings.EachCacheOnce = CheckBox15->isChecked();
+    settings.NearLatitudeText = ToCodePage(Edit6->text());
+    settings.NearLongitudeText = ToCodePage(Edit7->text());
+    settings.WithinText = ToCodePage(Edit8->text());
+    settings.Along = route_;
     return settings;
 }
 
@@ -557,6 +632,35 @@ void TForm1::Edit1Exit(NumberEdit& box) { StayUnlessConverts(box, ParseDecimal);
 
 void TForm1::Edit5Exit(NumberEdit& box) { StayUnlessConverts(box, ParseInteger); }
 
+namespace {
+
+// The same for a text that must read as a value in a range.
+template <typename Value>
+void StayUnlessReads(NumberEdit& box, bool (*parse)(std::string_view, Value&),
+                     std::string (*message)(std::string_view), bool emptyPasses) {
+    const std::string text = ToCodePage(box.text());
+    Value value{};
+    if ((emptyPasses && text.empty()) || parse(text, value)) return;
+    box.setFocus();
+    box.selectAll();
+    throw ConversionError(message(text));
+}
+
+}  // namespace
+
+// An empty centre is no place; the run fails a half-given one record by record.
+void TForm1::Edit6Exit(NumberEdit& box) {
+    StayUnlessReads(box, TryParseLatitude, LatitudeFailureMessage, true);
+}
+
+void TForm1::Edit7Exit(NumberEdit& box) {
+    StayUnlessReads(box, TryParseLongitude, LongitudeFailureMessage, true);
+}
+
+void TForm1::Edit8Exit(NumberEdit& box) {
+    StayUnlessReads(box, TryParseDistance, DistanceFailureMessage, false);
+}
+
 void TForm1::Guarded(const std::function<void()>& handler) {
     try {
         handler();
@@ -578,6 +682,12 @@ bool TForm1::LeaveCheckPasses(QWidget& box) {
     };
     if (&box == Edit5) {
         check(&TForm1::Edit5Exit);
+    } else if (&box == Edit6) {
+        check(&TForm1::Edit6Exit);
+    } else if (&box == Edit7) {
+        check(&TForm1::Edit7Exit);
+    } else if (&box == Edit8) {
+        check(&TForm1::Edit8Exit);
     } else {
         check(&TForm1::Edit1Exit);
     }

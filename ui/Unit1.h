@@ -32,8 +32,12 @@ class PaneWidget;
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // The client area under a classic frame of 728 x 562 pixels.
-    static constexpr int kClientWidth = 720;
+    // The design's client area, under a classic frame of 728 x 562 pixels;
+    // the window is wider by the column of the distance controls, which the
+    // design's controls keep their places beside.
+    static constexpr int kDesignWidth = 720;
+    static constexpr int kDistanceColumn = 168;
+    static constexpr int kClientWidth = kDesignWidth + kDistanceColumn;
     static constexpr int kClientHeight = 535;
 
     explicit TForm1(QWidget* parent = nullptr);
@@ -62,6 +66,12 @@ public:
     // loaded; a failure is shown in the error box.
     void OpenFromOutside(const NativePath& path);
 
+    // Along the routes and tracks of this GPX file from now on (the Route
+    // button's choice); a file that gives none is refused and the route
+    // chosen before is kept.
+    void LoadRoute(const NativePath& path);
+    void ClearRoute();
+
     // The failed records of the last Append, as the Errors figure opens them.
     void ShowFailedRecords();
     const std::vector<FailedRecord>& FailedRecords() const { return failures_; }
@@ -77,6 +87,8 @@ private:
     void PlaceBottomAnchored(int shift);
     void FormShow();
     void BuildChoosingControls();
+    void BuildDistanceControls();
+    void ShowRoute();
     void ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut);
     // Selects the input pane's line of a failed record.
     void SelectFailedLine(const FailedRecord& record);
@@ -86,6 +98,9 @@ private:
     void Edit5KeyPress(NumberEdit& box, char& key);
     void Edit1Exit(NumberEdit& box);
     void Edit5Exit(NumberEdit& box);
+    void Edit6Exit(NumberEdit& box);
+    void Edit7Exit(NumberEdit& box);
+    void Edit8Exit(NumberEdit& box);
     // The leave check of box, shown in the error box when it fails.
     bool LeaveCheckPasses(QWidget& box);
 
@@ -109,6 +124,17 @@ private:
     QGroupBox* GroupBox8;
     QCheckBox *CheckBox11, *CheckBox12, *CheckBox13, *CheckBox14, *CheckBox15;
     QLabel* Label11;
+    // Near a place and along a route (GroupBox9): the centre's latitude and
+    // longitude (Edit6, Edit7; both empty for no place), the distance
+    // (Edit8), the route's name (Label15), Button4 to choose a route file
+    // and Button5 to drop it.
+    QGroupBox* GroupBox9;
+    NumberEdit *Edit6, *Edit7, *Edit8;
+    QLabel *Label12, *Label13, *Label14, *Label15;
+    QPushButton *Button4, *Button5;
+    FileDialogState OpenDialog2;
+    std::shared_ptr<const RouteCorridor> route_;
+    QString routeName_;
     FileDialogState OpenDialog1;
     FileDialogState SaveDialog1;
 

@@ -427,6 +427,62 @@ TEST_F(CommandsTest, ChoosingCachesGivesTheBatchConvertersBytes) {
     }
 }
 
+// A place, a distance and a route, in the window as in velkor-convert, for
+// the export and the GPX file of the same caches.
+TEST_F(CommandsTest, NearAPlaceAndAlongARouteGiveTheBatchConvertersBytes) {
+    const QString examples = QDir::cleanPath(QString(VELKOR_TEST_DATA) + "/../../examples");
+    const QString route = examples + "/schwarzwald_route.gpx";
+    const struct {
+        const char *lat, *lon, *km;
+        bool along;
+    } cases[] = {
+        {"48.0", "7.85", "25", false}, {"48.0", "7.85", "25.757391", false},
+        {"", "", "5", true},           {"48.0", "7.85", "15", true},
+        {"", "", "5", false},
+    };
+    for (const auto& c : cases) {
+        Control<NumberEdit>("Edit6")->setText(c.lat);
+        Control<NumberEdit>("Edit7")->setText(c.lon);
+        Control<NumberEdit>("Edit8")->setText(c.km);
+        if (c.along) {
+            form->LoadRoute(QFile::encodeName(route).toStdString());
+        } else {
+            form->ClearRoute();
+        }
+        QStringList options = {"-q"};
+        if (*c.lat) options << "--near" << QString("%1,%2").arg(c.lat, c.lon);
+        if (c.along) options << "--along" << route;
+        if (*c.lat || c.along) options << "--within" << c.km;
+        SCOPED_TRACE(options.join(' ').toStdString());
+        for (const char* file : {"/GC_schwarzwald.db", "/GC_schwarzwald.gpx"}) {
+            TextPane(*OutputPane()).ReplaceText("");
+            form->OpenFromOutside(QFile::encodeName(examples + file).toStdString());
+            AppendButton()->click();
+            QProcess convert;
+            convert.start(VELKOR_CONVERT, options + QStringList{examples + file});
+            ASSERT_TRUE(convert.waitForFinished(60000));
+            EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString()) << file;
+        }
+    }
+    EXPECT_EQ(Control<QLabel>("Label11")->text(), "");
+
+    // A file without a route is refused; the route chosen before stays.
+    form->LoadRoute(QFile::encodeName(route).toStdString());
+    auto shown = std::make_shared<ShownError>();
+    auto box = ExpectErrorBox(shown);
+    ChooseFile(QString(VELKOR_TEST_DATA) + "/gpx/choosing_a.gpx");
+    Control<QPushButton>("Button4")->click();
+    ASSERT_TRUE(box->Finished());
+    EXPECT_TRUE(shown->text.endsWith("choosing_a.gpx enth\u00e4lt keine Route und keinen Track."))
+        << shown->text.toStdString();
+    EXPECT_EQ(Control<QLabel>("Label15")->text(), "schwarzwald_route.gpx");
+    Control<NumberEdit>("Edit8")->setText("2");
+    AppendButton()->click();
+    EXPECT_EQ(Control<QLabel>("Label11")->text(), "Left out: 37 by distance");
+    Control<QPushButton>("Button5")->click();
+    EXPECT_EQ(Control<QLabel>("Label15")->text(), "no route");
+}
+
 TEST_F(CommandsTest, TheOutputKnowsItsCachesUntilItIsEmptied) {
     const QString a = QString(VELKOR_TEST_DATA) + "/gpx/choosing_a.gpx";
     form->OpenFromOutside(QFile::encodeName(a).toStdString());

@@ -74,7 +74,10 @@ TEST_F(WindowTest, StartsWithTheDesignedControls) {
     EXPECT_EQ(TextPane(*OutputPane()).WholeText(), "");
     EXPECT_EQ(ReadButton()->geometry(), QRect(16, 506, 75, 25));
     EXPECT_EQ(Control<QGroupBox>("GroupBox1")->geometry(), QRect(8, 336, 573, 163));
-    EXPECT_EQ(Control<QFrame>("Panel1")->geometry(), QRect(8, 16, 705, 313));
+    // The panel keeps its distance to the edges of the window, which is wider
+    // than the design's by the distance column.
+    EXPECT_EQ(TForm1::kClientWidth, TForm1::kDesignWidth + TForm1::kDistanceColumn);
+    EXPECT_EQ(Control<QFrame>("Panel1")->geometry(), QRect(8, 16, 705 + TForm1::kDistanceColumn, 313));
     EXPECT_EQ(InputGroup()->height(), 152);
     EXPECT_EQ(QApplication::focusWidget(), ReadButton());
 
@@ -88,6 +91,13 @@ TEST_F(WindowTest, StartsWithTheDesignedControls) {
     }
     EXPECT_EQ(Control<QGroupBox>("GroupBox8")->title(), "Caches");
     EXPECT_EQ(Control<QLabel>("Label11")->text(), "");
+    // No place, no route: the distance keeps everything.
+    EXPECT_EQ(Control<QGroupBox>("GroupBox9")->title(), "Distance");
+    EXPECT_EQ(Control<QLineEdit>("Edit6")->text(), "");
+    EXPECT_EQ(Control<QLineEdit>("Edit7")->text(), "");
+    EXPECT_EQ(Control<QLineEdit>("Edit8")->text(), "5");
+    EXPECT_EQ(Control<QLabel>("Label15")->text(), "no route");
+    EXPECT_FALSE(Control<QPushButton>("Button5")->isEnabled());
 }
 
 // The controls beyond the design lie inside the window, each whole, and
@@ -97,7 +107,7 @@ TEST_F(WindowTest, NewControlsCoverNoneOfTheDesigns) {
                              QSize(TForm1::kClientWidth + 200, TForm1::kClientHeight + 150)}) {
         form->resize(size);
         QApplication::processEvents();
-        for (const char* name : {"GroupBox8", "Label11"}) {
+        for (const char* name : {"GroupBox8", "Label11", "GroupBox9"}) {
             const QWidget* added = Control(name);
             EXPECT_TRUE(form->rect().contains(added->geometry())) << name;
             for (const QWidget* other : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -112,6 +122,23 @@ TEST_F(WindowTest, NewControlsCoverNoneOfTheDesigns) {
             const QRect inside = box->parentWidget()->rect().adjusted(2, box->fontMetrics().height(), -2, -2);
             EXPECT_TRUE(inside.contains(box->geometry())) << i;
             EXPECT_LE(box->sizeHint().width(), box->width()) << i;
+        }
+        const QWidget* distance = Control("GroupBox9");
+        for (const QWidget* inner : distance->findChildren<QWidget*>()) {
+            const QRect inside = distance->rect().adjusted(2, inner->fontMetrics().height(), -2, -2);
+            EXPECT_TRUE(inside.contains(inner->geometry())) << inner->objectName().toStdString();
+            for (const QWidget* other : distance->findChildren<QWidget*>()) {
+                if (other == inner) continue;
+                EXPECT_FALSE(inner->geometry().intersects(other->geometry()))
+                    << inner->objectName().toStdString() << " " << other->objectName().toStdString();
+            }
+        }
+        for (const char* name : {"Label12", "Label13", "Label14"}) {
+            EXPECT_LE(Control(name)->sizeHint().width(), Control(name)->width() + 1) << name;
+        }
+        for (const char* name : {"Button4", "Button5"}) {
+            const auto* button = Control<QPushButton>(name);
+            EXPECT_LT(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width()) << name;
         }
     }
 }
@@ -136,14 +163,15 @@ TEST_F(WindowTest, TabOrderRunsThroughEveryControlAndBack) {
                               "CheckBox2",  "CheckBox3",  "CheckBox4",  "CheckBox5",  "CheckBox6",
                               "CheckBox7",  "CheckBox8",  "CheckBox9",  "CheckBox10", "Edit5",
                               "Edit1",      "Edit2",      "Edit3",      "Edit4",      "CheckBox11",
-                              "CheckBox12", "CheckBox13", "CheckBox14", "CheckBox15", "Button1"};
+                              "CheckBox12", "CheckBox13", "CheckBox14", "CheckBox15", "Edit6",
+                              "Edit7",      "Button4",    "Edit8",      "Button1"};
     for (const char* name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget()->objectName(), name);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), "CheckBox15");
-    for (int i = 0; i < 5; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "Edit8");
+    for (int i = 0; i < 9; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     // A box reached from the keyboard has its whole text selected.
     EXPECT_EQ(LatMaxBox()->selectedText(), "180.0");
 }
@@ -274,10 +302,29 @@ TEST_F(WindowTest, LeaveChecksAcceptTheInitialTextsAndNumbers) {
         const char* text;
         bool passes;
     } cases[] = {
-        {LonMinBox(), "-180.0", true}, {LonMinBox(), ".", true},    {LonMinBox(), "", false},
-        {LonMinBox(), "-", false},     {LonMinBox(), "1-2", false}, {LatMaxBox(), "180.0", true},
-        {MaxCharsBox(), "40", true},   {MaxCharsBox(), "", false},  {MaxCharsBox(), "0040", true},
-        {LonMaxBox(), "9e", true},     {LatMinBox(), "--1", false}, {MaxCharsBox(), "99999999999", false},
+        {LonMinBox(), "-180.0", true},
+        {LonMinBox(), ".", true},
+        {LonMinBox(), "", false},
+        {LonMinBox(), "-", false},
+        {LonMinBox(), "1-2", false},
+        {LatMaxBox(), "180.0", true},
+        {MaxCharsBox(), "40", true},
+        {MaxCharsBox(), "", false},
+        {MaxCharsBox(), "0040", true},
+        {LonMaxBox(), "9e", true},
+        {LatMinBox(), "--1", false},
+        {MaxCharsBox(), "99999999999", false},
+        // The place may be empty, the distance not.
+        {Control<NumberEdit>("Edit6"), "", true},
+        {Control<NumberEdit>("Edit6"), "-90", true},
+        {Control<NumberEdit>("Edit6"), "90.01", false},
+        {Control<NumberEdit>("Edit6"), "-", false},
+        {Control<NumberEdit>("Edit7"), "180", true},
+        {Control<NumberEdit>("Edit7"), "-180.5", false},
+        {Control<NumberEdit>("Edit8"), "0", true},
+        {Control<NumberEdit>("Edit8"), "5000", true},
+        {Control<NumberEdit>("Edit8"), "", false},
+        {Control<NumberEdit>("Edit8"), "5000.1", false},
     };
     for (const auto& c : cases) {
         c.box->setFocus(Qt::TabFocusReason);
