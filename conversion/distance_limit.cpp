@@ -53,6 +53,17 @@ std::string LongitudeFailureMessage(std::string_view text) {
     return RangeMessage(text, "Die L\xE4nge", "-180 und 180");
 }
 
+std::vector<GeoPoint> CircleOutline(const GeoPoint& centre, double metres, int count) {
+    std::vector<GeoPoint> outline;
+    for (int i = 0; i < count; ++i) {
+        GeoPoint point;
+        GeographicLib::Geodesic::WGS84().Direct(centre.latitude, centre.longitude, 360.0 * i / count, metres,
+                                                point.latitude, point.longitude);
+        outline.push_back(point);
+    }
+    return outline;
+}
+
 double GeodesicDistance(const GeoPoint& from, const GeoPoint& to) {
     double metres = 0;
     GeographicLib::Geodesic::WGS84().Inverse(from.latitude, from.longitude, to.latitude, to.longitude,

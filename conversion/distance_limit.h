@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/geo_point.h"
 
@@ -36,6 +37,10 @@ std::string LongitudeFailureMessage(std::string_view text);
 
 // The geodesic distance in metres (NaN for a latitude beyond the poles).
 double GeodesicDistance(const GeoPoint& from, const GeoPoint& to);
+
+// The points at this distance from the centre, at even azimuths from north
+// clockwise, for showing the circle on a map.
+std::vector<GeoPoint> CircleOutline(const GeoPoint& centre, double metres, int count);
 
 // The places within a distance of a centre. Most places of a country lie
 // far beyond it: those are told by bounds that can only keep too many (the

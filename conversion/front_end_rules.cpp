@@ -15,12 +15,15 @@ struct SwitchSetting {
     bool FilterSettings::*on;
 };
 
-constexpr std::array<TextSetting, 5> kTexts{{
+constexpr std::array<TextSetting, 8> kTexts{{
     {"lon-min", &FilterSettings::LonMinText},
     {"lon-max", &FilterSettings::LonMaxText},
     {"lat-min", &FilterSettings::LatMinText},
     {"lat-max", &FilterSettings::LatMaxText},
     {"max-chars", &FilterSettings::MaxCharsText},
+    {"near-lat", &FilterSettings::NearLatitudeText},
+    {"near-lon", &FilterSettings::NearLongitudeText},
+    {"within", &FilterSettings::WithinText},
 }};
 constexpr std::array<SwitchSetting, 15> kSwitches{{
     {"keep-traditional", &FilterSettings::KeepTraditional},

@@ -24,7 +24,8 @@ constexpr bool IntegerBoxTakes(char key) { return key == 8 || (key >= '0' && key
 
 // The settings as "name=value" lines (LF after each), in the order of the
 // window's controls: the five texts ("lon-min", "lon-max", "lat-min",
-// "lat-max", "max-chars"), then the switches as "1" or "0": the design's ten
+// "lat-max", "max-chars"), the place and distance ("near-lat", "near-lon",
+// "within"; the route is no text and is given apart), then the switches as "1" or "0": the design's ten
 // ("keep-traditional" ... "add-text"), then "keep-other", "skip-archived",
 // "skip-disabled", "skip-found" and "each-once". FilterSettings{} gives the
 // initial values.

@@ -11,6 +11,7 @@
 #include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
+#include "conversion/distance_limit.h"
 #include "conversion/export_record.h"
 #include "conversion/front_end_rules.h"
 #include "conversion/line_text.h"
@@ -22,6 +23,7 @@
 #include "conversion/status_figures.h"
 #include "input/append_session.h"
 #include "input/refused_file.h"
+#include "input/route_reader.h"
 
 namespace {
 
@@ -40,6 +42,9 @@ struct Session {
     std::string refusal;         // why the file is refused (then the run converts nothing)
     std::string failures;        // "LINE: message\n" of the run under way, not yet taken
     std::vector<double> points;  // longitude, latitude of each output line, for the plot
+    // The route Append keeps caches along, and its lines for the map.
+    std::shared_ptr<const RouteCorridor> route;
+    RouteLines routeLines;
 };
 
 // What a velkor_take_ function hands out: where its bytes (or doubles) lie
@@ -154,6 +159,86 @@ EMSCRIPTEN_KEEPALIVE int velkor_check_integer(const char* text, std::size_t size
     CheckMessage() = IntegerFailureMessage(std::string_view(text, size));
     return 0;
 }
+// The place's latitude and longitude (empty: no place) and the distance.
+EMSCRIPTEN_KEEPALIVE int velkor_check_latitude(const char* text, std::size_t size) {
+    double value;
+    const std::string_view given(text, size);
+    if (given.empty() || TryParseLatitude(given, value)) return 1;
+    CheckMessage() = LatitudeFailureMessage(given);
+    return 0;
+}
+EMSCRIPTEN_KEEPALIVE int velkor_check_longitude(const char* text, std::size_t size) {
+    double value;
+    const std::string_view given(text, size);
+    if (given.empty() || TryParseLongitude(given, value)) return 1;
+    CheckMessage() = LongitudeFailureMessage(given);
+    return 0;
+}
+EMSCRIPTEN_KEEPALIVE int velkor_check_distance(const char* text, std::size_t size) {
+    DistanceLimit limit;
+    if (TryParseDistance(std::string_view(text, size), limit)) return 1;
+    CheckMessage() = DistanceFailureMessage(std::string_view(text, size));
+    return 0;
+}
+
+// Reads a GPX file's routes and tracks as the route Append keeps caches
+// along: 1, or 0 with the refusal ready to take (velkor_take_message); a
+// refused file leaves the route as it was.
+EMSCRIPTEN_KEEPALIVE int velkor_set_route(const char* name, std::size_t nameSize, const char* bytes,
+                                          std::size_t size) {
+    Session& session = Current();
+    try {
+        RouteLines lines = ReadRouteLines(std::string_view(bytes, size), std::string_view(name, nameSize));
+        session.route = std::make_shared<const RouteCorridor>(lines);
+        session.routeLines = std::move(lines);
+        return 1;
+    } catch (const RefusedFile& refused) {
+        CheckMessage() = refused.message();
+        return 0;
+    }
+}
+EMSCRIPTEN_KEEPALIVE void velkor_clear_route() {
+    Current().route.reset();
+    Current().routeLines.clear();
+}
+// The route's lines for the map: longitude, latitude pairs (size counts
+// doubles), a NaN pair between lines.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_route() {
+    static Taken taken;
+    static std::vector<double> kept;
+    kept.clear();
+    for (const std::vector<GeoPoint>& line : Current().routeLines) {
+        if (!kept.empty()) kept.insert(kept.end(), 2, __builtin_nan(""));
+        for (const GeoPoint& point : line) {
+            kept.push_back(point.longitude);
+            kept.push_back(point.latitude);
+        }
+    }
+    return Hand(taken, kept);
+}
+// The circle of the place's distance for the map, as longitude, latitude
+// pairs; none where a text does not read.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_circle(const char* settings, std::size_t size) {
+    static Taken taken;
+    static std::vector<double> kept;
+    kept.clear();
+    const FilterSettings read = SettingsFromText(std::string_view(settings, size));
+    GeoPoint centre;
+    DistanceLimit limit;
+    if (TryParseLatitude(read.NearLatitudeText, centre.latitude) &&
+        TryParseLongitude(read.NearLongitudeText, centre.longitude) &&
+        TryParseDistance(read.WithinText, limit)) {
+        for (const GeoPoint& point : CircleOutline(centre, limit.keepBelowMetres, 180)) {
+            kept.push_back(point.longitude);
+            kept.push_back(point.latitude);
+        }
+    }
+    return Hand(taken, kept);
+}
+// The geodesic distance in kilometres, for setting the distance on the map.
+EMSCRIPTEN_KEEPALIVE double velkor_distance_km(double lat1, double lon1, double lat2, double lon2) {
+    return GeodesicDistance({lat1, lon1}, {lat2, lon2}) / 1000;
+}
 
 // What the first bytes of a file are; undecided when more bytes are needed
 // to tell (complete: there are no more).
@@ -215,9 +300,10 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
         session.failures.append(message);
         session.failures += '\n';
     };
-    session.append = std::make_unique<AppendSession>(
-        session.name, session.name, SettingsFromText(std::string_view(settings, settingsSize)), sinks,
-        ExportConverterFactory(), &session.seen);
+    FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
+    filter.Along = session.route;
+    session.append = std::make_unique<AppendSession>(session.name, session.name, filter, sinks,
+                                                     ExportConverterFactory(), &session.seen);
 }
 
 // The next bytes of the file, any size. 0 once the file is refused.
@@ -244,21 +330,22 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_warning() {
 }
 
 // What the last run that was not refused left out: by the box, by type, by
-// status, as repeats (which: 0 to 3).
+// status, as repeats, by distance (which: 0 to 4).
 EMSCRIPTEN_KEEPALIVE double velkor_left_out(int which) {
     const LeftOutCounts& left = Current().leftOut;
     return static_cast<double>(which == 0   ? left.box
                                : which == 1 ? left.type
                                : which == 2 ? left.status
-                                            : left.repeats);
+                               : which == 3 ? left.repeats
+                                            : left.distance);
 }
 
 // Counts of what was left out as the summary says them; empty when none.
 EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_left_out_line(double box, double type, double status,
-                                                            double repeats) {
+                                                            double repeats, double distance) {
     static Kept kept;
     const auto count = [](double value) { return static_cast<std::size_t>(value); };
-    return kept.Hand(LeftOutLine({count(box), count(type), count(status), count(repeats)}));
+    return kept.Hand(LeftOutLine({count(box), count(type), count(status), count(repeats), count(distance)}));
 }
 
 // Why the file was refused (Windows-1252), empty when it was not.

@@ -135,7 +135,8 @@ TEST(NearPlaceTest, KeepsWhatLiesWithinTheDistanceToTheMillimetre) {
 TEST(NearPlaceTest, TheQuickBoundsKeepWhatTheGeodesicKeeps) {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> unit(0, 1);
-    const GeoPoint centres[] = {{90, 0}, {-90, 0}, {0, 180}, {0, -180}, {89.999, 45}, {48.1, 11.6}, {-33.9, 151.2}};
+    const GeoPoint centres[] = {{90, 0},      {-90, 0},     {0, 180},      {0, -180},
+                                {89.999, 45}, {48.1, 11.6}, {-33.9, 151.2}};
     std::size_t kept = 0, checked = 0;
     for (const GeoPoint& centre : centres) {
         const PlaceCircle circle(centre);

@@ -8,7 +8,8 @@ namespace {
 TEST(FrontEndRulesTest, SettingsByNameCarryTheInitialValuesAndEveryChange) {
     EXPECT_EQ(
         SettingsText(FilterSettings{}),
-        "lon-min=-180.0\nlon-max=180.0\nlat-min=-180.0\nlat-max=180.0\nmax-chars=40\n"
+        "lon-min=-180.0\nlon-max=180.0\nlat-min=-180.0\nlat-max=180.0\nmax-chars=40\nnear-lat=\nnear-lon="
+        "\nwithin=5\n"
         "keep-traditional=1\nkeep-multi=1\nkeep-webcam=1\nkeep-event=1\nkeep-virtual=1\nkeep-unknown=1\n"
         "add-waypoint=1\nadd-type=1\nadd-size=1\nadd-text=1\n"
         "keep-other=0\nskip-archived=0\nskip-disabled=0\nskip-found=0\neach-once=0\n");
@@ -19,6 +20,8 @@ TEST(FrontEndRulesTest, SettingsByNameCarryTheInitialValuesAndEveryChange) {
     changed.AddText = false;
     changed.KeepOther = changed.SkipArchived = changed.SkipDisabled = changed.SkipFound = true;
     changed.EachCacheOnce = true;
+    changed.NearLatitudeText = "48.1";
+    changed.WithinText = "2.5";
     const FilterSettings back = SettingsFromText(SettingsText(changed) + "unknown=1\nno equals sign\n");
     EXPECT_EQ(SettingsText(back), SettingsText(changed));
     // Names not given keep their initial values.

@@ -59,7 +59,8 @@
     const takes = (c) => {
       const code = c.charCodeAt(0);
       if (!core) return true;  // nothing is typed before the page has started
-      const rule = box.dataset.check === "decimal" ? core._velkor_decimal_box_takes : core._velkor_integer_box_takes;
+      // The place and the distance take what a bound takes.
+      const rule = box.dataset.check === "integer" ? core._velkor_integer_box_takes : core._velkor_decimal_box_takes;
       return code <= 255 && rule(code) === 1;
     };
     box.addEventListener("beforeinput", (event) => {
@@ -79,7 +80,13 @@
   // the focus goes back to the box.
   function checkBox(box) {
     if (!core) return true;
-    const check = box.dataset.check === "decimal" ? core._velkor_check_decimal : core._velkor_check_integer;
+    const check = {
+      decimal: core._velkor_check_decimal,
+      integer: core._velkor_check_integer,
+      latitude: core._velkor_check_latitude,
+      longitude: core._velkor_check_longitude,
+      distance: core._velkor_check_distance,
+    }[box.dataset.check];
     if (withBytes(latin1(box.value), (text, size) => check(text, size))) return true;
     showError(velkorTaken(core, core._velkor_take_message()), box);
     return false;
@@ -272,7 +279,7 @@
     let bytesBefore = 0;
     let errors = 0;
     let status = null;
-    const leftOut = [0, 0, 0, 0];
+    const leftOut = [0, 0, 0, 0, 0];
     const warnings = [];  // why a file kept nothing, where it can be told
     let failures = "";  // of the files converted: the list goes with their figures
     try {
@@ -356,6 +363,43 @@
     drawPlot();
   });
 
+  // ---- Along a route: the file is read here and by the worker's core, which
+  // converts; this core checks it first and gives the map its lines.
+  let routeLine = null;  // Float64Array of lon, lat pairs, NaN pairs between lines
+  async function chooseRoute(file) {
+    if (running) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const name = encoder.encode(file.name);
+    const ok = withBytes(name, (n, nSize) => withBytes(bytes, (b, size) => core._velkor_set_route(n, nSize, b, size)));
+    if (!ok) {
+      showError(velkorTaken(core, core._velkor_take_message()), null);
+      return;
+    }
+    worker.postMessage({ type: "route", name: file.name, bytes });
+    await workerReply("routed");
+    routeLine = velkorTaken(core, core._velkor_take_route(), true);
+    const points = routeLine.filter((v) => !Number.isNaN(v)).length / 2;
+    $("route-name").textContent = `${file.name} (${points.toLocaleString("en")} points)`;
+    $("no-route").disabled = false;
+    map.fit();
+  }
+  $("route-file").addEventListener("change", () => {
+    const file = $("route-file").files[0];
+    // Chosen again, the same file is read again.
+    $("route-file").value = "";
+    if (file) coreReady.then(() => chooseRoute(file));
+  });
+  $("no-route").addEventListener("click", async () => {
+    if (running) return;
+    core._velkor_clear_route();
+    worker.postMessage({ type: "no-route" });
+    await workerReply("routed");
+    routeLine = null;
+    $("route-name").textContent = "No route.";
+    $("no-route").disabled = true;
+    map.redraw();
+  });
+
   // ---- The map: the converted points and the location box over land and borders.
   // A bound as the program reads it; NaN (no box) where the check refuses it.
   const bound = (id) => (core ? withBytes(latin1($(id).value), (text, size) => core._velkor_bound_value(text, size)) : NaN);
@@ -367,8 +411,34 @@
     const box = { lonMin, lonMax, latMin, latMax };
     return Number.isFinite(lonMin + lonMax + latMin + latMax) ? box : null;
   }
+  // The place's circle as the core draws it (none where a text is refused).
+  function circle() {
+    if (!core || ($("near-lat").value === "" && $("near-lon").value === "")) return null;
+    const points = withBytes(latin1(settingsText()), (text, size) => velkorTaken(core, core._velkor_take_circle(text, size), true));
+    return points.length > 0 ? points : null;
+  }
+  function distanceKm() {
+    if (!core || !withBytes(latin1($("within").value), (text, size) => core._velkor_check_distance(text, size))) return NaN;
+    return withBytes(latin1($("within").value), (text, size) => core._velkor_bound_value(text, size));
+  }
   const map = velkorMap($("plot"), {
     bounds: acceptedBox,
+    overlays: () => ({ circle: circle(), route: routeLine, km: distanceKm() }),
+    pickMode: () => $("pick-place").getAttribute("aria-pressed") === "true",
+    // A picked place fills the two boxes, a drag from it the distance; the
+    // leave checks judge them as typed ones.
+    onPlacePicked(lat, lon) {
+      $("near-lat").value = lat;
+      $("near-lon").value = lon;
+    },
+    onDistanceDragged(from, to) {
+      const km = core._velkor_distance_km(from[1], from[0], to[1], to[0]);
+      $("within").value = km < 10 ? km.toFixed(2) : km < 100 ? km.toFixed(1) : km.toFixed(0);
+    },
+    onPicked() {
+      $("pick-place").setAttribute("aria-pressed", "false");
+      for (const id of ["near-lat", "near-lon", "within"]) if (!checkBox($(id))) break;
+    },
     drawMode: () => $("draw-box").getAttribute("aria-pressed") === "true",
     // A drawn box fills the four boxes; their leave checks still judge them.
     onBoxDrawn(box) {
@@ -380,10 +450,14 @@
       $("draw-box").setAttribute("aria-pressed", "false");
     },
   });
-  $("draw-box").addEventListener("click", () => {
-    const pressed = $("draw-box").getAttribute("aria-pressed") === "true";
-    $("draw-box").setAttribute("aria-pressed", String(!pressed));
-  });
+  // Drawing the box and picking the place take turns.
+  for (const [id, other] of [["draw-box", "pick-place"], ["pick-place", "draw-box"]]) {
+    $(id).addEventListener("click", () => {
+      const pressed = $(id).getAttribute("aria-pressed") === "true";
+      $(id).setAttribute("aria-pressed", String(!pressed));
+      if (!pressed) $(other).setAttribute("aria-pressed", "false");
+    });
+  }
   // After a run or when emptied: the map shows what there is.
   function drawPlot() {
     map.setPoints(plotted);
@@ -391,7 +465,7 @@
   }
   // Typed bounds move the box; the view stays where the user put it.
   coreReady.then(() => {
-    for (const id of boundIds()) $(id).addEventListener("change", () => map.redraw());
+    for (const id of [...boundIds(), "near-lat", "near-lon", "within"]) $(id).addEventListener("change", () => map.redraw());
     drawPlot();
   });
 

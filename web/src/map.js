@@ -1,11 +1,13 @@
 // The map under the points: land and country borders (Natural Earth, bundled
 // into the page by web/build.sh with d3-geo and topojson-client), zoomed with
 // the wheel or two fingers, panned by dragging, and a location box drawn by
-// dragging with Shift held (or after "Draw box"). Points are drawn into one
-// image, so that hundreds of thousands pan and zoom smoothly.
+// dragging with Shift held (or after "Draw box"), and the place's circle and
+// the route's corridor, the place picked by a click (after "Pick on map").
+// Points are drawn into one image, so that hundreds of thousands pan and
+// zoom smoothly.
 "use strict";
 
-function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
+function velkorMap(canvas, { bounds, onBoxDrawn, drawMode, overlays, pickMode, onPlacePicked, onDistanceDragged, onPicked }) {
   const g = canvas.getContext("2d");
   // The canvas is drawn for the device's pixels at the size it is shown
   // (style.css keeps it two to one), and redrawn when that changes; a CSS
@@ -54,6 +56,7 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
   }).observe(canvas);
   let pieces = [];
   let drawing = null;  // the box being dragged: two corners in degrees
+  let picking = null;  // the place being picked: its degrees, and whether the pointer moved
 
   function place() {
     projection.scale((view.k * 180) / Math.PI).translate([w / 2 - view.k * view.lon, h / 2 + view.k * view.lat]);
@@ -87,6 +90,7 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
     g.stroke(borders);
     g.setTransform(1, 0, 0, 1, 0, 0);
     drawGrid();
+    drawOverlays();
     drawPoints();
     const box = drawing || bounds();
     if (box) {
@@ -145,6 +149,73 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
     canvas.dataset.gridLabels = labels.join(",");
   }
 
+  // Longitudes of a line made continuous: a step across the antimeridian
+  // goes on past ±180 instead of back across the map.
+  function unwrapped(points) {
+    const out = Float64Array.from(points);
+    for (let i = 2; i < out.length; i += 2) {
+      if (Number.isNaN(out[i]) || Number.isNaN(out[i - 2])) continue;
+      out[i] -= 360 * Math.round((out[i] - out[i - 2]) / 360);
+    }
+    return out;
+  }
+
+  // The place's circle, as the core measured it, and the route with its
+  // corridor: a band as wide as twice the distance at the route's middle
+  // latitude (a picture: which caches are kept is measured exactly).
+  function drawOverlays() {
+    const { circle, route, km } = overlays ? overlays() : {};
+    const t = toCanvas();
+    const trace = (points, close) => {
+      g.beginPath();
+      let pen = false;
+      for (let i = 0; i < points.length; i += 2) {
+        if (Number.isNaN(points[i])) { pen = false; continue; }
+        const [x, y] = [t.ax * points[i] + t.bx, t.ay * points[i + 1] + t.by];
+        if (pen) g.lineTo(x, y); else g.moveTo(x, y);
+        pen = true;
+      }
+      if (close) g.closePath();
+    };
+    if (route && route.length > 0) {
+      const line = unwrapped(route);
+      let sum = 0, count = 0;
+      for (let i = 1; i < line.length; i += 2) if (!Number.isNaN(line[i])) { sum += line[i]; count++; }
+      const cos = Math.max(0.05, Math.cos(((sum / Math.max(count, 1)) * Math.PI) / 180));
+      if (Number.isFinite(km) && km > 0) {
+        // Drawn in kilometres east and north, so that the band is as wide every way.
+        const kmPerDegree = 111.2;
+        g.save();
+        g.setTransform(t.ax / (kmPerDegree * cos), 0, 0, t.ay / kmPerDegree, t.bx, t.by);
+        g.beginPath();
+        let pen = false;
+        for (let i = 0; i < line.length; i += 2) {
+          if (Number.isNaN(line[i])) { pen = false; continue; }
+          const [x, y] = [line[i] * kmPerDegree * cos, line[i + 1] * kmPerDegree];
+          if (pen) g.lineTo(x, y); else g.moveTo(x, y);
+          pen = true;
+        }
+        g.lineCap = g.lineJoin = "round";
+        g.lineWidth = 2 * km;
+        g.strokeStyle = "rgba(38, 162, 105, 0.25)";
+        g.stroke();
+        g.restore();
+      }
+      trace(line, false);
+      g.strokeStyle = "#26a269";
+      g.lineWidth = 1.5 * px;
+      g.stroke();
+    }
+    if (circle && circle.length > 0) {
+      trace(unwrapped(circle), true);
+      g.fillStyle = "rgba(145, 65, 172, 0.12)";
+      g.fill();
+      g.strokeStyle = "#9141ac";
+      g.lineWidth = 2 * px;
+      g.stroke();
+    }
+  }
+
   // Every point, as a dot in one image laid over the map: 3×3 CSS pixels,
   // or 2×2 where there are so many that larger dots would hide the land.
   function drawPoints() {
@@ -175,6 +246,13 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
       latLo = Math.min(latLo, lat); latHi = Math.max(latHi, lat);
     };
     for (const piece of pieces) for (let i = 0; i < piece.length; i += 2) take(piece[i], piece[i + 1]);
+    // The circle and the route too, which show where caches are kept.
+    const { circle, route } = overlays ? overlays() : {};
+    for (const line of [circle, route]) {
+      if (!line) continue;
+      const flat = unwrapped(line);
+      for (let i = 0; i < flat.length; i += 2) if (!Number.isNaN(flat[i])) take(flat[i], flat[i + 1]);
+    }
     // The box too where it is smaller than the world (as it starts, it is
     // larger) or where there are no points.
     const box = bounds();
@@ -230,6 +308,13 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
       drawing = null;
       const [a, b] = [...down.values()];
       pinch = { distance: Math.hypot(a[0] - b[0], a[1] - b[1]) };
+    } else if (pickMode && pickMode()) {
+      place();
+      const [lon, lat] = toDegrees(...at(event));
+      picking = { at: [lon, lat], moved: false };
+      const decimals = Math.min(6, Math.max(0, Math.ceil(Math.log10(view.k))));
+      onPlacePicked(Math.max(-90, Math.min(90, lat)).toFixed(decimals), lon.toFixed(decimals));
+      redraw();
     } else if (event.shiftKey || drawMode()) {
       place();
       const [lon, lat] = toDegrees(...at(event));
@@ -246,6 +331,11 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
       const distance = Math.hypot(a[0] - b[0], a[1] - b[1]);
       zoomAt((a[0] + b[0]) / 2, (a[1] + b[1]) / 2, distance / pinch.distance);
       pinch.distance = distance;
+    } else if (picking) {
+      place();
+      picking.moved = true;
+      onDistanceDragged(picking.at, toDegrees(...now));
+      redraw();
     } else if (drawing) {
       place();
       const [lon, lat] = toDegrees(...now);
@@ -263,6 +353,11 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode }) {
   const release = (event) => {
     down.delete(event.pointerId);
     if (down.size < 2) pinch = null;
+    if (picking && down.size === 0) {
+      picking = null;
+      onPicked();
+      redraw();
+    }
     if (drawing && down.size === 0) {
       const box = drawing;
       drawing = null;

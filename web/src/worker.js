@@ -52,10 +52,19 @@ function velkorWorkerMain(factory) {
       if (read && !unreadable) read = core._velkor_finish();
       report("finished", {
         status: [0, 1, 2].map((which) => core._velkor_status(which)),
-        leftOut: [0, 1, 2, 3].map((which) => core._velkor_left_out(which)),
+        leftOut: [0, 1, 2, 3, 4].map((which) => core._velkor_left_out(which)),
         warning: take(core._velkor_take_warning()),
         refusal: unreadable || (read ? null : take(core._velkor_take_refusal())),
       });
+    } else if (message.type === "route") {
+      // The page has read the file and its core has accepted it already.
+      const { name, bytes } = message;
+      const ok = withBytes(encoder.encode(name), (n, nSize) =>
+        withBytes(bytes, (b, size) => core._velkor_set_route(n, nSize, b, size)));
+      postMessage({ type: "routed", ok });
+    } else if (message.type === "no-route") {
+      core._velkor_clear_route();
+      postMessage({ type: "routed", ok: 1 });
     } else if (message.type === "clear") {
       core._velkor_clear_output();
       postMessage({ type: "cleared", status: [0, 1, 2].map((which) => core._velkor_status(which)) });

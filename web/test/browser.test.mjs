@@ -501,7 +501,7 @@ test("the boxes start from the core's initial values and take only their charact
   const { page } = await openPage();
   await page.waitForFunction(() => document.getElementById("max-chars").value !== "");
   const values = await page.$$eval("input[data-check]", (boxes) => boxes.map((box) => box.value));
-  assert.deepEqual(values, ["-180.0", "180.0", "-180.0", "180.0", "40"]);
+  assert.deepEqual(values, ["-180.0", "180.0", "-180.0", "180.0", "40", "", "", "5"]);
   // The design's ten switches start on, those that choose caches beyond them off.
   assert.deepEqual(await page.$$eval("input[type=checkbox]:not(:checked)", (boxes) => boxes.map((box) => box.id)),
     ["keep-other", "skip-archived", "skip-disabled", "skip-found", "each-once"]);
@@ -569,6 +569,118 @@ test("the map: a box drawn on it fills the four boxes, and the run keeps what li
   await appendAndWait(page);
   const args = ["--lon-min", drawn[0], "--lon-max", drawn[1], "--lat-min", drawn[2], "--lat-max", drawn[3], file];
   assert.deepEqual(await download(page, downloads), native(args));
+  await page.close();
+});
+
+const examples = path.join(root, "examples");
+
+async function chooseRoute(page, file) {
+  await (await page.$("#route-file")).uploadFile(file);
+}
+
+test("near a place and along a route give velkor-convert's bytes, its left-out line and its errors", async () => {
+  const { page, downloads } = await openPage();
+  const route = path.join(examples, "schwarzwald_route.gpx");
+  const cases = [
+    { lat: "48.0", lon: "7.85", km: "25", along: false },
+    { lat: "48.0", lon: "7.85", km: "25.757391", along: false },
+    { lat: "", lon: "", km: "5", along: true },
+    { lat: "48.0", lon: "7.85", km: "15", along: true },
+  ];
+  for (const c of cases) {
+    for (const name of ["GC_schwarzwald.db", "GC_schwarzwald.gpx"]) {
+      await page.reload();
+      await page.waitForFunction(() => document.getElementById("within").value !== "");
+      const file = path.join(examples, name);
+      await chooseExport(page, file);
+      await setBox(page, "near-lat", c.lat);
+      await setBox(page, "near-lon", c.lon);
+      await setBox(page, "within", c.km);
+      const args = [];
+      if (c.lat) args.push("--near", `${c.lat},${c.lon}`);
+      if (c.along) {
+        await chooseRoute(page, route);
+        await page.waitForFunction(() => document.getElementById("route-name").textContent.startsWith("schwarzwald_route.gpx"));
+        args.push("--along", route);
+      }
+      args.push("--within", c.km);
+      await appendAndWait(page);
+      const what = `${args.join(" ")} ${name}`;
+      assert.deepEqual(await download(page, downloads), native([...args, file]), what);
+      const summary = spawnSync(convert, [...args, "-o", path.join(scratch, "near.asc"), file]).stderr.toString("utf8");
+      assert.equal(await page.$eval("#left-out", (e) => e.textContent), summary.split("\n")[1], what);
+      assert.equal(await page.$eval("#errors", (e) => e.textContent), summary.match(/Errors: (\d+)/)[1], what);
+    }
+  }
+  // The route's corridor and the place's circle are on the map.
+  const colours = (page) => page.$eval("#plot", (canvas) => {
+    const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+    let route = 0, circle = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      route += data[i] === 0x26 && data[i + 1] === 0xa2 && data[i + 2] === 0x69;
+      circle += data[i] === 0x91 && data[i + 1] === 0x41 && data[i + 2] === 0xac;
+    }
+    return { route, circle };
+  });
+  const drawn = await colours(page);
+  assert.ok(drawn.route > 0 && drawn.circle > 0, JSON.stringify(drawn));
+  // Without a route the map has none, and Append keeps caches along none.
+  await page.click("#no-route");
+  await page.waitForFunction(() => document.getElementById("route-name").textContent === "No route.");
+  assert.equal((await colours(page)).route, 0);
+  await page.close();
+});
+
+test("the place picked on the map, the distance dragged from it; a file without a route is refused", async () => {
+  const { page } = await openPage();
+  await chooseExport(page, path.join(examples, "GC_schwarzwald.db"));
+  await appendAndWait(page);
+  // Where the map is once the button, which scrolls into view, was pressed.
+  const plotBox = async () => {
+    await page.$eval("#plot", (canvas) => canvas.scrollIntoView({ block: "center" }));
+    return (await page.$("#plot")).boundingBox();
+  };
+  await page.click("#pick-place");
+  let r = await plotBox();
+  await page.mouse.click(r.x + r.width * 0.5, r.y + r.height * 0.5);
+  const place = await page.$$eval("#near-lat, #near-lon", (all) => all.map((e) => e.value));
+  assert.ok(place.every((v) => /^-?\d+(\.\d+)?$/.test(v)), place.join(" "));
+  assert.ok(+place[0] > 47 && +place[0] < 49.5 && +place[1] > 7 && +place[1] < 9.5, place.join(" "));
+  assert.equal(await page.$eval("#within", (e) => e.value), "5");  // a click sets no distance
+  assert.equal(await page.$eval("#pick-place", (b) => b.getAttribute("aria-pressed")), "false");
+  await page.click("#pick-place");
+  r = await plotBox();
+  await page.mouse.move(r.x + r.width * 0.5, r.y + r.height * 0.5);
+  await page.mouse.down();
+  await page.mouse.move(r.x + r.width * 0.6, r.y + r.height * 0.5, { steps: 4 });
+  await page.mouse.up();
+  const km = await page.$eval("#within", (e) => e.value);
+  assert.ok(+km > 1 && +km < 200, km);
+  // As velkor-convert measures it.
+  const [lat, lon] = await page.$$eval("#near-lat, #near-lon", (all) => all.map((e) => e.value));
+  assert.ok(Math.abs(lat - place[0]) < 0.05 && Math.abs(lon - place[1]) < 0.05);
+
+  // The leave checks of the place and the distance, in the program's words.
+  for (const [id, typed, message] of [["near-lat", "91", "Die Breite muss zwischen -90 und 90 liegen."],
+    ["within", "-", "'-' ist kein g\u00FCltiger Gleitkommawert."], ["within", "9000", "Die Entfernung muss zwischen 0 und 5000 km liegen."]]) {
+    await page.click(`#${id}`, { clickCount: 3 });
+    await page.keyboard.type(typed);
+    await page.keyboard.press("Tab");
+    await page.waitForSelector("#error-box[open]");
+    assert.equal(await page.$eval("#error-text", (e) => e.textContent), message);
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => !document.getElementById("error-box").open);
+    await page.waitForFunction((box) => document.activeElement.id === box, { timeout: 5000 }, id);
+    await page.$eval(`#${id}`, (box) => { box.value = "1"; });
+  }
+
+  await chooseRoute(page, path.join(examples, "schwarzwald_route.gpx"));
+  await page.waitForFunction(() => document.getElementById("route-name").textContent.startsWith("schwarzwald_route.gpx (11 points)"));
+  await chooseRoute(page, path.join(data, "gpx", "choosing_a.gpx"));
+  await page.waitForSelector("#error-box[open]");
+  assert.equal(await page.$eval("#error-text", (e) => e.textContent), "Datei choosing_a.gpx enth\u00E4lt keine Route und keinen Track.");
+  await page.keyboard.press("Enter");
+  assert.ok((await page.$eval("#route-name", (e) => e.textContent)).startsWith("schwarzwald_route.gpx"));
   await page.close();
 });
 
