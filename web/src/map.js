@@ -247,11 +247,21 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode, overlays, pickMode, o
     };
     for (const piece of pieces) for (let i = 0; i < piece.length; i += 2) take(piece[i], piece[i + 1]);
     // The circle and the route too, which show where caches are kept.
-    const { circle, route } = overlays ? overlays() : {};
-    for (const line of [circle, route]) {
-      if (!line) continue;
-      const flat = unwrapped(line);
-      for (let i = 0; i < flat.length; i += 2) if (!Number.isNaN(flat[i])) take(flat[i], flat[i + 1]);
+    const { circle, route, km } = overlays ? overlays() : {};
+    if (circle) {
+      const flat = unwrapped(circle);
+      for (let i = 0; i < flat.length; i += 2) take(flat[i], flat[i + 1]);
+    }
+    if (route) {
+      // With the corridor's width around each point.
+      const flat = unwrapped(route);
+      const reach = Number.isFinite(km) ? km / 111.2 : 0;
+      for (let i = 0; i < flat.length; i += 2) {
+        if (Number.isNaN(flat[i])) continue;
+        const across = reach / Math.max(0.05, Math.cos((flat[i + 1] * Math.PI) / 180));
+        take(flat[i] - across, flat[i + 1] - reach);
+        take(flat[i] + across, flat[i + 1] + reach);
+      }
     }
     // The box too where it is smaller than the world (as it starts, it is
     // larger) or where there are no points.
