@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const velkor::GeoPoint& p : line) {
             const double dLat = static_cast<double>(salt % 97) * 0.001 - 0.048;
             const double dLon = static_cast<double>(salt / 97 % 89) * 0.001 - 0.044;
-            const velkor::GeoPoint near{std::fmax(-90.0, std::fmin(90.0, p.latitude + dLat)), p.longitude + dLon};
+            const velkor::GeoPoint near{std::fmax(-90.0, std::fmin(90.0, p.latitude + dLat)),
+                                        p.longitude + dLon};
             FUZZ_CHECK(route.Keeps(near, limit) == route.KeepsMeasuringAll(near, limit));
             salt = salt * 1664525u + 1013904223u;
         }
