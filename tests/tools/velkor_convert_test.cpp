@@ -519,6 +519,27 @@ TEST_F(ConvertToolTest, ThreadsChangeNothingInTheOutput) {
         EXPECT_EQ(many.err, one.err) << jobs << " jobs";
     }
     EXPECT_EQ(Convert({"--jobs", "0", Path("GC_big.db")}).status, 2);
+
+    // The place and the route are shared by the threads.
+    std::string spread;
+    for (int i = 0; i < 150000; ++i) {
+        const int lat = 47800 + i * 7 % 1200, lon = 7700 + i * 13 % 1100;
+        spread += "1,T,o,1,1," + std::to_string(lat / 1000) + "." + std::to_string(lat % 1000) + "," +
+                  std::to_string(lon / 1000) + "." + std::to_string(lon % 1000) + ",Multi,Large,W" +
+                  std::to_string(i) + "\r\n";
+    }
+    Put(Path("GC_spread.db"), spread);
+    const QStringList distance = {"--along",  QString(VELKOR_EXAMPLES) + "/schwarzwald_route.gpx",
+                                  "--near",   "48.3,8.2",
+                                  "--within", "30"};
+    const ToolRun alone = Convert(QStringList{"--jobs", "1"} + distance + QStringList{Path("GC_spread.db")});
+    ASSERT_EQ(alone.status, 0);
+    EXPECT_NE(alone.err.find("by distance"), std::string::npos);
+    EXPECT_GT(alone.out.size(), 100000u);
+    const ToolRun together =
+        Convert(QStringList{"--jobs", "4"} + distance + QStringList{Path("GC_spread.db")});
+    EXPECT_TRUE(together.out == alone.out);
+    EXPECT_EQ(together.err, alone.err);
 }
 
 }  // namespace
