@@ -116,6 +116,12 @@ int Reading(Session& session, const Step& step) {
     return 0;
 }
 
+// The last leave check's message.
+std::string& CheckMessage() {
+    static std::string message;
+    return message;
+}
+
 }  // namespace
 
 extern "C" {
@@ -138,12 +144,6 @@ EMSCRIPTEN_KEEPALIVE int velkor_source_kind(const char* name, std::size_t size) 
         default:
             return static_cast<int>(PageDialect::None);
     }
-}
-
-// The last leave check's message.
-std::string& CheckMessage() {
-    static std::string message;
-    return message;
 }
 
 // The leave checks: 1 when the text converts, else 0 and the message ready to take.
