@@ -1,6 +1,7 @@
 // A country's caches around a place and along a long track, against the
-// same run without either: each figure is a ratio of two runs timed one
-// after the other in the same iteration, so the machine's noise falls on both.
+// same run without either, and against a run that keeps nothing: each figure
+// is a ratio of runs timed one after the other in the same iteration, so the
+// machine's noise falls on all of them.
 #include <benchmark/benchmark.h>
 
 #include <GeographicLib/Geodesic.hpp>
@@ -72,13 +73,19 @@ double Run(const FilterSettings& settings, std::size_t& lines) {
 }
 
 void Compare(benchmark::State& state, const FilterSettings& filtered) {
-    double plain = 0, with = 0;
-    std::size_t plainBytes = 0, withBytes = 0;
+    // Also against a run whose box keeps nothing: every record read and
+    // compared, no line written, which leaves the distance's own cost.
+    FilterSettings boxed;
+    boxed.LatMaxText = "-91";
+    double plain = 0, with = 0, none = 0;
+    std::size_t plainBytes = 0, withBytes = 0, noBytes = 0;
     for (auto _ : state) {
         plain += Run(FilterSettings{}, plainBytes);
         with += Run(filtered, withBytes);
+        none += Run(boxed, noBytes);
     }
     state.counters["x_unfiltered"] = with / plain;
+    state.counters["x_box_keeping_none"] = with / none;
     state.counters["kept_percent"] = 100.0 * static_cast<double>(withBytes) / static_cast<double>(plainBytes);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
 }
