@@ -27,6 +27,12 @@ public:
     }
     // The IDs remembered, each once.
     std::size_t Size() const;
+    // Every ID in the order remembered (a noted one as often as noted), to
+    // hand what one run converted on to another set.
+    template <typename Use>
+    void ForEachRemembered(Use use) const {
+        for (std::size_t i = 0; i < ends_.size(); ++i) use(IdAt(static_cast<std::uint32_t>(i)));
+    }
     void Clear();
 
     // Forgetting what a refused file added: a mark, and back to it.

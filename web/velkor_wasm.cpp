@@ -45,7 +45,31 @@ struct Session {
     // The route Append keeps caches along, and its lines for the map.
     std::shared_ptr<const RouteCorridor> route;
     RouteLines routeLines;
+    // A run whose export was converted in pieces by other workers (see
+    // velkor_piece_begin), merged here in input order.
+    bool merged = false;
+    std::size_t mergedLines = 0;  // input lines of the pieces merged so far
+    std::size_t mergedErrors = 0;
+    LeftOutCounts mergedLeftOut;
+    RunTally mergedTally;
 };
+
+// One piece of an export, converted in a worker of its own: a run over it
+// alone, whose results the converting worker merges (velkor_merge_piece).
+struct PieceRun {
+    std::unique_ptr<ConversionRunner> runner;
+    SeenWaypoints noted;  // the IDs it converted, for the output's set
+    std::string output;   // each line followed by CR LF
+    std::size_t outputLines = 0;
+    std::string failures;  // "LINE: message\n", lines counted within the piece
+    std::vector<double> points;
+    bool ended = false;  // a NUL ended the text: no later piece counts
+};
+
+PieceRun& CurrentPiece() {
+    static PieceRun piece;
+    return piece;
+}
 
 // What a velkor_take_ function hands out: where its bytes (or doubles) lie
 // and how many. Each function keeps its own, valid until it is called again.
@@ -287,6 +311,7 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     session.refusal.clear();
     session.before = session.output;
     session.name.assign(name, nameSize);
+    session.merged = false;
     SessionSinks sinks;
     sinks.line = [&session](std::string_view line) {
         session.output.AppendLine(line);
@@ -321,11 +346,165 @@ EMSCRIPTEN_KEEPALIVE int velkor_finish() {
     });
 }
 
+// A piece of an export (whole lines) converted alone, by one of several
+// workers that share a large export; the converting worker merges the
+// pieces in order. Not for a run that leaves repeats out, which needs every
+// piece before.
+EMSCRIPTEN_KEEPALIVE void velkor_piece_begin(const char* name, std::size_t nameSize, const char* settings,
+                                             std::size_t settingsSize) {
+    SetDecimalSeparator('.');
+    PieceRun& piece = CurrentPiece();
+    piece = PieceRun();
+    FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
+    filter.Along = Current().route;
+    piece.runner = std::make_unique<ConversionRunner>(
+        std::string_view(name, nameSize), filter,
+        [&piece](std::string_view line) {
+            piece.output.append(line);
+            piece.output += "\r\n";
+            ++piece.outputLines;
+            piece.points.push_back(PlotValue(line));
+            piece.points.push_back(PlotValue(line.substr(line.find(',') + 1)));
+        },
+        [&piece](std::size_t line, std::string_view message) {
+            piece.failures += std::to_string(line);
+            piece.failures += ": ";
+            piece.failures.append(message);
+            piece.failures += '\n';
+        },
+        &piece.noted);
+}
+// The piece's next bytes; 0 once a NUL has ended the text.
+EMSCRIPTEN_KEEPALIVE int velkor_piece_feed(const char* bytes, std::size_t size) {
+    PieceRun& piece = CurrentPiece();
+    if (!piece.ended && !piece.runner->FeedBytes(std::string_view(bytes, size))) piece.ended = true;
+    return piece.ended ? 0 : 1;
+}
+EMSCRIPTEN_KEEPALIVE void velkor_piece_finish() { CurrentPiece().runner->Finish(); }
+// What the piece gave, handed out once finished: its output, its failures,
+// its plot points, the IDs it converted (each followed by a NUL), and its
+// figures (see PieceFigure).
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece_output() {
+    static Taken taken;
+    return Hand(taken, CurrentPiece().output);
+}
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece_failures() {
+    static Taken taken;
+    return Hand(taken, CurrentPiece().failures);
+}
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece_points() {
+    static Taken taken;
+    return Hand(taken, CurrentPiece().points);
+}
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece_ids() {
+    static Taken taken;
+    static std::string ids;
+    ids.clear();
+    CurrentPiece().noted.ForEachRemembered([](std::string_view id) {
+        ids.append(id);
+        ids += '\0';
+    });
+    return Hand(taken, ids);
+}
+// The figures of a piece, in this order.
+enum PieceFigure {
+    kInputLines,
+    kOutputLines,
+    kEnded,
+    kErrors,
+    kLeftBox,
+    kLeftType,
+    kLeftStatus,
+    kLeftRepeats,
+    kLeftDistance,
+    kTallyRecords,
+    kTallyTyped,
+    kTallyOtherKind,
+    kTallyKept,
+    kPieceFigures
+};
+EMSCRIPTEN_KEEPALIVE double velkor_piece_figure(int which) {
+    const PieceRun& piece = CurrentPiece();
+    const ConversionRunner& run = *piece.runner;
+    const LeftOutCounts& left = run.LeftOut();
+    const RunTally& tally = run.Tally();
+    const double figures[kPieceFigures] = {static_cast<double>(run.LinesFed()),
+                                           static_cast<double>(piece.outputLines),
+                                           piece.ended ? 1.0 : 0.0,
+                                           static_cast<double>(run.ErrorCount()),
+                                           static_cast<double>(left.box),
+                                           static_cast<double>(left.type),
+                                           static_cast<double>(left.status),
+                                           static_cast<double>(left.repeats),
+                                           static_cast<double>(left.distance),
+                                           static_cast<double>(tally.records),
+                                           static_cast<double>(tally.typed),
+                                           static_cast<double>(tally.otherKind),
+                                           static_cast<double>(tally.kept)};
+    return which >= 0 && which < kPieceFigures ? figures[which] : 0;
+}
+
+// Starts a run whose export other workers convert in pieces: the pieces
+// are merged in input order, as one run over the whole would give them.
+EMSCRIPTEN_KEEPALIVE void velkor_merge_begin(const char* name, std::size_t nameSize) {
+    Session& session = Current();
+    session.failures.clear();
+    session.refusal.clear();
+    session.before = session.output;
+    session.name.assign(name, nameSize);
+    session.append.reset();
+    session.merged = true;
+    session.mergedLines = session.mergedErrors = 0;
+    session.mergedLeftOut = {};
+    session.mergedTally = {};
+}
+// One piece's results, as velkor_take_piece_ ... handed them out; figures:
+// kPieceFigures doubles in the order of PieceFigure.
+EMSCRIPTEN_KEEPALIVE void velkor_merge_piece(const char* output, std::size_t outputSize, const char* failures,
+                                             std::size_t failuresSize, const char* ids, std::size_t idsSize,
+                                             const double* figures) {
+    Session& session = Current();
+    const auto count = [figures](int which) { return static_cast<std::size_t>(figures[which]); };
+    session.output.AppendLines(std::string_view(output, outputSize), count(kOutputLines));
+    // The piece's line numbers continue those of the pieces before it.
+    std::string_view rest(failures, failuresSize);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        const std::size_t colon = line.find(':');
+        std::size_t number = 0;
+        for (const char digit : line.substr(0, colon))
+            number = number * 10 + static_cast<std::size_t>(digit - '0');
+        session.failures += std::to_string(number + session.mergedLines);
+        session.failures.append(line.substr(colon));
+        session.failures += '\n';
+    }
+    for (std::string_view left(ids, idsSize); !left.empty();) {
+        const std::size_t end = left.find('\0');
+        session.seen.Note(left.substr(0, end));
+        left = end == std::string_view::npos ? std::string_view() : left.substr(end + 1);
+    }
+    session.mergedLines += count(kInputLines);
+    session.mergedErrors += count(kErrors);
+    session.mergedLeftOut +=
+        {count(kLeftBox), count(kLeftType), count(kLeftStatus), count(kLeftRepeats), count(kLeftDistance)};
+    session.mergedTally +=
+        {count(kTallyRecords), count(kTallyTyped), count(kTallyOtherKind), count(kTallyKept)};
+}
+EMSCRIPTEN_KEEPALIVE void velkor_merge_finish() {
+    Session& session = Current();
+    session.errors = session.mergedErrors;
+    session.leftOut = session.mergedLeftOut;
+}
+
 // Why the run just finished kept nothing, where the file points to a
 // mistake (see NothingKeptWarning); empty otherwise.
 EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_warning() {
     static Kept kept;
     const Session& session = Current();
+    if (session.merged)
+        return kept.Hand(NothingKeptWarning(session.mergedTally, DetectSourceKind(session.name), false));
     return kept.Hand(session.append && session.refusal.empty() ? session.append->Warning() : std::string());
 }
 
@@ -407,7 +586,8 @@ EMSCRIPTEN_KEEPALIVE int velkor_integer_box_takes(int key) { return IntegerBoxTa
 // The status figures after a run: Records, Size, Errors.
 EMSCRIPTEN_KEEPALIVE double velkor_status(int which) {
     Session& session = Current();
-    const StatusFigures figures = ComputeStatusFigures(session.output, session.append ? session.errors : 0);
+    const StatusFigures figures =
+        ComputeStatusFigures(session.output, session.append || session.merged ? session.errors : 0);
     return static_cast<double>(which == 0 ? figures.records : which == 1 ? figures.size : figures.errors);
 }
 
@@ -415,6 +595,7 @@ EMSCRIPTEN_KEEPALIVE double velkor_status(int which) {
 EMSCRIPTEN_KEEPALIVE void velkor_clear_output() {
     Current().output = OutputText();
     Current().append.reset();
+    Current().merged = false;
     Current().seen.Clear();
     Current().leftOut = {};
 }
@@ -426,6 +607,7 @@ EMSCRIPTEN_KEEPALIVE void velkor_continue_output(const char* bytes, std::size_t 
     session.output = OutputText();
     session.output.Continue(std::string_view(bytes, size));
     session.append.reset();
+    session.merged = false;
     // Which caches the file holds is not known: none is taken for a repeat.
     session.seen.Clear();
     session.leftOut = {};

@@ -26,7 +26,7 @@ await (await page.$("#input-file")).uploadFile(file);
 await page.waitForFunction(() => !document.getElementById("input-name").textContent.startsWith("No export"));
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const browserTimes = [], nativeTimes = [], ratios = [], longestWaits = [];
+const browserTimes = [], nativeTimes = [], ratios = [], ownRatios = [], longestWaits = [], ownTimes = [];
 for (let round = 0; round < 5; ++round) {
   await page.click("#clear");
   // The longest time the page's own timer had to wait: the page answers no
@@ -42,8 +42,10 @@ for (let round = 0; round < 5; ++round) {
   });
   let start = performance.now();
   await page.click("#append");
-  await page.waitForFunction(() => !document.getElementById("append").disabled, { polling: 20 });
+  await page.waitForFunction(() => !document.getElementById("append").disabled, { polling: "mutation" });
   const inBrowser = (performance.now() - start) / 1000;
+  // The page's own time, from the click's handler to the figures and the map drawn.
+  ownTimes.push(Number(await page.$eval("#append", (button) => button.dataset.took)) / 1000);
   longestWaits.push(await page.evaluate(() => {
     clearInterval(window.sampler);
     return window.longestWait;
@@ -54,6 +56,7 @@ for (let round = 0; round < 5; ++round) {
   browserTimes.push(inBrowser);
   nativeTimes.push(natively);
   ratios.push(inBrowser / natively);
+  ownRatios.push(ownTimes[ownTimes.length - 1] / natively);
 }
 // The map with every converted point: one wheel step (a zoom and a whole
 // redraw of land, borders and points) and one drag step, timed inside the page.
@@ -76,8 +79,9 @@ const mapTimes = await page.evaluate(() => {
 await browser.close();
 fs.rmSync(scratch, { recursive: true, force: true });
 console.log(`export: ${records} records (median of 5 rounds, taking turns)`);
-console.log(`  browser edition (headless Chromium)  ${median(browserTimes).toFixed(3)} s`);
+console.log(`  browser edition (headless Chromium)  ${median(browserTimes).toFixed(3)} s from the click to the figures, as the test driver sees it;`);
+console.log(`                                       ${median(ownTimes).toFixed(3)} s by the page's own clock`);
 console.log(`  velkor-convert, 1 thread             ${median(nativeTimes).toFixed(3)} s`);
-console.log(`browser / native time: ${median(ratios).toFixed(2)}x (target: under 3x)`);
-console.log(`longest time the page did not answer during a run: ${Math.round(Math.max(...longestWaits))} ms (target: under 500 ms)`);
+console.log(`browser / native time: ${median(ratios).toFixed(2)}x as the driver sees it, ${median(ownRatios).toFixed(2)}x by the page's clock (target: at most 2x)`);
+console.log(`longest time the page did not answer during a run: ${Math.round(Math.max(...longestWaits))} ms (rounds: ${longestWaits.map(Math.round).join(", ")}; target: under 100 ms)`);
 console.log(`map with ${records} points: a zoom step redraws in ${mapTimes.zoom.toFixed(1)} ms, a pan step in ${mapTimes.pan.toFixed(1)} ms (a frame is 16.7 ms)`);

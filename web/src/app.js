@@ -258,6 +258,8 @@
     const reply = await workerReply("finished");
     onProgress = null;
     takeResults(reply, prefix, failures);
+    // How many pieces the worker shared the file out in (none: converted alone), for the tests.
+    $("append").dataset.pieces = String(reply.pieces || 0);
     return { refusal: reply.refusal, status: reply.status, leftOut: reply.leftOut, warning: reply.warning,
       failures: failures.text };
   }
@@ -265,6 +267,8 @@
   let running = false;
   async function append() {
     if (running || $("error-box").open) return;
+    // How long the whole Append took, figures and map drawn, for the benchmark.
+    const started = performance.now();
     for (const box of numberBoxes) if (!checkBox(box)) return;
     running = true;
     $("append").disabled = true;
@@ -322,6 +326,7 @@
       $("progress").value = 1;
       drawPlot();
     } finally {
+      $("append").dataset.took = String(performance.now() - started);
       running = false;
       $("append").disabled = false;
     }

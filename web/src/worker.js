@@ -1,10 +1,17 @@
 // The conversion worker: reads a file of any kind piece by piece straight
 // into the core and sends back, as they come, the output bytes, the points
-// to plot and the failures; the page's thread only shows them.
+// to plot and the failures; the page's thread only shows them. A large
+// export is shared with helpers, workers of the same code that each convert
+// whole lines of it alone; this worker merges their pieces in input order.
 function velkorWorkerMain(factory) {
   const encoder = new TextEncoder();
   // Pieces of a few megabytes: few messages, and the progress bar moves.
   const kPiece = 4 << 20;
+  // An export this large is shared, in pieces of whole lines of about this size.
+  const kSharedFrom = 8 << 20;
+  const kSharedPiece = [4 << 20, 16 << 20];
+  // The figures of a piece (PieceFigure in velkor_wasm.cpp).
+  const kPieceFigures = 13, kEndedFigure = 2;
   let core = null;
   const ready = factory().then((instance) => {
     core = instance;
@@ -15,11 +22,118 @@ function velkorWorkerMain(factory) {
 
   const points = () => velkorTaken(core, core._velkor_take_points(), true);
 
-  function report(type, extra) {
+  function report(type, extra, plotted = points()) {
     const output = take(core._velkor_take_output());
     const failures = take(core._velkor_take_failures());
-    const plotted = points();
     postMessage({ type, output, failures, points: plotted, ...extra }, [output.buffer, failures.buffer, plotted.buffer]);
+  }
+
+  // The helpers, made once (the same code as this worker, from its own
+  // address) and given the route whenever it changes.
+  let helpers = null;
+  let route = null;  // { name, bytes } of the route the helpers hold
+  function helpersToShare() {
+    if (helpers === null) {
+      const cores = (self.navigator && navigator.hardwareConcurrency) || 1;
+      // One for each core but this one's, at least two where there are two cores.
+      const count = cores >= 2 ? Math.min(4, Math.max(2, cores - 1)) : 0;
+      helpers = [];
+      try {
+        // Made from this code itself: a page opened from disk may not start
+        // a worker from the address this one came from.
+        const source = URL.createObjectURL(new Blob(["(" + velkorCoreAndWorker.toString() + ")(true);"],
+          { type: "text/javascript" }));
+        for (let i = 0; i < count; i++) helpers.push(new Worker(source));
+      } catch {
+        helpers = [];  // no worker of a worker here: this one converts alone
+      }
+      for (const helper of helpers) if (route) helper.postMessage({ type: "route", ...route, copy: true });
+    }
+    return helpers;
+  }
+
+  // One piece by a helper: its results, or what went wrong reading it.
+  function convertPiece(helper, piece, onProgress) {
+    return new Promise((resolve) => {
+      helper.onmessage = (event) => {
+        if (event.data.type === "piece-progress") onProgress(event.data.done);
+        else if (event.data.type === "piece-done") resolve(event.data);
+      };
+      helper.postMessage({ type: "piece", ...piece });
+    });
+  }
+
+  // Where the export may be cut: just after a line feed, which ends a line
+  // whatever came before it, so that each piece holds whole lines.
+  async function cuts(file, pieceSize) {
+    const at = [0];
+    for (let nominal = pieceSize; nominal < file.size; nominal = at[at.length - 1] + pieceSize) {
+      let cut = -1;
+      for (let from = nominal; cut < 0 && from < file.size; from += 64 << 10) {
+        const window = new Uint8Array(await file.slice(from, from + (64 << 10)).arrayBuffer());
+        const i = window.indexOf(10);
+        if (i >= 0) cut = from + i + 1;
+      }
+      if (cut < 0 || cut >= file.size) break;
+      at.push(cut);
+    }
+    at.push(file.size);
+    return at;
+  }
+
+  // An export converted in pieces by the helpers and merged in order, as
+  // one run over it gives it. Returns the message of a piece that could not
+  // be read, or null.
+  async function appendShared(file, settings, shared) {
+    withBytes(encoder.encode(file.name), (name, nameSize) => core._velkor_merge_begin(name, nameSize));
+    const pieceSize = Math.min(kSharedPiece[1], Math.max(kSharedPiece[0], Math.ceil(file.size / shared.length)));
+    const at = await cuts(file, pieceSize);
+    const pieces = at.slice(1).map((end, k) => ({ file, start: at[k], end, name: file.name, settings }));
+    const done = new Array(pieces.length).fill(0);
+    const progress = () => done.reduce((sum, bytes) => sum + bytes, 0);
+    // Each helper takes the next piece when it is free; the results are
+    // merged as soon as those before them are.
+    const results = pieces.map(() => {
+      const slot = {};
+      slot.promise = new Promise((resolve) => {
+        slot.resolve = resolve;
+      });
+      return slot;
+    });
+    let next = 0;
+    const work = shared.map(async (helper) => {
+      while (next < pieces.length) {
+        const k = next++;
+        results[k].resolve(await convertPiece(helper, pieces[k], (bytes) => {
+          // The bar moves as the helpers read, before their pieces are merged.
+          done[k] = bytes;
+          const empty = new Uint8Array(0);
+          postMessage({ type: "progress", output: empty, failures: empty, points: new Float64Array(0), done: progress() });
+        }));
+      }
+    });
+    let unreadable = null;
+    let ended = false;
+    for (let k = 0; k < pieces.length; k++) {
+      const piece = await results[k].promise;
+      // After a NUL the text has ended: later pieces count for nothing.
+      if (ended || unreadable) continue;
+      if (piece.error) {
+        unreadable = encoder.encode(`${file.name}: ${piece.error}`);
+        continue;
+      }
+      withBytes(piece.output, (output, outputSize) =>
+        withBytes(piece.failures, (failures, failuresSize) =>
+          withBytes(piece.ids, (ids, idsSize) =>
+            withBytes(new Uint8Array(piece.figures.buffer), (figures) =>
+              core._velkor_merge_piece(output, outputSize, failures, failuresSize, ids, idsSize, figures)))));
+      ended = piece.figures[kEndedFigure] === 1;
+      done[k] = pieces[k].end - pieces[k].start;
+      report("progress", { done: ended ? file.size : progress() }, piece.points);
+    }
+    await Promise.all(work);
+    core._velkor_merge_finish();
+    return { unreadable, pieces: pieces.length };
   }
 
   self.onmessage = async (event) => {
@@ -27,6 +141,25 @@ function velkorWorkerMain(factory) {
     const message = event.data;
     if (message.type === "append") {
       const { file } = message;
+      // A large export is shared, unless repeats are left out: whether a
+      // cache was met before depends on every line before it.
+      const settingsText = String.fromCharCode(...message.settings);
+      if (file && file.size >= kSharedFrom && !/^each-once=1$/m.test(settingsText)) {
+        const head = new Uint8Array(await file.slice(0, core._velkor_kind_lookahead()).arrayBuffer());
+        const isExport = withBytes(head, (bytes, size) => core._velkor_input_kind(bytes, size, 0)) === 0;
+        const shared = isExport ? helpersToShare() : [];
+        if (shared.length >= 2) {
+          const { unreadable, pieces } = await appendShared(file, message.settings, shared);
+          report("finished", {
+            status: [0, 1, 2].map((which) => core._velkor_status(which)),
+            leftOut: [0, 1, 2, 3, 4].map((which) => core._velkor_left_out(which)),
+            warning: take(core._velkor_take_warning()),
+            refusal: unreadable,
+            pieces,
+          });
+          return;
+        }
+      }
       withBytes(encoder.encode(file ? file.name : ""), (name, nameSize) =>
         withBytes(message.settings, (settings, size) => core._velkor_begin(name, nameSize, settings, size)),
       );
@@ -56,15 +189,51 @@ function velkorWorkerMain(factory) {
         warning: take(core._velkor_take_warning()),
         refusal: unreadable || (read ? null : take(core._velkor_take_refusal())),
       });
+    } else if (message.type === "piece") {
+      // A helper's piece: whole lines of an export, converted alone.
+      const { file, start, end } = message;
+      withBytes(encoder.encode(message.name), (name, nameSize) =>
+        withBytes(message.settings, (settings, size) => core._velkor_piece_begin(name, nameSize, settings, size)));
+      try {
+        const pieceAt = (at) => (at < end ? file.slice(at, Math.min(end, at + kPiece)).arrayBuffer() : null);
+        let next = pieceAt(start);
+        let going = 1;
+        for (let at = start; at < end && going; at += kPiece) {
+          const bytes = new Uint8Array(await next);
+          next = pieceAt(at + kPiece);
+          going = withBytes(bytes, (pointer, count) => core._velkor_piece_feed(pointer, count));
+          postMessage({ type: "piece-progress", done: Math.min(end, at + kPiece) - start });
+        }
+        if (next) next.catch(() => {});
+      } catch (error) {
+        postMessage({ type: "piece-done", error: error.message });
+        return;
+      }
+      core._velkor_piece_finish();
+      const output = take(core._velkor_take_piece_output());
+      const failures = take(core._velkor_take_piece_failures());
+      const plotted = velkorTaken(core, core._velkor_take_piece_points(), true);
+      const ids = take(core._velkor_take_piece_ids());
+      const figures = Float64Array.from({ length: kPieceFigures }, (_, which) => core._velkor_piece_figure(which));
+      postMessage({ type: "piece-done", output, failures, points: plotted, ids, figures },
+        [output.buffer, failures.buffer, plotted.buffer, ids.buffer, figures.buffer]);
     } else if (message.type === "route") {
       // The page has read the file and its core has accepted it already.
       const { name, bytes } = message;
       const ok = withBytes(encoder.encode(name), (n, nSize) =>
         withBytes(bytes, (b, size) => core._velkor_set_route(n, nSize, b, size)));
-      postMessage({ type: "routed", ok });
+      if (!message.copy) {
+        route = { name, bytes };
+        for (const helper of helpers || []) helper.postMessage({ type: "route", name, bytes, copy: true });
+        postMessage({ type: "routed", ok });
+      }
     } else if (message.type === "no-route") {
       core._velkor_clear_route();
-      postMessage({ type: "routed", ok: 1 });
+      if (!message.copy) {
+        route = null;
+        for (const helper of helpers || []) helper.postMessage({ type: "no-route", copy: true });
+        postMessage({ type: "routed", ok: 1 });
+      }
     } else if (message.type === "clear") {
       core._velkor_clear_output();
       postMessage({ type: "cleared", status: [0, 1, 2].map((which) => core._velkor_status(which)) });

@@ -747,6 +747,65 @@ test("400,000 records: the progress bar moves and the output is velkor-convert's
   assert.ok(seen.length >= 4, `the progress bar showed ${seen.join(", ")}`);
   const bytes = await download(page, downloads);
   assert.ok(bytes.equals(native([file])), "the large export's output differs from velkor-convert's");
+  // Converted in pieces by several workers, it fails what one run fails, on the same lines.
+  const summary = (args) => spawnSync(convert, ["--errors", ...args, "-o", path.join(scratch, "large.asc"), file], { maxBuffer: 1 << 30 })
+    .stderr.toString("utf8");
+  const said = summary([]);
+  const failures = await page.$eval("#failures", (e) => e.textContent);
+  assert.ok(failures.length > 1000 && said.startsWith(failures), "the failed records differ from velkor-convert's");
+  assert.equal(await page.$eval("#errors", (e) => e.textContent), said.match(/Errors: (\d+)/)[1]);
+  assert.equal(await page.$eval("#records", (e) => e.textContent), said.match(/Records: (\d+)/)[1]);
+  // The output knows the caches it converted: Appended again with each cache
+  // once, only those without an ID come again, as in one run over both.
+  await page.click("#each-once");
+  await appendAndWait(page);
+  assert.ok((await download(page, downloads)).equals(native(["--unique", file, file])), "the caches converted in pieces are not known");
   if (process.env.VELKOR_SCREENSHOT) await page.screenshot({ path: process.env.VELKOR_SCREENSHOT, fullPage: true });
+  await page.close();
+});
+
+test("an export shared by several workers is cut between lines: CR, LF and CR LF, long lines, a NUL", async () => {
+  // Some 12 MB, so that it is shared: every kind of break, lines longer than
+  // the reader's windows, comments, failures, and a NUL that ends the text.
+  const breaks = ["\r\n", "\n", "\r", "\r\n\r\n", "\n\r"];
+  const parts = ["#no,name,owner,difficulty,terrain,lat,lon,type,size,waypoint\r\n"];
+  let size = 0;
+  for (let i = 0; size < 12 << 20; i++) {
+    const text = i % 5000 === 7 ? "L".repeat(100000) : `Cache ${i}`;
+    const lat = i % 331 === 0 ? "4x8" : (47 + (i % 1000) / 1000).toFixed(4);
+    const line = (i % 97 === 0 ? "# a comment" : `${i},"${text}",o,1,1,${lat},${(8 + (i % 777) / 1000).toFixed(3)},"Traditional Cache",Small,GC${i}`) +
+      breaks[i % breaks.length];
+    parts.push(line);
+    size += line.length;
+    if (i === 150000) parts.push("1,\"after the end\",o,1,1,48,8,Multi,Small,GCNUL\0ignored\r\n");
+  }
+  const file = path.join(scratch, "GC_shared.db");
+  fs.writeFileSync(file, Buffer.from(parts.join(""), "latin1"));
+  const { page, downloads } = await openPage();
+  await chooseExport(page, file);
+  await appendAndWait(page);
+  // Shared out wherever the browser has two cores or more.
+  const cores = await page.evaluate(() => navigator.hardwareConcurrency);
+  const pieces = Number(await page.$eval("#append", (button) => button.dataset.pieces));
+  assert.ok(cores < 2 || pieces >= 2, `${pieces} pieces on ${cores} cores`);
+  assert.ok((await download(page, downloads)).equals(native([file])), "the shared export's output differs from velkor-convert's");
+  const said = spawnSync(convert, ["--errors", "-o", path.join(scratch, "shared.asc"), file], { maxBuffer: 1 << 30 }).stderr.toString("utf8");
+  const failures = await page.$eval("#failures", (e) => e.textContent);
+  assert.ok(failures.length > 100 && said.startsWith(failures), "the failed records differ from velkor-convert's");
+  assert.equal(await page.$eval("#errors", (e) => e.textContent), said.match(/Errors: (\d+)/)[1]);
+  // The helpers keep caches along the route and near the place as this worker would.
+  const route = path.join(examples, "schwarzwald_route.gpx");
+  await chooseRoute(page, route);
+  await page.waitForFunction(() => document.getElementById("route-name").textContent.startsWith("schwarzwald_route.gpx"));
+  await setBox(page, "near-lat", "48.2");
+  await setBox(page, "near-lon", "8.1");
+  await setBox(page, "within", "40");
+  await page.click("#clear");
+  await page.waitForFunction(() => document.getElementById("records").textContent === "0");
+  await appendAndWait(page);
+  const args = ["--along", route, "--near", "48.2,8.1", "--within", "40", file];
+  assert.ok((await download(page, downloads)).equals(native(args)), "the shared export's caches along the route differ");
+  const near = spawnSync(convert, [...args.slice(0, -1), "-o", path.join(scratch, "shared.asc"), file]).stderr.toString("utf8");
+  assert.equal(await page.$eval("#left-out", (e) => e.textContent), near.split("\n")[1]);
   await page.close();
 });
