@@ -104,6 +104,17 @@ T* Place(T* widget, const char* name, int left, int top, int width, int height) 
 
 constexpr std::chrono::milliseconds kWriteLockWait{3000};
 
+// What the window reads: what the pane cannot hold is refused before it is
+// read, and a FIFO or device, which could keep the window waiting, is not
+// read at all.
+ReadLimits WindowReadLimits() {
+    ReadLimits limits;
+    limits.maxBytes = TextPane::kCapacity;
+    limits.tooLarge = messages::kMemoCapacity;
+    limits.regularOnly = true;
+    return limits;
+}
+
 // The run's default settings are the controls' initial values.
 const FilterSettings kInitial;
 
@@ -314,11 +325,7 @@ void TForm1::BuildDistanceControls() {
 
 void TForm1::LoadRoute(const NativePath& path) {
     const BusyCursor busy;
-    ReadLimits limits;
-    limits.maxBytes = TextPane::kCapacity;
-    limits.tooLarge = messages::kMemoCapacity;
-    limits.regularOnly = true;
-    const FileBytes bytes = ReadWholeFile(path, limits);
+    const FileBytes bytes = ReadWholeFile(path, WindowReadLimits());
     try {
         route_ = std::make_shared<const RouteCorridor>(ReadRouteLines(bytes.View(), path));
     } catch (const RefusedFile& refused) {
@@ -412,12 +419,7 @@ void TForm1::Button1Click() {
 
 void TForm1::LoadInput(const NativePath& path) {
     const BusyCursor busy;
-    // What the pane cannot hold is refused before it is read, and a FIFO or
-    // device, which could keep the window waiting, is not read at all.
-    ReadLimits limits;
-    limits.maxBytes = TextPane::kCapacity;
-    limits.tooLarge = messages::kMemoCapacity;
-    limits.regularOnly = true;
+    const ReadLimits limits = WindowReadLimits();
     WorkProgress progress(
         this, "Reading " + QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName());
     // The content tells what the file is. An export's bytes (characters of
