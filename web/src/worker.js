@@ -59,6 +59,11 @@ function velkorWorkerMain(factory) {
         if (event.data.type === "piece-progress") onProgress(event.data.done);
         else if (event.data.type === "piece-done") resolve(event.data);
       };
+      // A helper that dies (out of memory, say) fails its piece, as a read error would.
+      helper.onerror = (event) => {
+        event.preventDefault();
+        resolve({ error: event.message || "a helper worker stopped" });
+      };
       helper.postMessage({ type: "piece", ...piece });
     });
   }
