@@ -48,7 +48,8 @@ struct Session {
     // A run whose export was converted in pieces by other workers (see
     // velkor_piece_begin), merged here in input order.
     bool merged = false;
-    std::size_t mergedLines = 0;  // input lines of the pieces merged so far
+    SeenWaypoints::Mark seenBefore = 0;  // the output's IDs as the run found them
+    std::size_t mergedLines = 0;         // input lines of the pieces merged so far
     std::size_t mergedErrors = 0;
     LeftOutCounts mergedLeftOut;
     RunTally mergedTally;
@@ -310,6 +311,7 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     session.failures.clear();
     session.refusal.clear();
     session.before = session.output;
+    session.seenBefore = session.seen.Checkpoint();
     session.name.assign(name, nameSize);
     session.merged = false;
     SessionSinks sinks;
@@ -451,6 +453,7 @@ EMSCRIPTEN_KEEPALIVE void velkor_merge_begin(const char* name, std::size_t nameS
     session.failures.clear();
     session.refusal.clear();
     session.before = session.output;
+    session.seenBefore = session.seen.Checkpoint();
     session.name.assign(name, nameSize);
     session.append.reset();
     session.merged = true;
@@ -496,6 +499,19 @@ EMSCRIPTEN_KEEPALIVE void velkor_merge_finish() {
     Session& session = Current();
     session.errors = session.mergedErrors;
     session.leftOut = session.mergedLeftOut;
+}
+
+// The browser could not read the file to its end (it vanished or changed):
+// the run converts nothing, as for a refused file.
+EMSCRIPTEN_KEEPALIVE void velkor_abandon() {
+    Session& session = Current();
+    session.output = session.before;
+    session.output.Pending().clear();
+    session.points.clear();
+    session.failures.clear();
+    session.append.reset();
+    session.merged = false;
+    session.seen.RollBack(session.seenBefore);
 }
 
 // Why the run just finished kept nothing, where the file points to a

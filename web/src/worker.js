@@ -137,7 +137,8 @@ function velkorWorkerMain(factory) {
       report("progress", { done: ended ? file.size : progress() }, piece.points);
     }
     await Promise.all(work);
-    core._velkor_merge_finish();
+    if (unreadable) core._velkor_abandon();
+    else core._velkor_merge_finish();
     return { unreadable, pieces: pieces.length };
   }
 
@@ -150,17 +151,28 @@ function velkorWorkerMain(factory) {
       // cache was met before depends on every line before it.
       const settingsText = String.fromCharCode(...message.settings);
       if (file && file.size >= kSharedFrom && !/^each-once=1$/m.test(settingsText)) {
-        const head = new Uint8Array(await file.slice(0, core._velkor_kind_lookahead()).arrayBuffer());
-        const isExport = withBytes(head, (bytes, size) => core._velkor_input_kind(bytes, size, 0)) === 0;
-        const shared = isExport ? helpersToShare() : [];
-        if (shared.length >= 2) {
-          const { unreadable, pieces } = await appendShared(file, message.settings, shared);
+        let result = null;
+        let began = false;  // the run has begun: there is something to undo
+        try {
+          const head = new Uint8Array(await file.slice(0, core._velkor_kind_lookahead()).arrayBuffer());
+          const isExport = withBytes(head, (bytes, size) => core._velkor_input_kind(bytes, size, 0)) === 0;
+          const shared = isExport ? helpersToShare() : [];
+          if (shared.length >= 2) {
+            began = true;
+            result = await appendShared(file, message.settings, shared);
+          }
+        } catch (error) {
+          // The file could not be read: nothing of it is converted.
+          if (began) core._velkor_abandon();
+          result = { unreadable: encoder.encode(`${file.name}: ${error.message}`), pieces: 0 };
+        }
+        if (result) {
           report("finished", {
             status: [0, 1, 2].map((which) => core._velkor_status(which)),
             leftOut: [0, 1, 2, 3, 4].map((which) => core._velkor_left_out(which)),
             warning: take(core._velkor_take_warning()),
-            refusal: unreadable,
-            pieces,
+            refusal: result.unreadable,
+            pieces: result.pieces,
           });
           return;
         }
@@ -187,7 +199,8 @@ function velkorWorkerMain(factory) {
       } catch (error) {
         unreadable = encoder.encode(`${file.name}: ${error.message}`);
       }
-      if (read && !unreadable) read = core._velkor_finish();
+      if (unreadable) core._velkor_abandon();
+      else if (read) read = core._velkor_finish();
       report("finished", {
         status: [0, 1, 2].map((which) => core._velkor_status(which)),
         leftOut: [0, 1, 2, 3, 4].map((which) => core._velkor_left_out(which)),

@@ -764,6 +764,38 @@ test("400,000 records: the progress bar moves and the output is velkor-convert's
   await page.close();
 });
 
+test("a file that changes before it is read converts nothing, shared or not, and the output stays as it was", async () => {
+  const { page, downloads } = await openPage();
+  const sample = path.join(data, "GC_sample.db");
+  await chooseExport(page, sample);
+  await appendAndWait(page);
+  const kept = await download(page, downloads);
+  const figures = await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent));
+  const line = "1,\"Changing\",o,1,1,48,8,\"Traditional Cache\",Small,GCCHANGE\r\n";
+  for (const records of [10, 200000]) {  // converted alone, and shared out
+    const file = path.join(scratch, `GC_changing_${records}.db`);
+    fs.writeFileSync(file, line.repeat(records));
+    await chooseExport(page, file);
+    // Changed after it was chosen (later by a minute), the browser refuses to read it.
+    fs.writeFileSync(file, line.repeat(records + 1));
+    const later = new Date(Date.now() + 60000);
+    fs.utimesSync(file, later, later);
+    await page.click("#append");
+    await page.waitForSelector("#error-box[open]");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => !document.getElementById("error-box").open && !document.getElementById("append").disabled);
+    assert.deepEqual(await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent)), figures, String(records));
+    assert.deepEqual(await download(page, downloads), kept, String(records));
+  }
+  // The next file is appended to the output as it was, and none of the
+  // changed file's caches is known.
+  await page.click("#each-once");
+  await chooseExport(page, sample);
+  await appendAndWait(page);
+  assert.deepEqual(await download(page, downloads), native(["--unique", sample, sample]));
+  await page.close();
+});
+
 test("an export shared by several workers is cut between lines: CR, LF and CR LF, long lines, a NUL", async () => {
   // Some 12 MB, so that it is shared: every kind of break, lines longer than
   // the reader's windows, comments, failures, and a NUL that ends the text.

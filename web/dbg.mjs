@@ -1,0 +1,17 @@
+import puppeteer from "puppeteer-core";
+import fs from "node:fs";
+const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+const page = await browser.newPage();
+page.on("console", (m) => console.log("console", m.text()));
+await page.goto("file:///work/main/web/dist/index.html");
+const line = "1,\"Changing\",o,1,1,48,8,\"Traditional Cache\",Small,GCCHANGE\r\n";
+fs.writeFileSync("/tmp/GC_ch.db", line.repeat(10));
+await (await page.$("#input-file")).uploadFile("/tmp/GC_ch.db");
+await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("GC_ch"));
+fs.writeFileSync("/tmp/GC_ch.db", line.repeat(11));
+const later = new Date(Date.now() + 60000); fs.utimesSync("/tmp/GC_ch.db", later, later);
+console.log(await page.evaluate(async () => { try { const f = document.getElementById("input-file").files[0]; const b = await f.slice(0, 100).arrayBuffer(); return "read " + b.byteLength + " size " + f.size; } catch (e) { return "error " + e.name; } }));
+await page.click("#append");
+await new Promise((r) => setTimeout(r, 1500));
+console.log(await page.$eval("#records", (e) => e.textContent), await page.$eval("#error-box", (e) => e.open));
+await browser.close();
