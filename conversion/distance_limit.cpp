@@ -90,16 +90,16 @@ double LeastMetresPerDegreeOfLatitude() {
 
 }  // namespace
 
-PlaceCircle::PlaceCircle(const GeoPoint& centre) : centre_(centre) {
+PlaceCircle::PlaceCircle(const GeoPoint& centre)
+    : centre_(centre), metresPerDegree_(LeastMetresPerDegreeOfLatitude()) {
     GeographicLib::Geocentric::WGS84().Forward(centre.latitude, centre.longitude, 0, x_, y_, z_);
 }
 
 bool PlaceCircle::Keeps(const GeoPoint& point, const DistanceLimit& limit) const {
-    static const double metresPerDegree = LeastMetresPerDegreeOfLatitude();
     const double reach = limit.keepBelowMetres + kSlack;
     // NaN, beyond the poles, is near nothing.
     if (!(std::fabs(point.latitude) <= 90)) return false;
-    if (std::fabs(point.latitude - centre_.latitude) * metresPerDegree > reach) return false;
+    if (std::fabs(point.latitude - centre_.latitude) * metresPerDegree_ > reach) return false;
     double x, y, z;
     GeographicLib::Geocentric::WGS84().Forward(point.latitude, point.longitude, 0, x, y, z);
     if ((x - x_) * (x - x_) + (y - y_) * (y - y_) + (z - z_) * (z - z_) > reach * reach) return false;

@@ -53,7 +53,8 @@ public:
 
 private:
     GeoPoint centre_;
-    double x_, y_, z_;  // the centre in geocentric space
+    double metresPerDegree_;  // the least a degree of latitude can be
+    double x_, y_, z_;        // the centre in geocentric space
 };
 
 }  // namespace velkor

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "conversion/distance_limit.h"
+
 namespace velkor {
 
 namespace {
@@ -49,6 +51,21 @@ std::string WithFullStop(std::string_view message) {
     std::string text(message);
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
     return text;
+}
+
+std::string LatitudeBoxRefusal(std::string_view text) {
+    double latitude = 0;
+    return text.empty() || TryParseLatitude(text, latitude) ? std::string() : LatitudeFailureMessage(text);
+}
+
+std::string LongitudeBoxRefusal(std::string_view text) {
+    double longitude = 0;
+    return text.empty() || TryParseLongitude(text, longitude) ? std::string() : LongitudeFailureMessage(text);
+}
+
+std::string DistanceBoxRefusal(std::string_view text) {
+    DistanceLimit limit;
+    return TryParseDistance(text, limit) ? std::string() : DistanceFailureMessage(text);
 }
 
 std::string SettingsText(const FilterSettings& settings) {

@@ -22,6 +22,13 @@ constexpr bool DecimalBoxTakes(char key) {
 }
 constexpr bool IntegerBoxTakes(char key) { return key == 8 || (key >= '0' && key <= '9'); }
 
+// The leave checks of the place's boxes, where an empty box passes (no
+// place; the user fills them one after the other), and of the distance box:
+// the message of a text that does not pass, empty for one that does.
+std::string LatitudeBoxRefusal(std::string_view text);
+std::string LongitudeBoxRefusal(std::string_view text);
+std::string DistanceBoxRefusal(std::string_view text);
+
 // The settings as "name=value" lines (LF after each), in the order of the
 // window's controls: the five texts ("lon-min", "lon-max", "lat-min",
 // "lat-max", "max-chars"), the place and distance ("near-lat", "near-lon",

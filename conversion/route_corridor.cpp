@@ -61,8 +61,6 @@ double Bulge(double length) {
     return a / (b * b) * length * length / 8 * 1.01 + kSlack;
 }
 
-double Distance(const GeoPoint& from, const GeoPoint& to) { return GeodesicDistance(from, to); }
-
 // The point of the segment nearest to point, from a start between its ends:
 // in the gnomonic projection centred near the answer the segment is all but
 // straight, so the foot of the perpendicular there, projected back, is the
@@ -106,11 +104,11 @@ struct Piece {
 // measured: the least distance found, where one is wanted.
 bool PieceKeeps(const GeoPoint& point, const Piece& piece, const DistanceLimit* limit, double& measured) {
     for (const GeoPoint* end : {&piece.a, &piece.b}) {
-        const double d = Distance(point, *end);
+        const double d = GeodesicDistance(point, *end);
         measured = std::min(measured, d);
         if (limit && limit->Keeps(d)) return true;
     }
-    const double inside = Distance(point, NearestOnSegment(point, piece.a, piece.b, piece.middle));
+    const double inside = GeodesicDistance(point, NearestOnSegment(point, piece.a, piece.b, piece.middle));
     measured = std::min(measured, inside);
     return limit && limit->Keeps(inside);
 }
@@ -210,8 +208,8 @@ double RouteCorridor::Distance(const GeoPoint& point) const {
 }
 
 double DistanceToSegment(const GeoPoint& point, const GeoPoint& a, const GeoPoint& b) {
-    const double ends = std::min(Distance(point, a), Distance(point, b));
-    return std::min(ends, Distance(point, NearestOnSegment(point, a, b, Middle(a, b))));
+    const double ends = std::min(GeodesicDistance(point, a), GeodesicDistance(point, b));
+    return std::min(ends, GeodesicDistance(point, NearestOnSegment(point, a, b, Middle(a, b))));
 }
 
 }  // namespace velkor

@@ -18,7 +18,6 @@
 
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
-#include "conversion/distance_limit.h"
 #include "conversion/front_end_rules.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
@@ -636,32 +635,22 @@ void TForm1::Edit5Exit(NumberEdit& box) { StayUnlessConverts(box, ParseInteger);
 
 namespace {
 
-// The same for a text that must read as a value in a range.
-template <typename Value>
-void StayUnlessReads(NumberEdit& box, bool (*parse)(std::string_view, Value&),
-                     std::string (*message)(std::string_view), bool emptyPasses) {
-    const std::string text = ToCodePage(box.text());
-    Value value{};
-    if ((emptyPasses && text.empty()) || parse(text, value)) return;
+// The same for a box whose leave check tells what it refuses.
+void StayUnlessPasses(NumberEdit& box, std::string (*refusal)(std::string_view)) {
+    const std::string refused = refusal(ToCodePage(box.text()));
+    if (refused.empty()) return;
     box.setFocus();
     box.selectAll();
-    throw ConversionError(message(text));
+    throw ConversionError(refused);
 }
 
 }  // namespace
 
-// An empty centre is no place; the run fails a half-given one record by record.
-void TForm1::Edit6Exit(NumberEdit& box) {
-    StayUnlessReads(box, TryParseLatitude, LatitudeFailureMessage, true);
-}
+void TForm1::Edit6Exit(NumberEdit& box) { StayUnlessPasses(box, LatitudeBoxRefusal); }
 
-void TForm1::Edit7Exit(NumberEdit& box) {
-    StayUnlessReads(box, TryParseLongitude, LongitudeFailureMessage, true);
-}
+void TForm1::Edit7Exit(NumberEdit& box) { StayUnlessPasses(box, LongitudeBoxRefusal); }
 
-void TForm1::Edit8Exit(NumberEdit& box) {
-    StayUnlessReads(box, TryParseDistance, DistanceFailureMessage, false);
-}
+void TForm1::Edit8Exit(NumberEdit& box) { StayUnlessPasses(box, DistanceBoxRefusal); }
 
 void TForm1::Guarded(const std::function<void()>& handler) {
     try {

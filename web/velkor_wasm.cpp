@@ -122,6 +122,41 @@ double PlotValue(std::string_view text) {
     return negative ? -value : value;
 }
 
+// Starts a run over the file of this name, appending to the output;
+// merged: other workers convert its pieces (see velkor_piece_begin).
+void StartRun(Session& session, std::string_view name, bool merged) {
+    SetDecimalSeparator('.');
+    session.failures.clear();
+    session.refusal.clear();
+    session.before = session.output;
+    session.seenBefore = session.seen.Checkpoint();
+    session.name.assign(name);
+    session.append.reset();
+    session.merged = merged;
+}
+
+// The output and the caches it knows as the run found them: a refused
+// file, or one that could not be read to its end, converts nothing.
+void PutBack(Session& session) {
+    session.output = session.before;
+    session.output.Pending().clear();
+    session.points.clear();
+    session.failures.clear();
+    session.seen.RollBack(session.seenBefore);
+}
+
+// An output line's plot point, and a failure as the page lists it.
+void AddPlotPoint(std::vector<double>& points, std::string_view line) {
+    points.push_back(PlotValue(line));
+    points.push_back(PlotValue(line.substr(line.find(',') + 1)));
+}
+void AddFailure(std::string& failures, std::size_t line, std::string_view message) {
+    failures += std::to_string(line);
+    failures += ": ";
+    failures.append(message);
+    failures += '\n';
+}
+
 // Runs a step of reading; a refused file converts nothing: the output is
 // put back as the run found it, and the refusal is kept for the page.
 // Returns 1 while the file is read, 0 once it is refused.
@@ -134,10 +169,7 @@ int Reading(Session& session, const Step& step) {
     } catch (const RefusedFile& refused) {
         session.refusal = refused.message();
     }
-    session.output = session.before;
-    session.output.Pending().clear();
-    session.points.clear();
-    session.failures.clear();
+    PutBack(session);
     return 0;
 }
 
@@ -185,25 +217,19 @@ EMSCRIPTEN_KEEPALIVE int velkor_check_integer(const char* text, std::size_t size
     return 0;
 }
 // The place's latitude and longitude (empty: no place) and the distance.
-EMSCRIPTEN_KEEPALIVE int velkor_check_latitude(const char* text, std::size_t size) {
-    double value;
-    const std::string_view given(text, size);
-    if (given.empty() || TryParseLatitude(given, value)) return 1;
-    CheckMessage() = LatitudeFailureMessage(given);
+int PassesOrSays(std::string refusal) {
+    if (refusal.empty()) return 1;
+    CheckMessage() = std::move(refusal);
     return 0;
+}
+EMSCRIPTEN_KEEPALIVE int velkor_check_latitude(const char* text, std::size_t size) {
+    return PassesOrSays(LatitudeBoxRefusal(std::string_view(text, size)));
 }
 EMSCRIPTEN_KEEPALIVE int velkor_check_longitude(const char* text, std::size_t size) {
-    double value;
-    const std::string_view given(text, size);
-    if (given.empty() || TryParseLongitude(given, value)) return 1;
-    CheckMessage() = LongitudeFailureMessage(given);
-    return 0;
+    return PassesOrSays(LongitudeBoxRefusal(std::string_view(text, size)));
 }
 EMSCRIPTEN_KEEPALIVE int velkor_check_distance(const char* text, std::size_t size) {
-    DistanceLimit limit;
-    if (TryParseDistance(std::string_view(text, size), limit)) return 1;
-    CheckMessage() = DistanceFailureMessage(std::string_view(text, size));
-    return 0;
+    return PassesOrSays(DistanceBoxRefusal(std::string_view(text, size)));
 }
 
 // Reads a GPX file's routes and tracks as the route Append keeps caches
@@ -306,26 +332,16 @@ EMSCRIPTEN_KEEPALIVE int velkor_record_lines(const char* head, std::size_t size)
 // Starts a run over one file, appending to the page's output.
 EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, const char* settings,
                                        std::size_t settingsSize) {
-    SetDecimalSeparator('.');
     Session& session = Current();
-    session.failures.clear();
-    session.refusal.clear();
-    session.before = session.output;
-    session.seenBefore = session.seen.Checkpoint();
-    session.name.assign(name, nameSize);
-    session.merged = false;
+    StartRun(session, std::string_view(name, nameSize), false);
     SessionSinks sinks;
     sinks.line = [&session](std::string_view line) {
         session.output.AppendLine(line);
-        session.points.push_back(PlotValue(line));
-        session.points.push_back(PlotValue(line.substr(line.find(',') + 1)));
+        AddPlotPoint(session.points, line);
     };
     sinks.failure = [&session](std::string_view entry, std::size_t line, std::string_view message) {
         if (!entry.empty()) session.failures += ReadableFileName(entry) + ":";
-        session.failures += std::to_string(line);
-        session.failures += ": ";
-        session.failures.append(message);
-        session.failures += '\n';
+        AddFailure(session.failures, line, message);
     };
     FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
     filter.Along = session.route;
@@ -365,15 +381,9 @@ EMSCRIPTEN_KEEPALIVE void velkor_piece_begin(const char* name, std::size_t nameS
             piece.output.append(line);
             piece.output += "\r\n";
             ++piece.outputLines;
-            piece.points.push_back(PlotValue(line));
-            piece.points.push_back(PlotValue(line.substr(line.find(',') + 1)));
+            AddPlotPoint(piece.points, line);
         },
-        [&piece](std::size_t line, std::string_view message) {
-            piece.failures += std::to_string(line);
-            piece.failures += ": ";
-            piece.failures.append(message);
-            piece.failures += '\n';
-        },
+        [&piece](std::size_t line, std::string_view message) { AddFailure(piece.failures, line, message); },
         &piece.noted);
 }
 // The piece's next bytes; 0 once a NUL has ended the text.
@@ -446,17 +456,18 @@ EMSCRIPTEN_KEEPALIVE double velkor_piece_figure(int which) {
     return which >= 0 && which < kPieceFigures ? figures[which] : 0;
 }
 
+// 1 where a run with these settings may be converted in pieces: not one
+// that leaves repeats out, for whether a cache was met before depends on
+// every line before it.
+EMSCRIPTEN_KEEPALIVE int velkor_may_share(const char* settings, std::size_t settingsSize) {
+    return SettingsFromText(std::string_view(settings, settingsSize)).EachCacheOnce ? 0 : 1;
+}
+
 // Starts a run whose export other workers convert in pieces: the pieces
 // are merged in input order, as one run over the whole would give them.
 EMSCRIPTEN_KEEPALIVE void velkor_merge_begin(const char* name, std::size_t nameSize) {
     Session& session = Current();
-    session.failures.clear();
-    session.refusal.clear();
-    session.before = session.output;
-    session.seenBefore = session.seen.Checkpoint();
-    session.name.assign(name, nameSize);
-    session.append.reset();
-    session.merged = true;
+    StartRun(session, std::string_view(name, nameSize), true);
     session.mergedLines = session.mergedErrors = 0;
     session.mergedLeftOut = {};
     session.mergedTally = {};
@@ -505,13 +516,9 @@ EMSCRIPTEN_KEEPALIVE void velkor_merge_finish() {
 // the run converts nothing, as for a refused file.
 EMSCRIPTEN_KEEPALIVE void velkor_abandon() {
     Session& session = Current();
-    session.output = session.before;
-    session.output.Pending().clear();
-    session.points.clear();
-    session.failures.clear();
+    PutBack(session);
     session.append.reset();
     session.merged = false;
-    session.seen.RollBack(session.seenBefore);
 }
 
 // Why the run just finished kept nothing, where the file points to a

@@ -28,6 +28,30 @@ function velkorWorkerMain(factory) {
     postMessage({ type, output, failures, points: plotted, ...extra }, [output.buffer, failures.buffer, plotted.buffer]);
   }
 
+  // The end of an Append: its figures, why it kept nothing, and its refusal.
+  function finished(refusal, extra = {}) {
+    report("finished", {
+      status: [0, 1, 2].map((which) => core._velkor_status(which)),
+      leftOut: [0, 1, 2, 3, 4].map((which) => core._velkor_left_out(which)),
+      warning: take(core._velkor_take_warning()),
+      refusal,
+      ...extra,
+    });
+  }
+
+  // Reads the file from start to end in pieces, the next one read while
+  // this one is used, until use returns 0 (a piece still under way is let go).
+  async function eachPiece(file, start, end, use) {
+    const pieceAt = (at) => (at < end ? file.slice(at, Math.min(end, at + kPiece)).arrayBuffer() : null);
+    let next = pieceAt(start);
+    for (let at = start; at < end; at += kPiece) {
+      const piece = new Uint8Array(await next);
+      next = pieceAt(at + kPiece);
+      if (!use(piece, Math.min(end, at + kPiece))) break;
+    }
+    if (next) next.catch(() => {});
+  }
+
   // The helpers, made once (the same code as this worker, from its own
   // address) and given the route whenever it changes.
   let helpers = null;
@@ -147,10 +171,9 @@ function velkorWorkerMain(factory) {
     const message = event.data;
     if (message.type === "append") {
       const { file } = message;
-      // A large export is shared, unless repeats are left out: whether a
-      // cache was met before depends on every line before it.
-      const settingsText = String.fromCharCode(...message.settings);
-      if (file && file.size >= kSharedFrom && !/^each-once=1$/m.test(settingsText)) {
+      // A large export is shared, where its settings allow.
+      const mayShare = withBytes(message.settings, (settings, size) => core._velkor_may_share(settings, size));
+      if (file && file.size >= kSharedFrom && mayShare) {
         let result = null;
         let began = false;  // the run has begun: there is something to undo
         try {
@@ -167,13 +190,7 @@ function velkorWorkerMain(factory) {
           result = { unreadable: encoder.encode(`${file.name}: ${error.message}`), pieces: 0 };
         }
         if (result) {
-          report("finished", {
-            status: [0, 1, 2].map((which) => core._velkor_status(which)),
-            leftOut: [0, 1, 2, 3, 4].map((which) => core._velkor_left_out(which)),
-            warning: take(core._velkor_take_warning()),
-            refusal: result.unreadable,
-            pieces: result.pieces,
-          });
+          finished(result.unreadable, { pieces: result.pieces });
           return;
         }
       }
@@ -184,45 +201,30 @@ function velkorWorkerMain(factory) {
       // the next piece is read while this one is converted.
       let read = 1;
       let unreadable = null;  // the browser could not read the file (gone, changed)
-      const size = file ? file.size : 0;
-      const pieceAt = (at) => (at < size ? file.slice(at, at + kPiece).arrayBuffer() : null);
       try {
-        let next = pieceAt(0);
-        for (let at = 0; at < size && read; at += kPiece) {
-          const piece = new Uint8Array(await next);
-          next = pieceAt(at + kPiece);
+        // A refused file is read no further.
+        await eachPiece(file, 0, file ? file.size : 0, (piece, to) => {
           read = withBytes(piece, (bytes, count) => core._velkor_feed(bytes, count));
-          if (read) report("progress", { done: Math.min(size, at + kPiece) });
-        }
-        // A refused file is read no further; a piece still under way is let go.
-        if (next) next.catch(() => {});
+          if (read) report("progress", { done: to });
+          return read;
+        });
       } catch (error) {
         unreadable = encoder.encode(`${file.name}: ${error.message}`);
       }
       if (unreadable) core._velkor_abandon();
       else if (read) read = core._velkor_finish();
-      report("finished", {
-        status: [0, 1, 2].map((which) => core._velkor_status(which)),
-        leftOut: [0, 1, 2, 3, 4].map((which) => core._velkor_left_out(which)),
-        warning: take(core._velkor_take_warning()),
-        refusal: unreadable || (read ? null : take(core._velkor_take_refusal())),
-      });
+      finished(unreadable || (read ? null : take(core._velkor_take_refusal())));
     } else if (message.type === "piece") {
       // A helper's piece: whole lines of an export, converted alone.
       const { file, start, end } = message;
       withBytes(encoder.encode(message.name), (name, nameSize) =>
         withBytes(message.settings, (settings, size) => core._velkor_piece_begin(name, nameSize, settings, size)));
       try {
-        const pieceAt = (at) => (at < end ? file.slice(at, Math.min(end, at + kPiece)).arrayBuffer() : null);
-        let next = pieceAt(start);
-        let going = 1;
-        for (let at = start; at < end && going; at += kPiece) {
-          const bytes = new Uint8Array(await next);
-          next = pieceAt(at + kPiece);
-          going = withBytes(bytes, (pointer, count) => core._velkor_piece_feed(pointer, count));
-          postMessage({ type: "piece-progress", done: Math.min(end, at + kPiece) - start });
-        }
-        if (next) next.catch(() => {});
+        await eachPiece(file, start, end, (bytes, to) => {
+          const going = withBytes(bytes, (pointer, count) => core._velkor_piece_feed(pointer, count));
+          postMessage({ type: "piece-progress", done: to - start });
+          return going;
+        });
       } catch (error) {
         postMessage({ type: "piece-done", error: error.message });
         return;
