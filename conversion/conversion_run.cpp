@@ -1,5 +1,6 @@
 #include "conversion/conversion_run.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -45,6 +46,23 @@ std::size_t TypeIndex(std::string_view typeCode, const TypeCodes& codes) {
     return i;
 }
 
+// The type words of a mystery: the unknown type's, and the name newer
+// files give it.
+bool IsMysteryType(std::string_view typeCode, SourceKind kind) {
+    return kind == SourceKind::NC ? typeCode == "unkn" : typeCode == "Unkn" || typeCode == "Myst";
+}
+
+// Each of the blank-separated codes the cache has on other sites.
+template <typename Visit>
+void ForEachOtherCode(const CacheRecord& record, Visit visit) {
+    std::string_view codes = record.Fact(CacheFact::OtherCodes);
+    while (!codes.empty()) {
+        const std::size_t end = std::min(codes.find(' '), codes.size());
+        if (end != 0) visit(codes.substr(0, end));
+        codes.remove_prefix(std::min(end + 1, codes.size()));
+    }
+}
+
 // Whether a run reads the waypoint: for the comment, or to know a cache again.
 bool ReadsWaypoint(const FilterSettings& settings, bool remembers) {
     return settings.AddWaypointId || settings.EachCacheOnce || remembers;
@@ -68,6 +86,30 @@ std::array<std::size_t, kCacheFieldCount> FieldBytesUsed(const FilterSettings& s
     used[static_cast<std::size_t>(CacheField::Type)] = 4;
     used[static_cast<std::size_t>(CacheField::Size)] = settings.AddCacheSize ? 4 : 0;
     used[static_cast<std::size_t>(CacheField::Waypoint)] = ReadsWaypoint(settings, remembers) ? SIZE_MAX : 0;
+    return used;
+}
+
+std::array<std::size_t, kCacheFactCount> FactBytesUsed(const FilterSettings& settings, bool remembers) {
+    // A rating, a day or a count is short: a longer text would not read
+    // anyway, and a byte more than this tells so.
+    constexpr std::size_t kShortFact = 32;
+    std::int32_t maxChars = 0;
+    std::size_t hint = 0;
+    if (settings.AddHint && TryParseInteger(settings.MaxCharsText, maxChars) && maxChars > 0) {
+        hint = static_cast<std::size_t>(maxChars);
+    }
+    const bool ratings =
+        settings.AddRatings || !settings.DifficultyText.empty() || !settings.TerrainText.empty();
+    std::array<std::size_t, kCacheFactCount> used{};
+    used[static_cast<std::size_t>(CacheFact::Difficulty)] = ratings ? kShortFact : 0;
+    used[static_cast<std::size_t>(CacheFact::Terrain)] = ratings ? kShortFact : 0;
+    used[static_cast<std::size_t>(CacheFact::Hint)] = hint;
+    used[static_cast<std::size_t>(CacheFact::Placed)] = settings.PlacedAfterText.empty() ? 0 : kShortFact;
+    used[static_cast<std::size_t>(CacheFact::FavPoints)] =
+        settings.MinFavouritesText.empty() ? 0 : kShortFact;
+    // Another site's codes of the cache tell it again, as its own ID does.
+    used[static_cast<std::size_t>(CacheFact::OtherCodes)] =
+        settings.EachCacheOnce || remembers ? SIZE_MAX : 0;
     return used;
 }
 
@@ -112,6 +154,19 @@ ConversionRunner::ConversionRunner(std::string_view sourceFileName, const Filter
       nearLongitude_(settings.NearLongitudeText),
       within_(settings.WithinText),
       along_(settings.Along),
+      skipUnsolved_(settings.SkipUnsolved),
+      byFacts_(settings.ChoosesByFacts()),
+      difficulty_(settings.DifficultyText),
+      terrain_(settings.TerrainText),
+      placedAfter_(settings.PlacedAfterText),
+      minFavourites_(settings.MinFavouritesText),
+      extended_(settings.ExtendsComment()),
+      addType_(settings.AddCacheType),
+      addRatings_(settings.AddRatings),
+      addHint_(settings.AddHint),
+      addMarks_(settings.AddMarks),
+      hasBudget_(!settings.MaxCommentText.empty()),
+      maxComment_(settings.MaxCommentText),
       // The fields this run's steps can read.
       fieldLimit_(export_record::FieldLimit({settings.AddText, true, true, true, settings.AddCacheSize,
                                              ReadsWaypoint(settings, seen != nullptr)})),
@@ -226,6 +281,93 @@ ConversionRunner::Failure ConversionRunner::Near(bool& near) {
     return {};
 }
 
+bool ConversionRunner::AnOtherCodeIsSeen(const CacheRecord& record) const {
+    if (!record.HasFact(CacheFact::OtherCodes)) return false;
+    bool seen = false;
+    ForEachOtherCode(record, [&](std::string_view code) { seen = seen || seen_->Contains(code); });
+    return seen;
+}
+
+ConversionRunner::Failure ConversionRunner::Chosen(const CacheRecord& record, bool& chosen, bool& lacking) {
+    chosen = lacking = false;
+    const auto setting = [](const auto& number) {
+        return Failure{Failure::Kind::Setting, {}, {}, &number.Failure()};
+    };
+    // Each choice that is on, in this order: difficulty, terrain, day, points.
+    const std::pair<LazyNumber<RatingRange>*, CacheFact> ratings[] = {{&difficulty_, CacheFact::Difficulty},
+                                                                      {&terrain_, CacheFact::Terrain}};
+    for (const auto& [number, fact] : ratings) {
+        if (number->Text().empty()) continue;
+        const RatingRange* range =
+            number->Get(TryParseRatingRange,
+                        fact == CacheFact::Difficulty ? DifficultyFailureMessage : TerrainFailureMessage);
+        if (!range) return setting(*number);
+        double rating = 0;
+        if (!RatingOf(record, fact, rating)) {
+            lacking = true;
+            return {};
+        }
+        if (!range->Holds(rating)) return {};
+    }
+    if (!placedAfter_.Text().empty()) {
+        const std::uint32_t* after = placedAfter_.Get(TryParseDay, DayFailureMessage);
+        if (!after) return setting(placedAfter_);
+        std::uint32_t day = 0;
+        if (!PlacedDayOf(record, day)) {
+            lacking = true;
+            return {};
+        }
+        if (day <= *after) return {};
+    }
+    if (!minFavourites_.Text().empty()) {
+        const std::int32_t* least = minFavourites_.Get(TryParseFavourites, FavouritesFailureMessage);
+        if (!least) return setting(minFavourites_);
+        std::int32_t points = 0;
+        if (!FavouritesOf(record, points)) {
+            lacking = true;
+            return {};
+        }
+        if (points < *least) return {};
+    }
+    chosen = true;
+    return {};
+}
+
+std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std::string_view waypoint,
+                                                 std::string_view type, std::string_view size,
+                                                 std::string_view text, Failure& failure) {
+    CommentExtras extras;
+    extras.addRatings = addRatings_;
+    extras.addHint = addHint_;
+    extras.addMarks = addMarks_;
+    if (addRatings_ && record.HasFact(CacheFact::Difficulty) && record.HasFact(CacheFact::Terrain)) {
+        extras.difficulty = record.Fact(CacheFact::Difficulty);
+        extras.terrain = record.Fact(CacheFact::Terrain);
+    }
+    if (addHint_ && record.HasFact(CacheFact::Hint)) {
+        const std::int32_t* maxChars = maxChars_.Get(TryParseInteger, IntegerFailureMessage);
+        if (!maxChars) {
+            failure = {Failure::Kind::Setting, {}, {}, &maxChars_.Failure()};
+            return {};
+        }
+        extras.hint =
+            record.Fact(CacheFact::Hint).substr(0, *maxChars > 0 ? static_cast<std::size_t>(*maxChars) : 0);
+    }
+    extras.solved = (record.Status() & kCacheCorrected) != 0;
+    extras.disabled = (record.Status() & kCacheDisabled) != 0;
+    std::int32_t budget = -1;
+    if (hasBudget_) {
+        const std::int32_t* most = maxComment_.Get(TryParseCommentBudget, CommentBudgetFailureMessage);
+        if (!most) {
+            failure = {Failure::Kind::Setting, {}, {}, &maxComment_.Failure()};
+            return {};
+        }
+        budget = *most;
+    }
+    JoinComment(waypoint, addWaypoint_, type, addType_, size, addSize_, text, extras, budget, comment_);
+    return bareWriter_.Write(coordinates_[1], coordinates_[0], {}, {}, {}, comment_);
+}
+
 [[gnu::always_inline]] inline ConversionRunner::Failure ConversionRunner::Comment(const CacheRecord& record,
                                                                                   std::string_view& waypoint,
                                                                                   std::string_view& size,
@@ -257,6 +399,19 @@ ConversionRunner::Failure ConversionRunner::Near(bool& near) {
         ++leftOut_.status;
         return {};
     }
+    if (skipUnsolved_ && !(record.Status() & kCacheCorrected) && record.Has(CacheField::Type) &&
+        IsMysteryType(FirstFour(record.Get(CacheField::Type)), kind_)) {
+        ++leftOut_.unsolved;
+        return {};
+    }
+    if (byFacts_) {
+        bool chosen = false, lacking = false;
+        if (const Failure failure = Chosen(record, chosen, lacking);
+            failure.kind != Failure::Kind::None || !chosen) {
+            if (failure.kind == Failure::Kind::None) ++(lacking ? leftOut_.lacking : leftOut_.facts);
+            return failure;
+        }
+    }
     bool inside = false;
     if (const Failure failure = Locate(record, inside); failure.kind != Failure::Kind::None || !inside) {
         if (failure.kind == Failure::Kind::None) ++leftOut_.box;
@@ -285,7 +440,7 @@ ConversionRunner::Failure ConversionRunner::Near(bool& near) {
 
     // A record without a waypoint ID is never taken for another.
     const std::string_view id = record.Has(CacheField::Waypoint) ? record.Get(CacheField::Waypoint) : "";
-    if (eachOnce_ && !id.empty() && seen_->Contains(id)) {
+    if (eachOnce_ && ((!id.empty() && seen_->Contains(id)) || AnOtherCodeIsSeen(record))) {
         ++leftOut_.repeats;
         return {};
     }
@@ -293,8 +448,14 @@ ConversionRunner::Failure ConversionRunner::Near(bool& near) {
     std::string_view waypoint, size, text;
     if (const Failure failure = Comment(record, waypoint, size, text); failure.kind != Failure::Kind::None)
         return failure;
-    const std::string_view line =
-        writer_.Write(coordinates_[1], coordinates_[0], waypoint, typeCode, size, text);
+    std::string_view line;
+    if (extended_) {
+        Failure failure;
+        line = WriteExtended(record, waypoint, typeCode, size, text, failure);
+        if (failure.kind != Failure::Kind::None) return failure;
+    } else {
+        line = writer_.Write(coordinates_[1], coordinates_[0], waypoint, typeCode, size, text);
+    }
     if (sink_) sink_(line);
     ++tally_.kept;
     // A run that looks for repeats keeps its table up to date; any other
@@ -305,6 +466,16 @@ ConversionRunner::Failure ConversionRunner::Near(bool& near) {
         } else {
             seen_->Note(id);
         }
+    }
+    // The cache's listings on other sites are in the output with it.
+    if (seen_ && record.HasFact(CacheFact::OtherCodes)) {
+        ForEachOtherCode(record, [&](std::string_view code) {
+            if (eachOnce_) {
+                seen_->Insert(code);
+            } else {
+                seen_->Note(code);
+            }
+        });
     }
     return {};
 }

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/cache_facts.h"
 #include "conversion/cache_record.h"
+#include "conversion/comment_parts.h"
 #include "conversion/coordinate.h"
 #include "conversion/distance_limit.h"
 #include "conversion/line_reader.h"
@@ -60,8 +62,31 @@ struct FilterSettings {
     std::string WithinText = "5";
     // Along a route: null for none.
     std::shared_ptr<const RouteCorridor> Along;
+    // What a GPX file tells beyond the fields (an export tells none of it).
+    // Comment parts after the design's: difficulty and terrain as "2/1.5",
+    // the hint's start (as many characters as the text's), and marks for a
+    // solved mystery and a disabled cache; a budget for the whole comment
+    // (empty: none).
+    bool AddRatings = false;
+    bool AddHint = false;
+    bool AddMarks = false;
+    std::string MaxCommentText;
+    // Leaves out a mystery whose waypoint was not moved to its solved place.
+    bool SkipUnsolved = false;
+    // Keep only caches of these difficulties and terrains ("1-2.5"), placed
+    // after this day (YYYY-MM-DD), with at least these favourite points;
+    // empty: no such choice.
+    std::string DifficultyText;
+    std::string TerrainText;
+    std::string PlacedAfterText;
+    std::string MinFavouritesText;
 
     bool NearPlace() const { return !NearLatitudeText.empty() || !NearLongitudeText.empty(); }
+    bool ChoosesByFacts() const {
+        return !DifficultyText.empty() || !TerrainText.empty() || !PlacedAfterText.empty() ||
+               !MinFavouritesText.empty();
+    }
+    bool ExtendsComment() const { return AddRatings || AddHint || AddMarks || !MaxCommentText.empty(); }
 };
 
 // Records that were neither output nor failed, by the step that left them out.
@@ -71,9 +96,15 @@ struct LeftOutCounts {
     std::size_t status = 0;    // archived, disabled or found, where these are skipped
     std::size_t repeats = 0;   // a waypoint ID already converted
     std::size_t distance = 0;  // too far from the place or the route (tested after the box)
+    std::size_t unsolved = 0;  // a mystery not at its solved place, where these are skipped
+    std::size_t facts = 0;     // a difficulty, terrain, day or favourite points not chosen
+    std::size_t lacking = 0;   // without the fact that such a choice needs
 
-    bool Any() const { return box + distance + type + status + repeats != 0; }
+    bool Any() const { return box + distance + type + status + repeats + unsolved + facts + lacking != 0; }
     LeftOutCounts& operator+=(const LeftOutCounts& other) {
+        unsolved += other.unsolved;
+        facts += other.facts;
+        lacking += other.lacking;
         box += other.box;
         distance += other.distance;
         type += other.type;
@@ -117,6 +148,10 @@ using FailureSink = std::function<void(std::size_t lineNumber, std::string_view 
 // waypoint IDs it converts (see ConversionRunner).
 std::array<std::size_t, kCacheFieldCount> FieldBytesUsed(const FilterSettings& settings,
                                                          bool remembers = false);
+// The same for the facts beyond the fields (in the order of CacheFact): 0
+// for a fact no step uses.
+std::array<std::size_t, kCacheFactCount> FactBytesUsed(const FilterSettings& settings,
+                                                       bool remembers = false);
 
 // One conversion run over the records of a file: an export's bytes, in
 // pieces of any size, or its lines one by one, or the records another
@@ -164,6 +199,7 @@ private:
         // The value, or null when the text does not convert (see Failure()).
         const Value* Get(bool (*parse)(std::string_view, Value&), std::string (*message)(std::string_view));
         const std::string& Failure() const { return failure_; }
+        const std::string& Text() const { return text_; }
 
     private:
         std::string text_;
@@ -197,6 +233,14 @@ private:
     Failure Locate(const CacheRecord& record, bool& inside);
     // Whether the coordinates read lie near enough to the place and the route.
     Failure Near(bool& near);
+    // Whether one of the record's codes on other sites is a repeat.
+    bool AnOtherCodeIsSeen(const CacheRecord& record) const;
+    // Whether the record's facts are those chosen; lacking: it lacks one that is asked for.
+    Failure Chosen(const CacheRecord& record, bool& chosen, bool& lacking);
+    // The line with a comment of more than the design's parts.
+    std::string_view WriteExtended(const CacheRecord& record, std::string_view waypoint,
+                                   std::string_view type, std::string_view size, std::string_view text,
+                                   Failure& failure);
     // The comment's parts that are on, failing in this order when one is missing.
     Failure Comment(const CacheRecord& record, std::string_view& waypoint, std::string_view& size,
                     std::string_view& text);
@@ -217,6 +261,18 @@ private:
     std::optional<PlaceCircle> place_;  // once both have converted
     LazyNumber<DistanceLimit> within_;
     std::shared_ptr<const RouteCorridor> along_;
+    bool skipUnsolved_;
+    bool byFacts_;
+    LazyNumber<RatingRange> difficulty_, terrain_;
+    LazyNumber<std::uint32_t> placedAfter_;
+    LazyNumber<std::int32_t> minFavourites_;
+    bool extended_;  // the comment has more than the design's parts
+    bool addType_;
+    bool addRatings_, addHint_, addMarks_;
+    bool hasBudget_;
+    LazyNumber<std::int32_t> maxComment_;
+    std::string comment_;  // an extended comment, made anew for each record
+    PoiLineWriter bareWriter_{false, false, false};
     std::size_t fieldLimit_;  // the run reads no field beyond these
     LineReader reader_;
     RecordFields fields_;

@@ -14,11 +14,15 @@ std::string StatusLine(const StatusFigures& figures) {
 }
 
 std::string LeftOutLine(const LeftOutCounts& leftOut) {
-    const std::pair<std::size_t, const char*> parts[] = {{leftOut.box, " by the box"},
-                                                         {leftOut.distance, " by distance"},
-                                                         {leftOut.type, " by type"},
-                                                         {leftOut.status, " by status"},
-                                                         {leftOut.repeats, " as repeats"}};
+    const std::pair<std::size_t, const char*> parts[] = {
+        {leftOut.box, " by the box"},
+        {leftOut.distance, " by distance"},
+        {leftOut.type, " by type"},
+        {leftOut.status, " by status"},
+        {leftOut.repeats, " as repeats"},
+        {leftOut.unsolved, " as unsolved"},
+        {leftOut.facts, " by D/T, date or favourites"},
+        {leftOut.lacking, " without D/T, date or favourites"}};
     std::string line;
     for (const auto& [count, why] : parts) {
         if (count == 0) continue;

@@ -91,6 +91,7 @@ AppendSession::AppendSession(std::string fileName, std::string_view sourceName,
       sourceName_(sourceName),
       settings_(settings),
       kept_(FieldBytesUsed(settings, seen != nullptr)),
+      facts_(FactBytesUsed(settings, seen != nullptr)),
       sinks_(std::move(sinks)),
       exports_(seen ? ExportConverterFactory() : std::move(exports)),
       seen_(seen),
@@ -266,7 +267,7 @@ void AppendSession::ReadDocument(std::string_view entry, std::string_view text) 
 std::unique_ptr<GpxReader> AppendSession::NewReader(bool shownText) {
     return std::make_unique<GpxReader>(
         [this](const CacheRecord& record, std::size_t line) { run_->FeedRecord(record, line); }, kept_,
-        shownText);
+        shownText, facts_);
 }
 
 std::unique_ptr<Spool> AppendSession::MakeSpool(std::uint64_t limit) const {

@@ -110,6 +110,7 @@ private:
     std::string sourceName_;
     FilterSettings settings_;
     FieldLengths kept_;  // of each field, what the run can use
+    FactLengths facts_;  // and of each fact
     SessionSinks sinks_;
     ExportConverterFactory exports_;
     SeenWaypoints* seen_;

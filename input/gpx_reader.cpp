@@ -17,9 +17,15 @@ namespace {
 constexpr std::string_view kGpxNamespaces[] = {"", "http://www.topografix.com/GPX/1/0",
                                                "http://www.topografix.com/GPX/1/1"};
 // Groundspeak's cache extension, in each version exporters write.
-constexpr std::string_view kCacheNamespaces[] = {"http://www.groundspeak.com/cache/1/0",
-                                                 "http://www.groundspeak.com/cache/1/0/1",
-                                                 "http://www.groundspeak.com/cache/1/0/2"};
+constexpr std::string_view kCacheNamespaces[] = {
+    "http://www.groundspeak.com/cache/1/0", "http://www.groundspeak.com/cache/1/0/1",
+    "http://www.groundspeak.com/cache/1/0/2", "http://www.groundspeak.com/cache/1/1"};
+// A cache manager's waypoint extension, in each version it has written.
+constexpr std::string_view kGsakNamespaces[] = {"http://www.gsak.net/xmlv1/1", "http://www.gsak.net/xmlv1/2",
+                                                "http://www.gsak.net/xmlv1/3", "http://www.gsak.net/xmlv1/4",
+                                                "http://www.gsak.net/xmlv1/5", "http://www.gsak.net/xmlv1/6"};
+// Opencaching's own cache extension.
+constexpr std::string_view kOpencachingNamespaces[] = {"https://github.com/opencaching/gpx-extension-v1"};
 
 template <std::size_t N>
 bool IsOneOf(std::string_view space, const std::string_view (&spaces)[N]) {
@@ -27,10 +33,23 @@ bool IsOneOf(std::string_view space, const std::string_view (&spaces)[N]) {
 }
 
 // What an element is to the reader, told by what its parent is and its name.
-enum class Role : std::uint8_t { Document, Root, Waypoint, Extensions, Cache, Field, Symbol, Other };
+enum class Role : std::uint8_t {
+    Document,
+    Root,
+    Waypoint,
+    Extensions,
+    Cache,
+    Field,
+    Symbol,
+    Manager,      // a cache manager's waypoint extension
+    Opencaching,  // opencaching's cache extension
+    Fact,
+    Correction,  // the posted place of a waypoint moved to a solved one
+    Other
+};
 
 // Which namespace a name of the table must be in.
-enum class Space : std::uint8_t { Gpx, AnyCache, ThisCache };
+enum class Space : std::uint8_t { Gpx, AnyCache, ThisCache, Manager, Opencaching };
 
 struct Step {
     Role parent;
@@ -38,6 +57,7 @@ struct Step {
     std::string_view local;
     Role role;
     CacheField field{};  // of a Field
+    CacheFact fact{};    // of a Fact
 };
 
 // The paths the reader follows, as /gpx/wpt/groundspeak:cache/groundspeak:name.
@@ -51,6 +71,22 @@ constexpr Step kPaths[] = {
     {Role::Cache, Space::ThisCache, "name", Role::Field, CacheField::Text},
     {Role::Cache, Space::ThisCache, "type", Role::Field, CacheField::Type},
     {Role::Cache, Space::ThisCache, "container", Role::Field, CacheField::Size},
+    {Role::Cache, Space::ThisCache, "difficulty", Role::Fact, {}, CacheFact::Difficulty},
+    {Role::Cache, Space::ThisCache, "terrain", Role::Fact, {}, CacheFact::Terrain},
+    {Role::Cache, Space::ThisCache, "encoded_hints", Role::Fact, {}, CacheFact::Hint},
+    {Role::Cache, Space::ThisCache, "hints", Role::Fact, {}, CacheFact::Hint},
+    {Role::Cache, Space::ThisCache, "owner", Role::Fact, {}, CacheFact::Owner},
+    {Role::Waypoint, Space::Gpx, "time", Role::Fact, {}, CacheFact::Placed},
+    // Cache managers write their extension into <extensions> or, in GPX 1.0
+    // and some apps, straight into the <wpt>.
+    {Role::Waypoint, Space::Manager, "wptExtension", Role::Manager},
+    {Role::Extensions, Space::Manager, "wptExtension", Role::Manager},
+    {Role::Manager, Space::Manager, "LatBeforeCorrect", Role::Correction},
+    {Role::Manager, Space::Manager, "LonBeforeCorrect", Role::Correction},
+    {Role::Manager, Space::Manager, "FavPoints", Role::Fact, {}, CacheFact::FavPoints},
+    {Role::Waypoint, Space::Opencaching, "cache", Role::Opencaching},
+    {Role::Extensions, Space::Opencaching, "cache", Role::Opencaching},
+    {Role::Opencaching, Space::Opencaching, "other_code", Role::Fact, {}, CacheFact::OtherCodes},
 };
 
 struct ElementName {
@@ -79,11 +115,12 @@ ElementName Split(std::string_view whole) {
 }  // namespace
 
 struct GpxReader::Document : XmlParser::Handlers {
-    Document(RecordSink recordSink, const FieldLengths& keptLengths, bool utf8Only)
-        : sink(std::move(recordSink)), kept(keptLengths), parser(*this, utf8Only) {}
+    Document(RecordSink recordSink, const FieldLengths& keptLengths, bool utf8Only, const FactLengths& facts)
+        : sink(std::move(recordSink)), kept(keptLengths), keptFacts(facts), parser(*this, utf8Only) {}
 
     RecordSink sink;
     FieldLengths kept;
+    FactLengths keptFacts;
     XmlParser parser;
 
     std::vector<Role> open;  // the roles of the open elements, the innermost last
@@ -91,19 +128,30 @@ struct GpxReader::Document : XmlParser::Handlers {
     // The waypoint being read.
     std::size_t waypointLine = 0;
     bool cacheSeen = false;
+    bool managerSeen = false;
+    bool opencachingSeen = false;
     std::string cacheSpace;
-    std::optional<CacheField> capture;  // the field whose element is open
-    bool captureSymbol = false;         // or the waypoint's <sym>
+    // The text being gathered, if any: of a field, a fact, the <sym> or a
+    // correction, up to its limit, until the element at captureDepth closes.
+    std::string* capture = nullptr;
+    std::size_t captureLimit = 0;
+    enum class Capture : std::uint8_t { Field, Fact, Symbol, Correction } captureKind{};
     std::size_t captureDepth = 0;
-    std::uint8_t status = 0;  // CacheStatus bits of the waypoint
+    bool captureBegun = false;  // a fact's text has begun: its leading blanks are behind
+    std::uint8_t status = 0;    // CacheStatus bits of the waypoint
     bool symbolSeen = false;
     std::string symbol;  // its first bytes: enough to tell kFoundSymbol
     // The waypoint's fields, in the order of CacheField, and the record over them.
     std::array<std::string, kCacheFieldCount> texts;
     std::uint8_t present = 0;
+    // Its facts, in the order of CacheFact.
+    std::array<std::string, kCacheFactCount> facts;
+    std::uint8_t factsPresent = 0;
+    std::string correction;  // a correction's first bytes: enough to tell it is not blank
     CacheRecord record;
 
     bool Has(CacheField field) const { return (present >> static_cast<unsigned>(field)) & 1u; }
+    bool HasFact(CacheFact fact) const { return (factsPresent >> static_cast<unsigned>(fact)) & 1u; }
     std::string& Start(CacheField field) {
         present |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(field));
         std::string& text = texts[static_cast<std::size_t>(field)];
@@ -111,10 +159,8 @@ struct GpxReader::Document : XmlParser::Handlers {
         return text;
     }
 
-    // Appends UTF-8 text to a field, in the code page, as far as it is kept.
-    void Keep(CacheField field, std::string_view utf8) {
-        std::string& text = texts[static_cast<std::size_t>(field)];
-        const std::size_t limit = kept[static_cast<std::size_t>(field)];
+    // Appends UTF-8 text, in the code page, as far as limit bytes are kept.
+    void Keep(std::string& text, std::size_t limit, std::string_view utf8) {
         if (text.size() >= limit) return;
         const std::size_t from = text.size();
         // A character takes at most four bytes of UTF-8 and one of the code page.
@@ -130,26 +176,59 @@ struct GpxReader::Document : XmlParser::Handlers {
             parser.Refuse("ein Text ist l\xE4nger als " + std::to_string(XmlParser::kMaxToken) + " Bytes");
         }
     }
+    void Keep(CacheField field, std::string_view utf8) {
+        Keep(texts[static_cast<std::size_t>(field)], kept[static_cast<std::size_t>(field)], utf8);
+    }
 
-    std::optional<Role> RoleOf(Role parent, const ElementName& name, CacheField& field) const {
+    std::optional<Role> RoleOf(Role parent, const ElementName& name, CacheField& field,
+                               CacheFact& fact) const {
         for (const Step& step : kPaths) {
             if (step.parent != parent || step.local != name.local) continue;
-            const bool inSpace = step.space == Space::Gpx        ? name.space == rootSpace
-                                 : step.space == Space::AnyCache ? IsOneOf(name.space, kCacheNamespaces)
-                                                                 : name.space == cacheSpace;
+            bool inSpace = false;
+            switch (step.space) {
+                case Space::Gpx:
+                    inSpace = name.space == rootSpace;
+                    break;
+                case Space::AnyCache:
+                    inSpace = IsOneOf(name.space, kCacheNamespaces);
+                    break;
+                case Space::ThisCache:
+                    inSpace = name.space == cacheSpace;
+                    break;
+                case Space::Manager:
+                    inSpace = IsOneOf(name.space, kGsakNamespaces);
+                    break;
+                case Space::Opencaching:
+                    inSpace = IsOneOf(name.space, kOpencachingNamespaces);
+                    break;
+            }
             if (!inSpace) continue;
             field = step.field;
+            fact = step.fact;
             return step.role;
         }
         return std::nullopt;
     }
 
+    void StartCapture(Capture kind, std::string& text, std::size_t limit) {
+        captureKind = kind;
+        capture = &text;
+        captureLimit = limit;
+        captureDepth = open.size() + 1;
+        captureBegun = false;
+        parser.WantText(true);
+    }
+
+    // Whether a role opens an element whose children the reader follows.
+    static bool Leads(Role role) {
+        return role != Role::Other && role != Role::Field && role != Role::Symbol && role != Role::Fact &&
+               role != Role::Correction;
+    }
+
     void StartElement(std::string_view rawName, const char** attributes) override {
         // No path leads on from a field or an element the reader passes over
         // (a cache's logs, descriptions and the rest).
-        if (capture || captureSymbol ||
-            (!open.empty() &&
-             (open.back() == Role::Other || open.back() == Role::Field || open.back() == Role::Symbol))) {
+        if (capture || (!open.empty() && !Leads(open.back()))) {
             open.push_back(Role::Other);
             return;
         }
@@ -163,7 +242,8 @@ struct GpxReader::Document : XmlParser::Handlers {
             return;
         }
         CacheField field{};
-        Role role = RoleOf(open.back(), name, field).value_or(Role::Other);
+        CacheFact fact{};
+        Role role = RoleOf(open.back(), name, field, fact).value_or(Role::Other);
         if (role == Role::Waypoint) {
             StartWaypoint(attributes);
         } else if (role == Role::Cache) {
@@ -176,29 +256,52 @@ struct GpxReader::Document : XmlParser::Handlers {
                 for (const char** attribute = attributes; *attribute; attribute += 2)
                     status |= StatusOf(attribute[0], attribute[1]);
             }
+        } else if (role == Role::Manager || role == Role::Opencaching) {
+            // So is the first of each extension.
+            bool& seen = role == Role::Manager ? managerSeen : opencachingSeen;
+            if (seen) role = Role::Other;
+            seen = true;
         } else if (role == Role::Symbol) {
             // The first <sym> counts, as the first of a field does.
             if (symbolSeen) {
                 role = Role::Other;
             } else {
-                symbolSeen = captureSymbol = true;
+                symbolSeen = true;
                 symbol.clear();
-                captureDepth = open.size() + 1;
-                parser.WantText(true);
+                StartCapture(Capture::Symbol, symbol, kMaxSymbol + 1);
             }
         } else if (role == Role::Field && !Has(field)) {
-            Start(field);
-            capture = field;
-            captureDepth = open.size() + 1;
-            parser.WantText(true);
+            StartCapture(Capture::Field, Start(field), kept[static_cast<std::size_t>(field)]);
+        } else if (role == Role::Fact) {
+            StartFact(fact);
+        } else if (role == Role::Correction && !(status & kCacheCorrected)) {
+            correction.clear();
+            StartCapture(Capture::Correction, correction, kMaxSymbol);
         }
         open.push_back(role);
+    }
+
+    // The first element of a fact counts; the other sites' codes are all kept.
+    void StartFact(CacheFact fact) {
+        const std::size_t limit = keptFacts[static_cast<std::size_t>(fact)];
+        if (limit == 0) return;
+        std::string& text = facts[static_cast<std::size_t>(fact)];
+        if (!HasFact(fact)) {
+            factsPresent |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(fact));
+            text.clear();
+        } else if (fact != CacheFact::OtherCodes) {
+            return;
+        } else if (!text.empty() && text.size() < limit) {
+            text += ' ';
+        }
+        StartCapture(Capture::Fact, text, limit);
     }
 
     void StartWaypoint(const char** attributes) {
         waypointLine = parser.Line();
         present = 0;
-        cacheSeen = false;
+        factsPresent = 0;
+        cacheSeen = managerSeen = opencachingSeen = false;
         status = 0;
         symbolSeen = false;
         for (const char** attribute = attributes; *attribute; attribute += 2) {
@@ -212,15 +315,32 @@ struct GpxReader::Document : XmlParser::Handlers {
     }
 
     void EndElement() override {
-        if ((capture || captureSymbol) && open.size() == captureDepth) {
-            if (captureSymbol && IsFoundSymbol()) status |= kCacheFound;
-            capture.reset();
-            captureSymbol = false;
-            parser.WantText(false);
-        }
+        if (capture && open.size() == captureDepth) EndCapture();
         const Role role = open.back();
         open.pop_back();
         if (role == Role::Waypoint && cacheSeen) EndWaypoint();
+    }
+
+    void EndCapture() {
+        switch (captureKind) {
+            case Capture::Symbol:
+                if (IsFoundSymbol()) status |= kCacheFound;
+                break;
+            case Capture::Correction:
+                if (!Trimmed(correction).empty()) status |= kCacheCorrected;
+                break;
+            case Capture::Fact: {
+                // Blanks around a fact's text are the file's layout, not the fact.
+                std::string& text = *capture;
+                const std::size_t end = text.find_last_not_of(" \t");
+                text.resize(end == std::string::npos ? 0 : end + 1);
+                break;
+            }
+            case Capture::Field:
+                break;
+        }
+        capture = nullptr;
+        parser.WantText(false);
     }
 
     // Parking, stages and other waypoints are no caches: only a waypoint
@@ -229,29 +349,50 @@ struct GpxReader::Document : XmlParser::Handlers {
         CacheRecord::Views views;
         for (std::size_t i = 0; i < kCacheFieldCount; ++i) views[i] = texts[i];
         record.Assign(views, present, status);
+        if (factsPresent != 0) {
+            CacheRecord::Facts kept;
+            for (std::size_t i = 0; i < kCacheFactCount; ++i) kept[i] = facts[i];
+            record.AssignFacts(kept, factsPresent);
+        }
         sink(record, waypointLine);
     }
 
-    // The symbol as written, blanks around it aside.
-    bool IsFoundSymbol() const {
-        if (symbol.size() > kMaxSymbol) return false;
-        std::string_view text = symbol;
+    static std::string_view Trimmed(std::string_view text) {
         while (!text.empty() && IsXmlBlank(text.front())) text.remove_prefix(1);
         while (!text.empty() && IsXmlBlank(text.back())) text.remove_suffix(1);
-        return text == kFoundSymbol;
+        return text;
     }
 
+    // The symbol as written, blanks around it aside.
+    bool IsFoundSymbol() const { return symbol.size() <= kMaxSymbol && Trimmed(symbol) == kFoundSymbol; }
+
     void Text(std::string_view utf8) override {
-        if (capture) Keep(*capture, utf8);
-        // Past kMaxSymbol bytes it is some other symbol: no more is kept.
-        if (captureSymbol && symbol.size() <= kMaxSymbol)
-            symbol.append(utf8.substr(0, kMaxSymbol + 1 - symbol.size()));
+        if (!capture) return;
+        switch (captureKind) {
+            case Capture::Field:
+            case Capture::Fact: {
+                std::string& text = *capture;
+                // A fact's leading blanks are layout: they take no room.
+                if (captureKind == Capture::Fact && !captureBegun) {
+                    while (!utf8.empty() && IsXmlBlank(utf8.front())) utf8.remove_prefix(1);
+                    captureBegun = !utf8.empty();
+                }
+                Keep(text, captureLimit, utf8);
+                break;
+            }
+            case Capture::Symbol:
+            case Capture::Correction:
+                // Past the limit it is something else: no more is kept.
+                if (capture->size() < captureLimit)
+                    capture->append(utf8.substr(0, captureLimit - capture->size()));
+                break;
+        }
     }
     static constexpr std::size_t kMaxSymbol = 64;
 };
 
-GpxReader::GpxReader(RecordSink sink, const FieldLengths& kept, bool utf8Only)
-    : document_(std::make_unique<Document>(std::move(sink), kept, utf8Only)) {}
+GpxReader::GpxReader(RecordSink sink, const FieldLengths& kept, bool utf8Only, const FactLengths& facts)
+    : document_(std::make_unique<Document>(std::move(sink), kept, utf8Only, facts)) {}
 
 GpxReader::~GpxReader() = default;
 

@@ -19,6 +19,10 @@ inline constexpr std::size_t kWholeField = SIZE_MAX;
 using FieldLengths = std::array<std::size_t, kCacheFieldCount>;
 inline constexpr FieldLengths kWholeFields{kWholeField, kWholeField, kWholeField,
                                            kWholeField, kWholeField, kWholeField};
+// The same for the facts beyond the fields (in the order of CacheFact): by
+// default none is kept, so a run that uses none costs nothing for them.
+using FactLengths = std::array<std::size_t, kCacheFactCount>;
+inline constexpr FactLengths kNoFacts{};
 
 // The caches of one GPX document as cache records, streamed: bytes in, in
 // pieces of any size, and each cache handed on as soon as its <wpt> closes.
@@ -27,13 +31,18 @@ inline constexpr FieldLengths kWholeFields{kWholeField, kWholeField, kWholeField
 // name, the lat and lon attributes, the cache's type and container and the
 // waypoint's own name, each in the program's code page, line breaks as
 // blanks. A field the waypoint lacks is missing; of several elements of one
-// field the first counts.
+// field the first counts. Beside them it keeps what facts asks for: the
+// cache's difficulty, terrain, hint and owner, the waypoint's time, and of
+// a cache manager's extension its favourite points; the other sites' codes
+// of the same cache (opencaching's other_code), blank-separated; and whether
+// the waypoint was moved to a solved place (kCacheCorrected).
 class GpxReader {
 public:
     // record is valid only during the call; line is that of its <wpt> tag.
     using RecordSink = std::function<void(const CacheRecord& record, std::size_t line)>;
 
-    explicit GpxReader(RecordSink sink, const FieldLengths& kept = kWholeFields, bool utf8Only = false);
+    explicit GpxReader(RecordSink sink, const FieldLengths& kept = kWholeFields, bool utf8Only = false,
+                       const FactLengths& facts = kNoFacts);
     ~GpxReader();
     GpxReader(const GpxReader&) = delete;
     GpxReader& operator=(const GpxReader&) = delete;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <thread>
 
+#include "conversion/cache_facts.h"
 #include "conversion/code_page.h"
 #include "conversion/distance_limit.h"
 #include "conversion/numeric_text.h"
@@ -57,7 +58,14 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "                         (other: every type that is none of the six), or all\n"
            "                         (default: the six, not other).\n"
            "  --skip <LIST>          Leave out caches a GPX file marks so: any of\n"
-           "                         archived,disabled,found (default: none).\n"
+           "                         archived,disabled,found, and unsolved (a mystery\n"
+           "                         not moved to its solved place) (default: none).\n"
+           "  --difficulty <RANGE>   Keep only caches of these difficulties, as 1-2.5,\n"
+           "                         2- or 3 (GPX only: a cache that tells none is left\n"
+           "                         out).\n"
+           "  --terrain <RANGE>      The same for the terrain.\n"
+           "  --placed-after <DAY>   Keep only caches placed after this day (YYYY-MM-DD).\n"
+           "  --min-favourites <N>   Keep only caches with at least N favourite points.\n"
            "  --unique               Leave out a cache whose waypoint ID was already\n"
            "                         converted by this run, from any FILE; what an\n"
            "                         --append FILE holds already is not looked at.\n"
@@ -70,7 +78,12 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            initial.WithinText +
            ").\n"
            "  --comment <LIST>       What the comment holds: any of\n"
-           "                         waypoint,type,size,text, or none (default: all).\n"
+           "                         waypoint,type,size,text, or none (default: those\n"
+           "                         four); beside them dt (difficulty/terrain), hint\n"
+           "                         (as many characters as the text) and marks\n"
+           "                         (solved, disabled), in this order after the text.\n"
+           "  --max-comment <N>      Cut the whole comment at N characters, the text and\n"
+           "                         the hint first (default: no limit).\n"
            "  --max-chars <TEXT>     Most characters of the record's text (default " +
            initial.MaxCharsText +
            ");\n"
@@ -99,7 +112,8 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "\n"
            "The summary gives the output's records and size and the failed records of\n"
            "every FILE, then, when any were, how many were left out by the box, by\n"
-           "distance, by type, by status and as repeats.\n";
+           "distance, by type, by status and as repeats, as unsolved, by D/T, date or\n"
+           "favourites and without them.\n";
 }
 
 // A word of the command line (UTF-8, or any bytes) in a message: escaped
@@ -168,6 +182,11 @@ enum Option : int {
     kName,
     kErrors,
     kVersion,
+    kDifficulty,
+    kTerrain,
+    kPlacedAfter,
+    kMinFavourites,
+    kMaxComment,
 };
 
 }  // namespace
@@ -206,6 +225,11 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         {"jobs", required_argument, nullptr, 'j'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, kVersion},
+        {"difficulty", required_argument, nullptr, kDifficulty},
+        {"terrain", required_argument, nullptr, kTerrain},
+        {"placed-after", required_argument, nullptr, kPlacedAfter},
+        {"min-favourites", required_argument, nullptr, kMinFavourites},
+        {"max-comment", required_argument, nullptr, kMaxComment},
         {nullptr, 0, nullptr, 0},
     };
     // The defaults are the run's, which are the window's initial values.
@@ -304,6 +328,21 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             case kVersion:
                 version = true;
                 break;
+            case kDifficulty:
+                s.DifficultyText = CodePageFromUtf8(optarg);
+                break;
+            case kTerrain:
+                s.TerrainText = CodePageFromUtf8(optarg);
+                break;
+            case kPlacedAfter:
+                s.PlacedAfterText = CodePageFromUtf8(optarg);
+                break;
+            case kMinFavourites:
+                s.MinFavouritesText = CodePageFromUtf8(optarg);
+                break;
+            case kMaxComment:
+                s.MaxCommentText = CodePageFromUtf8(optarg);
+                break;
             default: {
                 // The word in question: a long option as written (optind has
                 // passed it), a short one by its letter.
@@ -339,6 +378,22 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     }
     if (std::int32_t limit = 0; !TryParseInteger(s.MaxCharsText, limit))
         return UsageError(IntegerFailureMessage(s.MaxCharsText));
+    {
+        // An empty text is no choice, as an empty box in the window.
+        RatingRange range;
+        std::uint32_t day = 0;
+        std::int32_t count = 0;
+        if (!s.DifficultyText.empty() && !TryParseRatingRange(s.DifficultyText, range))
+            return UsageError(DifficultyFailureMessage(s.DifficultyText));
+        if (!s.TerrainText.empty() && !TryParseRatingRange(s.TerrainText, range))
+            return UsageError(TerrainFailureMessage(s.TerrainText));
+        if (!s.PlacedAfterText.empty() && !TryParseDay(s.PlacedAfterText, day))
+            return UsageError(DayFailureMessage(s.PlacedAfterText));
+        if (!s.MinFavouritesText.empty() && !TryParseFavourites(s.MinFavouritesText, count))
+            return UsageError(FavouritesFailureMessage(s.MinFavouritesText));
+        if (!s.MaxCommentText.empty() && !TryParseCommentBudget(s.MaxCommentText, count))
+            return UsageError(CommentBudgetFailureMessage(s.MaxCommentText));
+    }
     if (nearGiven) {
         double degrees = 0;
         if (!TryParseLatitude(s.NearLatitudeText, degrees))
@@ -386,15 +441,20 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         }
     }
     if (skipGiven) {
-        const std::array<std::pair<const char*, bool*>, 3> words{
-            {{"archived", &s.SkipArchived}, {"disabled", &s.SkipDisabled}, {"found", &s.SkipFound}}};
+        const std::array<std::pair<const char*, bool*>, 4> words{{{"archived", &s.SkipArchived},
+                                                                  {"disabled", &s.SkipDisabled},
+                                                                  {"found", &s.SkipFound},
+                                                                  {"unsolved", &s.SkipUnsolved}}};
         if (!SetSwitches(skip, words, unknown)) return UsageError("unknown status '" + Shown(unknown) + "'");
     }
     if (commentGiven) {
-        const std::array<std::pair<const char*, bool*>, 4> words{{{"waypoint", &s.AddWaypointId},
+        const std::array<std::pair<const char*, bool*>, 7> words{{{"waypoint", &s.AddWaypointId},
                                                                   {"type", &s.AddCacheType},
                                                                   {"size", &s.AddCacheSize},
-                                                                  {"text", &s.AddText}}};
+                                                                  {"text", &s.AddText},
+                                                                  {"dt", &s.AddRatings},
+                                                                  {"hint", &s.AddHint},
+                                                                  {"marks", &s.AddMarks}}};
         if (Trimmed(comment) == "none") {
             s.AddWaypointId = s.AddCacheType = s.AddCacheSize = s.AddText = false;
         } else if (!SetSwitches(comment, words, unknown)) {
