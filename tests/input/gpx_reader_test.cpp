@@ -167,6 +167,81 @@ TEST(GpxReaderTest, MemoryStaysFlatWhateverOneElementHolds) {
     EXPECT_THROW(feedName(kWholeFields), XmlRefusal);
 }
 
+// A record's facts as text, in the order of CacheFact ("-" for a missing
+// one), then "corrected" where its waypoint was moved to a solved place.
+std::vector<std::vector<std::string>> Facts(std::string_view gpx, const FactLengths& kept) {
+    std::vector<std::vector<std::string>> seen;
+    GpxReader reader(
+        [&](const CacheRecord& record, std::size_t) {
+            std::vector<std::string> facts;
+            for (std::size_t i = 0; i < kCacheFactCount; ++i) {
+                const auto fact = static_cast<CacheFact>(i);
+                facts.emplace_back(record.HasFact(fact) ? std::string(record.Fact(fact)) : "-");
+            }
+            facts.emplace_back(record.Status() & kCacheCorrected ? "corrected" : "");
+            seen.push_back(std::move(facts));
+        },
+        kWholeFields, false, kept);
+    // In small pieces too: a fact's blanks are dropped wherever a piece ends.
+    for (std::size_t at = 0; at < gpx.size(); at += 7) reader.Feed(gpx.substr(at, 7));
+    reader.Finish();
+    return seen;
+}
+
+TEST(GpxReaderTest, FactsOfACacheAsManagersAppsAndSitesWriteThem) {
+    constexpr FactLengths kAll{kWholeField, kWholeField, kWholeField, kWholeField,
+                               kWholeField, kWholeField, kWholeField};
+    using Row = std::vector<std::string>;
+    // Difficulty, terrain, hint, owner, placed, favourite points, other codes, corrected.
+    const struct {
+        const char* file;
+        std::vector<Row> records;
+    } cases[] = {
+        {"facts_gsak.gpx",
+         {{"1.5", "2", "under the bridge, left side", "ann", "2012-03-04T08:00:00Z", "12", "-", ""},
+          {"4", "1.5", "magnetic", "-", "2019-11-30T00:00:00", "3", "-", "corrected"},
+          {"5", "4.5", "-", "-", "2020-01-01T00:00:00Z", "40", "-", ""},
+          {"-", "-", "-", "-", "-", "-", "-", ""}}},
+        // The extension straight in the <wpt>, in older versions; a blank
+        // correction and one in another namespace correct nothing.
+        {"facts_cgeo.gpx",
+         {{"3", "2.5", "-", "-", "-", "-", "-", "corrected"},
+          {"-", "-", "-", "-", "-", "-", "-", ""},
+          {"-", "-", "-", "-", "-", "-", "-", ""}}},
+        {"facts_opencaching.gpx",
+         {{"1.5", "2", "bridge", "-", "-", "-", "OP0001 GCF001", ""},
+          {"-", "-", "-", "-", "-", "-", "GCF004", ""},
+          {"-", "-", "-", "-", "-", "-", "-", ""}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Facts(Fixture(c.file), kAll), c.records) << c.file;
+    // By default none is kept; whether a waypoint was corrected is always told.
+    EXPECT_EQ(Facts(Fixture("facts_gsak.gpx"), kNoFacts)[1], (Row{"-", "-", "-", "-", "-", "-", "-", "corrected"}));
+    // The cache namespace of 1/1 is a cache as the others are.
+    EXPECT_EQ(Records(Fixture("facts_cgeo.gpx")).size(), 3u);
+}
+
+TEST(GpxReaderTest, AHintIsKeptOnlyAsFarAsItIsUsed) {
+    // A hint of 64 MB in pieces: 40 bytes of it are held, and one kept whole
+    // is refused past the token limit, as a name is.
+    const std::string piece(1 << 20, 'h');
+    const auto feedHint = [&](std::size_t kept) {
+        std::size_t length = 0;
+        FactLengths facts{};
+        facts[static_cast<std::size_t>(CacheFact::Hint)] = kept;
+        GpxReader reader(
+            [&](const CacheRecord& record, std::size_t) { length = record.Fact(CacheFact::Hint).size(); },
+            kWholeFields, false, facts);
+        reader.Feed(
+            "<gpx><wpt lat='1' lon='2'><cache xmlns='http://www.groundspeak.com/cache/1/0'><encoded_hints>");
+        for (int i = 0; i < 64; ++i) reader.Feed(piece);
+        reader.Feed("</encoded_hints></cache></wpt></gpx>");
+        reader.Finish();
+        return length;
+    };
+    EXPECT_EQ(feedHint(40), 40u);
+    EXPECT_THROW(feedHint(kWholeField), XmlRefusal);
+}
+
 TEST(GpxReaderTest, ALongTokenIsReadInLinearWorkOrRefusedPastTheLimit) {
     // An attribute just under the limit, fed in small pieces, is read (with
     // the pieces gathered while it is unfinished); one over it is refused.

@@ -625,3 +625,92 @@ TEST_F(ConvertToolTest, PlacesDistancesAndRoutesThatAreRefused) {
         EXPECT_EQ(Bytes(Path("out.asc")), "kept");
     }
 }
+
+namespace {
+
+// What a GPX tells beyond the fields: a cache manager's file, a phone app's
+// and opencaching's, whose listings repeat two of the manager's caches.
+TEST_F(ConvertToolTest, WhatAGeocacherKnowsChoosesAndCommentsCaches) {
+    const QString gsak = kData + "/gpx/facts_gsak.gpx", app = kData + "/gpx/facts_cgeo.gpx",
+                  oc = kData + "/gpx/facts_opencaching.gpx";
+    const struct {
+        QStringList arguments;
+        const char* out;
+        const char* leftOut;  // the summary's second line
+    } cases[] = {
+        // Switched off, the new facts change nothing.
+        {{gsak},
+         "8.1010000,48.1010000,\"GCF001;Trad;Smal;Old Mill\"\r\n"
+         "8.2020000,48.2020000,\"GCF002;Unkn;Micr;Riddle of the Sphinx\"\r\n"
+         "8.3030000,48.3030000,\"GCF003;Unkn;Regu;Unsolved Puzzle\"\r\n"
+         "8.4040000,48.4040000,\"GCF004;Mult;Regu;No Facts Multi\"\r\n",
+         ""},
+        {{"--comment", "waypoint,text,dt,hint,marks", "--max-chars", "8", gsak},
+         "8.1010000,48.1010000,\"GCF001;Old Mill;1.5/2;under th\"\r\n"
+         "8.2020000,48.2020000,\"GCF002;Riddle o;4/1.5;magnetic;solved,disabled\"\r\n"
+         "8.3030000,48.3030000,\"GCF003;Unsolved;5/4.5\"\r\n"
+         "8.4040000,48.4040000,\"GCF004;No Facts\"\r\n",
+         ""},
+        // The budget shortens the name, never the ID and the D/T.
+        {{"--comment", "waypoint,text,dt", "--max-comment", "16", gsak},
+         "8.1010000,48.1010000,\"GCF001;Old;1.5/2\"\r\n"
+         "8.2020000,48.2020000,\"GCF002;Rid;4/1.5\"\r\n"
+         "8.3030000,48.3030000,\"GCF003;Uns;5/4.5\"\r\n"
+         "8.4040000,48.4040000,\"GCF004;No Facts \"\r\n",
+         ""},
+        {{"--skip", "unsolved", "--types", "all", gsak, app},
+         "8.1010000,48.1010000,\"GCF001;Trad;Smal;Old Mill\"\r\n"
+         "8.2020000,48.2020000,\"GCF002;Unkn;Micr;Riddle of the Sphinx\"\r\n"
+         "8.4040000,48.4040000,\"GCF004;Mult;Regu;No Facts Multi\"\r\n"
+         "7.5000000,47.5000000,\"GCC001;Unkn;Smal;Solved in the App\"\r\n",
+         "Left out: 3 as unsolved\n"},
+        {{"--difficulty", "1-4", "--terrain", "-2", gsak},
+         "8.1010000,48.1010000,\"GCF001;Trad;Smal;Old Mill\"\r\n"
+         "8.2020000,48.2020000,\"GCF002;Unkn;Micr;Riddle of the Sphinx\"\r\n",
+         "Left out: 1 by D/T, date or favourites, 1 without D/T, date or favourites\n"},
+        {{"--placed-after", "2012-03-04", "--min-favourites", "10", gsak},
+         "8.3030000,48.3030000,\"GCF003;Unkn;Regu;Unsolved Puzzle\"\r\n",
+         "Left out: 2 by D/T, date or favourites, 1 without D/T, date or favourites\n"},
+        // A cache listed on two sites is one, whichever comes first.
+        {{"--unique", "--comment", "waypoint", gsak, oc},
+         "8.1010000,48.1010000,\"GCF001;\"\r\n8.2020000,48.2020000,\"GCF002;\"\r\n"
+         "8.3030000,48.3030000,\"GCF003;\"\r\n8.4040000,48.4040000,\"GCF004;\"\r\n"
+         "9.0000000,49.0000000,\"OC0009;\"\r\n",
+         "Left out: 2 as repeats\n"},
+        {{"--unique", "--comment", "waypoint", oc, gsak},
+         "8.1010000,48.1010000,\"OC0001;\"\r\n8.4040000,48.4040000,\"OC0004;\"\r\n"
+         "9.0000000,49.0000000,\"OC0009;\"\r\n8.2020000,48.2020000,\"GCF002;\"\r\n"
+         "8.3030000,48.3030000,\"GCF003;\"\r\n",
+         "Left out: 2 as repeats\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Convert(c.arguments);
+        const std::string shown = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.status, 0) << shown << run.err;
+        EXPECT_EQ(run.out, c.out) << shown;
+        const std::size_t summaryEnd = run.err.find('\n');
+        EXPECT_EQ(run.err.substr(summaryEnd + 1), c.leftOut) << shown;
+    }
+}
+
+TEST_F(ConvertToolTest, ChoicesByFactsThatDoNotReadAreUsageErrors) {
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {{"--difficulty", "6"}, "'6' ist keine g\xC3\xBCltige Schwierigkeit (von 1 bis 5, etwa 1-2.5)"},
+        {{"--terrain", "4-2"}, "'4-2' ist kein g\xC3\xBCltiges Gel\xC3\xA4nde (von 1 bis 5, etwa 1-2.5)"},
+        {{"--placed-after", "2019-02-29"}, "'2019-02-29' ist kein g\xC3\xBCltiges Datum (JJJJ-MM-TT)"},
+        {{"--min-favourites", "-1"}, "'-1' ist keine g\xC3\xBCltige Anzahl von Favoritenpunkten"},
+        {{"--max-comment", "x"}, "'x' ist keine g\xC3\xBCltige L\xC3\xA4nge des Kommentars"},
+        {{"--skip", "solved"}, "unknown status 'solved'"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Convert(c.arguments + QStringList{Path("nothing.gpx")});
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), std::string("velkor-convert: ") + c.message);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+}  // namespace
