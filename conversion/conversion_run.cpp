@@ -70,9 +70,17 @@ bool ReadsWaypoint(const FilterSettings& settings, bool remembers) {
 
 }  // namespace
 
+std::string_view CategoryOf(std::string_view typeField) {
+    std::size_t end = 0;
+    while (end < typeField.size() && end < kCategoryBytes &&
+           static_cast<unsigned char>(typeField[end]) >= ' ')
+        ++end;
+    return typeField.substr(0, end);
+}
+
 std::array<std::size_t, kCacheFieldCount> FieldBytesUsed(const FilterSettings& settings, bool remembers) {
     // The text up to the length setting (none where it does not convert), the
-    // type word's and the size's first four bytes; a coordinate and the
+    // type as far as a category takes it, the size's first four bytes; a coordinate and the
     // waypoint whole.
     std::int32_t maxChars = 0;
     std::size_t text = 0;
@@ -83,7 +91,7 @@ std::array<std::size_t, kCacheFieldCount> FieldBytesUsed(const FilterSettings& s
     used[static_cast<std::size_t>(CacheField::Text)] = text;
     used[static_cast<std::size_t>(CacheField::Latitude)] = SIZE_MAX;
     used[static_cast<std::size_t>(CacheField::Longitude)] = SIZE_MAX;
-    used[static_cast<std::size_t>(CacheField::Type)] = 4;
+    used[static_cast<std::size_t>(CacheField::Type)] = kCategoryBytes;
     used[static_cast<std::size_t>(CacheField::Size)] = settings.AddCacheSize ? 4 : 0;
     used[static_cast<std::size_t>(CacheField::Waypoint)] = ReadsWaypoint(settings, remembers) ? SIZE_MAX : 0;
     return used;
@@ -456,7 +464,7 @@ std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std:
     } else {
         line = writer_.Write(coordinates_[1], coordinates_[0], waypoint, typeCode, size, text);
     }
-    if (sink_) sink_(line);
+    if (sink_) sink_(line, CategoryOf(record.Get(CacheField::Type)));
     ++tally_.kept;
     // A run that looks for repeats keeps its table up to date; any other
     // only notes the ID for a later one.
@@ -496,9 +504,10 @@ RunResult ConversionRun(std::span<const std::string_view> InputLines, std::strin
     RunResult result;
     ConversionRunner runner(
         SourceFileName, settings,
-        [&](std::string_view line) {
-            if (sink) sink(line);
+        [&](std::string_view line, std::string_view category) {
+            if (sink) sink(line, category);
             result.OutputLines.emplace_back(line);
+            result.Categories.emplace_back(category);
         },
         onFailure, seen);
     for (const std::string_view line : InputLines) runner.Feed(line);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -133,12 +134,39 @@ struct RunTally {
 
 struct RunResult {
     std::vector<std::string> OutputLines;
+    std::vector<std::string> Categories;  // of each output line
     std::size_t ErrorCount = 0;
     LeftOutCounts LeftOut;
 };
 
-// Receives each output line as soon as it is made.
-using LineSink = std::function<void(std::string_view line)>;
+// Receives each output line as soon as it is made, with its category: the
+// cache's type as its source names it (see CategoryOf). A receiver that
+// wants only the line may take only the line.
+class LineSink {
+public:
+    LineSink() = default;
+    template <typename Receiver>
+    requires std::invocable<Receiver&, std::string_view, std::string_view> LineSink(Receiver receiver)
+        : receive_(std::move(receiver)) {}
+    template <typename Receiver>
+    requires(std::invocable<Receiver&, std::string_view> &&
+             !std::invocable<Receiver&, std::string_view, std::string_view>) LineSink(Receiver receiver)
+        : receive_([lineOnly = std::move(receiver)](std::string_view line, std::string_view) mutable {
+              lineOnly(line);
+          }) {}
+
+    explicit operator bool() const { return static_cast<bool>(receive_); }
+    void operator()(std::string_view line, std::string_view category) const { receive_(line, category); }
+
+private:
+    std::function<void(std::string_view, std::string_view)> receive_;
+};
+
+// The most bytes of a type field a run keeps as the line's category.
+inline constexpr std::size_t kCategoryBytes = 64;
+// A type field as an output line's category: cut before its first control
+// byte (no line break or NUL reaches the formats) and at kCategoryBytes.
+std::string_view CategoryOf(std::string_view typeField);
 // Receives each failed record: its line number (from 1) and the failure's message.
 using FailureSink = std::function<void(std::size_t lineNumber, std::string_view message)>;
 

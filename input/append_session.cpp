@@ -139,8 +139,11 @@ void AppendSession::StartRecords() {
     if (sinks_.failure) heldFailures_ = MakeSpool(UINT64_MAX);
     run_ = std::make_unique<ConversionRunner>(
         sourceName_, settings_,
-        [this](std::string_view line) {
+        [this](std::string_view line, std::string_view category) {
+            // Neither holds a NUL or a line break.
             heldLines_->Append(line);
+            heldLines_->Append(std::string_view("\0", 1));
+            heldLines_->Append(category);
             heldLines_->Append("\n");
         },
         sinks_.failure ? FailureSink([this](std::size_t line, std::string_view message) {
@@ -278,7 +281,12 @@ void AppendSession::Deliver() {
     read_ = true;
     if (!run_) return;
     // The whole file was read: what it gave may go out now.
-    if (sinks_.line) ForEachPiece(*heldLines_, '\n', sinks_.line);
+    if (sinks_.line) {
+        ForEachPiece(*heldLines_, '\n', [this](std::string_view held) {
+            const std::size_t nul = held.find('\0');
+            sinks_.line(held.substr(0, nul), held.substr(nul + 1));
+        });
+    }
     heldLines_.reset();
     if (heldFailures_) {
         std::size_t line = 0, part = 0;

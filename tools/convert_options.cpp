@@ -37,6 +37,14 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "  -o, --output <FILE>    Write the POI file here (default: standard output); an\n"
            "                         existing file keeps its text until the whole new\n"
            "                         text is ready.\n"
+           "  --format <FORMAT>      What to write: asc (the POI Warner File), ov2\n"
+           "                         (TomTom), gpx or csv (Garmin POI Loader and\n"
+           "                         devices), gpi (Garmin devices). Default: by the\n"
+           "                         suffix of --output (.ov2, .gpx, .csv, .gpi), else asc.\n"
+           "  --alert <METRES>       The warning distance of every POI, 1 to " +
+           std::to_string(kMostAlertMetres) +
+           " metres\n"
+           "                         (gpx and gpi; default: the device's own).\n"
            "  --append               Add the lines to the end of FILE, as the output pane\n"
            "                         would; runs that append to one file at once take turns.\n"
            "  --lock-wait <SECONDS>  Wait at most this long for other runs saving FILE\n"
@@ -187,6 +195,8 @@ enum Option : int {
     kPlacedAfter,
     kMinFavourites,
     kMaxComment,
+    kFormat,
+    kAlert,
 };
 
 }  // namespace
@@ -206,6 +216,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     static const option kOptions[] = {
         {"output", required_argument, nullptr, 'o'},
         {"append", no_argument, nullptr, kAppend},
+        {"format", required_argument, nullptr, kFormat},
+        {"alert", required_argument, nullptr, kAlert},
         {"lock-wait", required_argument, nullptr, kLockWait},
         {"lon-min", required_argument, nullptr, kLonMin},
         {"lon-max", required_argument, nullptr, kLonMax},
@@ -248,6 +260,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     // Texts other than file names come in the terminal's encoding, UTF-8.
     bool help = false, version = false, outputGiven = false;
     std::string lockWait = "60", jobs = std::to_string(cores), types, comment, skip;
+    std::string format, alert;
+    bool formatGiven = false, alertGiven = false;
     bool typesGiven = false, commentGiven = false, skipGiven = false, nearGiven = false, withinGiven = false;
     optind = 0;  // start afresh (GNU)
     opterr = 0;  // problems are reported below, in the program's words
@@ -259,6 +273,14 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
                 break;
             case kAppend:
                 options.append = true;
+                break;
+            case kFormat:
+                format = optarg;
+                formatGiven = true;
+                break;
+            case kAlert:
+                alert = optarg;
+                alertGiven = true;
                 break;
             case kLockWait:
                 lockWait = optarg;
@@ -363,6 +385,28 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         return UsageError("standard input (-) given more than once");
     if (outputGiven && options.outputPath.empty()) return UsageError("--output needs a FILE name");
     if (options.append && !outputGiven) return UsageError("--append needs --output FILE");
+    if (formatGiven) {
+        const std::optional<PoiFormat> named = PoiFormatNamed(format);
+        if (!named) return UsageError("unknown format '" + Shown(format) + "' (asc, ov2, gpx, csv or gpi)");
+        options.format = *named;
+    } else if (outputGiven) {
+        options.format = PoiFormatOfFileName(options.outputPath);
+    }
+    if (options.append && options.format != PoiFormat::Asc)
+        return UsageError("--append needs the asc format; a " + std::string(PoiFormatName(options.format)) +
+                          " file is written whole");
+    if (alertGiven) {
+        std::uint32_t metres = 0;
+        if (!TryParseAlertMetres(CodePageFromUtf8(alert), metres))
+            return UsageError(AlertFailureMessage(CodePageFromUtf8(alert)));
+        if (options.format != PoiFormat::Gpx && options.format != PoiFormat::Gpi)
+            return UsageError("--alert needs the gpx or gpi format");
+        options.formatOptions.alertMetres = metres;
+    }
+    if (options.outputPath != "-" && InheritedDescriptor(options.outputPath) < 0) {
+        const std::string refusal = FileNameRefusal(options.format, CodePageFromUtf8(options.outputPath));
+        if (!refusal.empty()) return UsageError(refusal);
+    }
     if (options.append) {
         struct stat info {};
         if (InheritedDescriptor(options.outputPath) >= 0 ||

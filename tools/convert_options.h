@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/poi_format.h"
 #include "io/export_file.h"
 #include "io/safe_save.h"
 
@@ -25,6 +26,9 @@ struct ConvertOptions {
     std::vector<NativePath> inputPaths;  // in order; "-" (at most once) for standard input
     NativePath outputPath = "-";         // "-" (or /dev/stdout and the like) for standard output
     bool append = false;
+    // --format, or what -o's suffix asks for.
+    PoiFormat format = PoiFormat::Asc;
+    PoiFileOptions formatOptions;
     std::chrono::milliseconds lockWait = kDefaultLockWait;
     // --name: whose first two letters choose every file's dialect; without
     // it, each file's own name.

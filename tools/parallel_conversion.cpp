@@ -147,9 +147,11 @@ ParallelConversion::Piece ParallelConversion::Convert(std::string_view text, std
     piece.output.reserve(text.size());
     ConversionRunner run(
         sourceName_, settings_,
-        [&](std::string_view line) {
+        [&](std::string_view line, std::string_view category) {
             piece.output += line;
             piece.output += "\r\n";
+            piece.categories += category;
+            piece.categories += '\n';
             ++piece.outputLines;
         },
         [&](std::size_t line, std::string_view message) {

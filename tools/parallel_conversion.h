@@ -28,6 +28,7 @@ public:
     struct Piece {
         std::string output;  // each output line followed by CR LF
         std::size_t outputLines = 0;
+        std::string categories;      // each output line's category followed by LF
         std::size_t inputLines = 0;  // lines of the piece, for the line numbers of later pieces
         std::size_t errors = 0;
         LeftOutCounts leftOut;

@@ -15,6 +15,8 @@
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/output_text.h"
+#include "conversion/poi_format.h"
+#include "conversion/poi_lines.h"
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
 #include "input/append_session.h"
@@ -82,13 +84,14 @@ private:
 class ParallelExport : public ExportConverter {
 public:
     ParallelExport(const ConvertOptions& options, const std::string& sourceName, const SessionSinks& sinks,
-                   OutputText& output, const std::function<void()>& flushIfFull)
+                   OutputText& output, std::string* categories, const std::function<void()>& flushIfFull)
         : run_(sourceName, options.settings, options.jobs, options.printErrors,
-               [this, sinks, &output, flushIfFull](const ParallelConversion::Piece& piece) {
+               [this, sinks, &output, categories, flushIfFull](const ParallelConversion::Piece& piece) {
                    for (const auto& [line, message] : piece.failures) {
                        if (sinks.failure) sinks.failure({}, linesBefore_ + line, message);
                    }
                    output.AppendLines(piece.output, piece.outputLines);
+                   if (categories) categories->append(piece.categories);
                    if (shownProgress) shownProgress->Converted(piece.outputLines);
                    flushIfFull();
                    linesBefore_ += piece.inputLines;
@@ -118,9 +121,12 @@ struct Totals {
 
 // One Append of one file into the output.
 // progressShown: standard error shows a progress line (see Convert).
+// categories: where each line's category goes, followed by LF; null where
+// the format needs none.
 void AppendFile(const ConvertOptions& options, const NativePath& path, InputStream& input,
-                const std::string& prefix, OutputText& output, const std::function<void()>& flushIfFull,
-                SeenWaypoints* seen, bool progressShown, Totals& totals) {
+                const std::string& prefix, OutputText& output, std::string* categories,
+                const std::function<void()>& flushIfFull, SeenWaypoints* seen, bool progressShown,
+                Totals& totals) {
     const std::string sourceName = SourceNameOf(options, path);
     const std::string messageName = MessageNameOf(options, path);
     ProgressLine progress(progressShown, messages::ReadableFileName(messageName), input.RegularSize());
@@ -129,8 +135,9 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
         ~Forget() { shownProgress = nullptr; }
     } forget;
     SessionSinks sinks;
-    sinks.line = [&](std::string_view line) {
+    sinks.line = [&](std::string_view line, std::string_view category) {
         output.AppendLine(line);
+        if (categories) categories->append(category).push_back('\n');
         progress.Converted();
         flushIfFull();
     };
@@ -150,7 +157,8 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
     ExportConverterFactory exports;
     if (options.jobs > 1) {
         exports = [&](const SessionSinks& given) {
-            return std::make_unique<ParallelExport>(options, sourceName, given, output, flushIfFull);
+            return std::make_unique<ParallelExport>(options, sourceName, given, output, categories,
+                                                    flushIfFull);
         };
     }
     AppendSession session(messageName, sourceName, options.settings, sinks, exports, seen);
@@ -212,9 +220,12 @@ int Convert(ConvertOptions options) {
     std::optional<TemporaryFile> held;
     if (inherited >= 0 && several) held.emplace();
     OutputText output;
+    // A file of another format is made from all the lines at once.
+    const bool asLines = options.format == PoiFormat::Asc;
+    std::string categories;
     if (options.append) save->CopyPresentContent([&](std::string_view present) { output.Continue(present); });
     const std::function<void()> flushIfFull = [&] {
-        if (output.Pending().size() >= kOutputPiece) {
+        if (asLines && output.Pending().size() >= kOutputPiece) {
             if (held) {
                 held->Append(output.Pending());
             } else {
@@ -235,7 +246,7 @@ int Convert(ConvertOptions options) {
         const NativePath& path = options.inputPaths[i];
         const std::string prefix =
             several ? messages::ReadableFileName(MessageNameOf(options, path)) + ":" : std::string();
-        AppendFile(options, path, *inputs[i], prefix, output, flushIfFull,
+        AppendFile(options, path, *inputs[i], prefix, output, asLines ? nullptr : &categories, flushIfFull,
                    options.settings.EachCacheOnce ? &seen : nullptr, progressShown, totals);
         inputs[i].reset();  // closed once read
     }
@@ -247,7 +258,19 @@ int Convert(ConvertOptions options) {
             at += got;
         }
     }
-    save->Write(output.Pending());
+    if (asLines) {
+        save->Write(output.Pending());
+    } else {
+        std::vector<std::string_view> lineCategories;
+        for (std::string_view rest = categories; !rest.empty();) {
+            const std::size_t end = rest.find('\n');
+            lineCategories.push_back(rest.substr(0, end));
+            rest.remove_prefix(end + 1);
+        }
+        const std::vector<PoiEntry> entries = ReadPoiLines(
+            output.Pending(), [&](std::size_t index, std::string_view) { return lineCategories.at(index); });
+        save->Write(WritePoiFile(options.format, entries, options.formatOptions));
+    }
     save->Commit();
 
     if (!options.quiet) {
