@@ -12,10 +12,10 @@ struct KindName {
 };
 // The types of additional waypoints, older names beside today's.
 constexpr KindName kKindNames[] = {
-    {ChildKind::Parking, "Parking Area"},       {ChildKind::Stage, "Physical Stage"},
-    {ChildKind::Stage, "Virtual Stage"},        {ChildKind::Stage, "Stages of a Multicache"},
-    {ChildKind::Stage, "Question to Answer"},   {ChildKind::Reference, "Reference Point"},
-    {ChildKind::Trailhead, "Trailhead"},        {ChildKind::Final, "Final Location"},
+    {ChildKind::Parking, "Parking Area"},     {ChildKind::Stage, "Physical Stage"},
+    {ChildKind::Stage, "Virtual Stage"},      {ChildKind::Stage, "Stages of a Multicache"},
+    {ChildKind::Stage, "Question to Answer"}, {ChildKind::Reference, "Reference Point"},
+    {ChildKind::Trailhead, "Trailhead"},      {ChildKind::Final, "Final Location"},
 };
 
 std::string_view Trimmed(std::string_view text) {
@@ -25,7 +25,9 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // The key of a code told by its letters after the first two.
-std::string ByCode(std::string_view code) { return "~" + std::string(code.substr(std::min<std::size_t>(2, code.size()))); }
+std::string ByCode(std::string_view code) {
+    return "~" + std::string(code.substr(std::min<std::size_t>(2, code.size())));
+}
 
 }  // namespace
 
@@ -45,14 +47,14 @@ std::string_view ChildTypeCode(ChildKind kind) {
 }
 
 std::string_view ChildKindWord(ChildKind kind) {
-    static constexpr std::string_view kWords[kChildKindCount] = {"parking", "stages", "reference", "trailhead",
-                                                                 "final"};
+    static constexpr std::string_view kWords[kChildKindCount] = {"parking", "stages", "reference",
+                                                                 "trailhead", "final"};
     return kWords[static_cast<std::size_t>(kind)];
 }
 
 std::string_view ChildCategory(ChildKind kind) {
-    static constexpr std::string_view kCategories[kChildKindCount] = {"Parking Area", "Stage", "Reference Point",
-                                                                      "Trailhead", "Final Location"};
+    static constexpr std::string_view kCategories[kChildKindCount] = {
+        "Parking Area", "Stage", "Reference Point", "Trailhead", "Final Location"};
     return kCategories[static_cast<std::size_t>(kind)];
 }
 
@@ -61,12 +63,20 @@ void ChildPlaces::Cache(std::string_view line, std::string_view category, std::s
     caches_.push_back({std::string(line), std::string(category), std::string(code), prefix});
 }
 
-void ChildPlaces::Child(const ChildWaypoint& child, std::string_view coordinates, bool addWaypoint, bool addType) {
+void ChildPlaces::Child(const ChildWaypoint& child, std::string_view coordinates, bool addWaypoint,
+                        bool addType) {
     const std::string_view parent = Trimmed(child.parent);
     const std::string key = parent.empty() ? ByCode(Trimmed(child.code)) : "=" + std::string(parent);
     byKey_.emplace(key, children_.size());
     children_.push_back({child.kind, std::string(Trimmed(child.code)), std::string(coordinates), addWaypoint,
                          addType, children_.size()});
+}
+
+void ChildPlaces::RollBack(const Mark& mark) {
+    caches_.resize(std::min(caches_.size(), mark.caches));
+    if (children_.size() <= mark.children) return;
+    children_.resize(mark.children);
+    std::erase_if(byKey_, [&](const auto& entry) { return entry.second >= mark.children; });
 }
 
 void ChildPlaces::Finish(const LineSink& sink) {

@@ -48,7 +48,8 @@ public:
     ChildPlaces(unsigned wanted, bool parkingInstead) : wanted_(wanted), parkingInstead_(parkingInstead) {}
 
     bool Wants(ChildKind kind) const {
-        return (wanted_ >> static_cast<unsigned>(kind) & 1u) || (parkingInstead_ && kind == ChildKind::Parking);
+        return (wanted_ >> static_cast<unsigned>(kind) & 1u) ||
+               (parkingInstead_ && kind == ChildKind::Parking);
     }
 
     // A kept cache's line; prefix: the comment's bytes that name the cache
@@ -56,6 +57,13 @@ public:
     void Cache(std::string_view line, std::string_view category, std::string_view code, std::size_t prefix);
     // A waypoint of a wanted kind; coordinates: "lon,lat" as a POI line writes them.
     void Child(const ChildWaypoint& child, std::string_view coordinates, bool addWaypoint, bool addType);
+
+    // What was held so far, to forget what came after it (a refused file's).
+    struct Mark {
+        std::size_t caches = 0, children = 0;
+    };
+    Mark Checkpoint() const { return {caches_.size(), children_.size()}; }
+    void RollBack(const Mark& mark);
 
     // Every line in order: each cache, then its waypoints in the order they came.
     void Finish(const LineSink& sink);

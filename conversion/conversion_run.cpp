@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "conversion/byte_scan.h"
+#include "conversion/child_places.h"
 #include "conversion/conversion_error.h"
 #include "conversion/export_record.h"
 
@@ -65,7 +66,7 @@ void ForEachOtherCode(const CacheRecord& record, Visit visit) {
 
 // Whether a run reads the waypoint: for the comment, or to know a cache again.
 bool ReadsWaypoint(const FilterSettings& settings, bool remembers) {
-    return settings.AddWaypointId || settings.EachCacheOnce || remembers;
+    return settings.AddWaypointId || settings.EachCacheOnce || remembers || settings.AttachesChildren();
 }
 
 }  // namespace
@@ -464,7 +465,14 @@ std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std:
     } else {
         line = writer_.Write(coordinates_[1], coordinates_[0], waypoint, typeCode, size, text);
     }
-    if (sink_) sink_(line, CategoryOf(record.Get(CacheField::Type)));
+    if (places_) {
+        // The parts a waypoint of the cache names for itself.
+        const std::size_t prefix =
+            (addWaypoint_ ? waypoint.size() + 1 : 0) + (addType_ ? typeCode.size() + 1 : 0);
+        places_->Cache(line, CategoryOf(record.Get(CacheField::Type)), id, prefix);
+    } else if (sink_) {
+        sink_(line, CategoryOf(record.Get(CacheField::Type)));
+    }
     ++tally_.kept;
     // A run that looks for repeats keeps its table up to date; any other
     // only notes the ID for a later one.
@@ -496,6 +504,23 @@ void ConversionRunner::ConvertFields() {
 void ConversionRunner::FeedRecord(const CacheRecord& record, std::size_t line) {
     lineNumber_ = line;
     Count(Convert(record));
+}
+
+void ConversionRunner::FeedChild(const ChildWaypoint& child, const CacheRecord& place, std::size_t line) {
+    if (!places_) return;
+    ++tally_.children;
+    if (!places_->Wants(child.kind) || kind_ == SourceKind::None) return;
+    lineNumber_ = line;
+    static constexpr CacheField fields[2] = {CacheField::Latitude, CacheField::Longitude};
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (!place.Has(fields[i])) return Count(Missing(fields[i]));
+        const std::string_view text = place.Get(fields[i]);
+        if (!coordinates_[i].Read(text)) return Count({Failure::Kind::NotADecimal, {}, text, nullptr});
+        if (coordinates_[i].Overflowed()) return Count({Failure::Kind::Overflow, {}, {}, nullptr});
+    }
+    // The coordinates as a POI line writes them, without its empty comment.
+    const std::string_view written = bareWriter_.Write(coordinates_[1], coordinates_[0], {}, {}, {}, {});
+    places_->Child(child, written.substr(0, written.size() - 3), addWaypoint_, addType_);
 }
 
 RunResult ConversionRun(std::span<const std::string_view> InputLines, std::string_view SourceFileName,

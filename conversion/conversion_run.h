@@ -27,6 +27,9 @@
 
 namespace velkor {
 
+class ChildPlaces;
+struct ChildWaypoint;
+
 // The filter controls as they stand: five texts, converted by the run only
 // when a record needs them, the design's ten switches, and the switches that
 // choose caches beyond them (all off at first, so that the design's initial
@@ -81,12 +84,17 @@ struct FilterSettings {
     std::string TerrainText;
     std::string PlacedAfterText;
     std::string MinFavouritesText;
+    // A cache's own waypoints added after its line: bit i for ChildKind i
+    // (see child_places.h); and a cache put at its parking place instead.
+    unsigned WithChildren = 0;
+    bool ParkingInstead = false;
 
     bool NearPlace() const { return !NearLatitudeText.empty() || !NearLongitudeText.empty(); }
     bool ChoosesByFacts() const {
         return !DifficultyText.empty() || !TerrainText.empty() || !PlacedAfterText.empty() ||
                !MinFavouritesText.empty();
     }
+    bool AttachesChildren() const { return WithChildren != 0 || ParkingInstead; }
     bool ExtendsComment() const { return AddRatings || AddHint || AddMarks || !MaxCommentText.empty(); }
 };
 
@@ -122,12 +130,14 @@ struct RunTally {
     std::size_t typed = 0;      // of those, records that reached the type step
     std::size_t otherKind = 0;  // of those, type codes that are words of the other dialect
     std::size_t kept = 0;       // output lines made
+    std::size_t children = 0;   // a cache's own waypoints read, where they are attached
 
     RunTally& operator+=(const RunTally& other) {
         records += other.records;
         typed += other.typed;
         otherKind += other.otherKind;
         kept += other.kept;
+        children += other.children;
         return *this;
     }
 };
@@ -205,6 +215,10 @@ public:
     void Feed(std::string_view line);
     // Converts a record that another reader found (GPX), numbered line.
     void FeedRecord(const CacheRecord& record, std::size_t line);
+    // Where the settings attach a cache's own waypoints: the kept lines go
+    // there instead of to the sink, and so do the waypoints fed (numbered line).
+    void HoldFor(ChildPlaces* places) { places_ = places; }
+    void FeedChild(const ChildWaypoint& child, const CacheRecord& place, std::size_t line);
     // Reads the records in this dialect whatever the file's name says: a GPX
     // file's are always the GC dialect's.
     void SetSourceKind(SourceKind kind) { kind_ = kind; }
@@ -301,6 +315,7 @@ private:
     LazyNumber<std::int32_t> maxComment_;
     std::string comment_;  // an extended comment, made anew for each record
     PoiLineWriter bareWriter_{false, false, false};
+    ChildPlaces* places_ = nullptr;
     std::size_t fieldLimit_;  // the run reads no field beyond these
     LineReader reader_;
     RecordFields fields_;

@@ -33,7 +33,10 @@ std::string LeftOutLine(const LeftOutCounts& leftOut) {
 }
 
 std::string NothingKeptWarning(const RunTally& tally, SourceKind kind, bool gpx) {
-    if (gpx) return tally.records == 0 ? "no geocache in this GPX file: its waypoints are not caches" : "";
+    if (gpx)
+        return tally.records == 0 && tally.children == 0
+                   ? "no geocache in this GPX file: its waypoints are not caches"
+                   : "";
     if (kind == SourceKind::None || tally.kept != 0 || tally.typed == 0 || tally.otherKind != tally.typed)
         return "";
     const bool gc = kind == SourceKind::GC;

@@ -64,8 +64,10 @@ void ForEachPiece(const Spool& spool, char end, const Use& use) {
 class SingleRun : public ExportConverter {
 public:
     SingleRun(std::string_view sourceName, const FilterSettings& settings, const SessionSinks& sinks,
-              SeenWaypoints* seen)
-        : run_(sourceName, settings, sinks.line, FailureSinkOf(sinks), seen) {}
+              SeenWaypoints* seen, ChildPlaces* places)
+        : run_(sourceName, settings, sinks.line, FailureSinkOf(sinks), seen) {
+        run_.HoldFor(places);
+    }
     bool Feed(std::string_view bytes) override { return run_.FeedBytes(bytes); }
     void Finish() override { run_.Finish(); }
     std::size_t ErrorCount() const override { return run_.ErrorCount(); }
@@ -119,6 +121,7 @@ void AppendSession::Refused() {
     finished_ = true;
     // The held lines never go out, so neither do their caches count as converted.
     if (seen_ && run_ && !read_) seen_->RollBack(seenBefore_);
+    if (places_) places_->RollBack(placesBefore_);
 }
 
 void AppendSession::Decide(std::optional<InputKind> kind) {
@@ -126,8 +129,10 @@ void AppendSession::Decide(std::optional<InputKind> kind) {
     if (!kind_) return;
     if (sinks_.kindKnown) sinks_.kindKnown(*kind_);
     if (*kind_ == InputKind::Export) {
-        export_ =
-            exports_ ? exports_(sinks_) : std::make_unique<SingleRun>(sourceName_, settings_, sinks_, seen_);
+        // Lines that are held in input order take one run.
+        export_ = exports_ && !places_
+                      ? exports_(sinks_)
+                      : std::make_unique<SingleRun>(sourceName_, settings_, sinks_, seen_, places_);
     } else {
         StartRecords();
     }
@@ -157,6 +162,7 @@ void AppendSession::StartRecords() {
                        : FailureSink{},
         seen_);
     run_->SetSourceKind(SourceKind::GC);
+    run_->HoldFor(places_);
 }
 
 bool AppendSession::Feed(std::string_view bytes) {
@@ -268,9 +274,15 @@ void AppendSession::ReadDocument(std::string_view entry, std::string_view text) 
 }
 
 std::unique_ptr<GpxReader> AppendSession::NewReader(bool shownText) {
-    return std::make_unique<GpxReader>(
+    auto reader = std::make_unique<GpxReader>(
         [this](const CacheRecord& record, std::size_t line) { run_->FeedRecord(record, line); }, kept_,
         shownText, facts_);
+    if (places_) {
+        reader->OnChildren([this](const ChildWaypoint& child, const CacheRecord& place, std::size_t line) {
+            run_->FeedChild(child, place, line);
+        });
+    }
+    return reader;
 }
 
 std::unique_ptr<Spool> AppendSession::MakeSpool(std::uint64_t limit) const {

@@ -73,6 +73,14 @@ public:
     // GPX is read as UTF-8 whatever it declares. Before the first bytes.
     void ReadAsShownText() { shown_ = true; }
 
+    // Where the settings attach a cache's own waypoints (see ChildPlaces):
+    // the lines are held there, across the files of a run, and given out by
+    // the edition when all were read. Before the first bytes.
+    void HoldFor(ChildPlaces& places) {
+        places_ = &places;
+        placesBefore_ = places.Checkpoint();
+    }
+
     // The file's next bytes. Throw RefusedFile (and what the sinks throw).
     // False once an export's NUL has ended the text: nothing more is wanted.
     bool Feed(std::string_view bytes);
@@ -115,6 +123,8 @@ private:
     ExportConverterFactory exports_;
     SeenWaypoints* seen_;
     SeenWaypoints::Mark seenBefore_ = 0;
+    ChildPlaces* places_ = nullptr;
+    ChildPlaces::Mark placesBefore_;
     bool shown_ = false;
     bool finished_ = false;  // read whole, or refused
     bool read_ = false;      // read whole: what it gave has gone out

@@ -45,6 +45,8 @@ enum class Role : std::uint8_t {
     Opencaching,  // opencaching's cache extension
     Fact,
     Correction,  // the posted place of a waypoint moved to a solved one
+    WaypointType,
+    Parent,  // a manager's name for the cache a waypoint belongs to
     Other
 };
 
@@ -65,6 +67,7 @@ constexpr Step kPaths[] = {
     {Role::Root, Space::Gpx, "wpt", Role::Waypoint},
     {Role::Waypoint, Space::Gpx, "name", Role::Field, CacheField::Waypoint},
     {Role::Waypoint, Space::Gpx, "sym", Role::Symbol},
+    {Role::Waypoint, Space::Gpx, "type", Role::WaypointType},
     {Role::Waypoint, Space::Gpx, "extensions", Role::Extensions},
     {Role::Waypoint, Space::AnyCache, "cache", Role::Cache},
     {Role::Extensions, Space::AnyCache, "cache", Role::Cache},
@@ -84,6 +87,7 @@ constexpr Step kPaths[] = {
     {Role::Manager, Space::Manager, "LatBeforeCorrect", Role::Correction},
     {Role::Manager, Space::Manager, "LonBeforeCorrect", Role::Correction},
     {Role::Manager, Space::Manager, "FavPoints", Role::Fact, {}, CacheFact::FavPoints},
+    {Role::Manager, Space::Manager, "Parent", Role::Parent},
     {Role::Waypoint, Space::Opencaching, "cache", Role::Opencaching},
     {Role::Extensions, Space::Opencaching, "cache", Role::Opencaching},
     {Role::Opencaching, Space::Opencaching, "other_code", Role::Fact, {}, CacheFact::OtherCodes},
@@ -119,6 +123,7 @@ struct GpxReader::Document : XmlParser::Handlers {
         : sink(std::move(recordSink)), kept(keptLengths), keptFacts(facts), parser(*this, utf8Only) {}
 
     RecordSink sink;
+    ChildSink childSink;
     FieldLengths kept;
     FactLengths keptFacts;
     XmlParser parser;
@@ -135,7 +140,7 @@ struct GpxReader::Document : XmlParser::Handlers {
     // correction, up to its limit, until the element at captureDepth closes.
     std::string* capture = nullptr;
     std::size_t captureLimit = 0;
-    enum class Capture : std::uint8_t { Field, Fact, Symbol, Correction } captureKind{};
+    enum class Capture : std::uint8_t { Field, Fact, Symbol, Correction, Short } captureKind{};
     std::size_t captureDepth = 0;
     bool captureBegun = false;  // a fact's text has begun: its leading blanks are behind
     std::uint8_t status = 0;    // CacheStatus bits of the waypoint
@@ -148,6 +153,10 @@ struct GpxReader::Document : XmlParser::Handlers {
     std::array<std::string, kCacheFactCount> facts;
     std::uint8_t factsPresent = 0;
     std::string correction;  // a correction's first bytes: enough to tell it is not blank
+    // A waypoint's own type ("Waypoint|Parking Area") and a manager's parent
+    // code, their first bytes: enough for any type or code there is.
+    bool typeSeen = false, parentSeen = false;
+    std::string typeText, parent;
     CacheRecord record;
 
     bool Has(CacheField field) const { return (present >> static_cast<unsigned>(field)) & 1u; }
@@ -222,7 +231,7 @@ struct GpxReader::Document : XmlParser::Handlers {
     // Whether a role opens an element whose children the reader follows.
     static bool Leads(Role role) {
         return role != Role::Other && role != Role::Field && role != Role::Symbol && role != Role::Fact &&
-               role != Role::Correction;
+               role != Role::Correction && role != Role::WaypointType && role != Role::Parent;
     }
 
     void StartElement(std::string_view rawName, const char** attributes) override {
@@ -274,6 +283,17 @@ struct GpxReader::Document : XmlParser::Handlers {
             StartCapture(Capture::Field, Start(field), kept[static_cast<std::size_t>(field)]);
         } else if (role == Role::Fact) {
             StartFact(fact);
+        } else if (role == Role::WaypointType || role == Role::Parent) {
+            // Only waypoints that are no caches need them, and only the first of each.
+            bool& seen = role == Role::WaypointType ? typeSeen : parentSeen;
+            if (!childSink || seen) {
+                role = Role::Other;
+            } else {
+                seen = true;
+                std::string& text = role == Role::WaypointType ? typeText : parent;
+                text.clear();
+                StartCapture(Capture::Short, text, kMaxSymbol);
+            }
         } else if (role == Role::Correction && !(status & kCacheCorrected)) {
             correction.clear();
             StartCapture(Capture::Correction, correction, kMaxSymbol);
@@ -303,7 +323,9 @@ struct GpxReader::Document : XmlParser::Handlers {
         factsPresent = 0;
         cacheSeen = managerSeen = opencachingSeen = false;
         status = 0;
-        symbolSeen = false;
+        symbolSeen = typeSeen = parentSeen = false;
+        typeText.clear();
+        parent.clear();
         for (const char** attribute = attributes; *attribute; attribute += 2) {
             const std::string_view name(attribute[0]);
             const auto field = name == "lat" ? CacheField::Latitude : CacheField::Longitude;
@@ -319,6 +341,7 @@ struct GpxReader::Document : XmlParser::Handlers {
         const Role role = open.back();
         open.pop_back();
         if (role == Role::Waypoint && cacheSeen) EndWaypoint();
+        if (role == Role::Waypoint && !cacheSeen && childSink) EndChild();
     }
 
     void EndCapture() {
@@ -337,6 +360,7 @@ struct GpxReader::Document : XmlParser::Handlers {
                 break;
             }
             case Capture::Field:
+            case Capture::Short:
                 break;
         }
         capture = nullptr;
@@ -355,6 +379,21 @@ struct GpxReader::Document : XmlParser::Handlers {
             record.AssignFacts(kept, factsPresent);
         }
         sink(record, waypointLine);
+    }
+
+    // A waypoint of a cache's own: told by its type, or by its symbol.
+    void EndChild() {
+        std::optional<ChildKind> kind = ChildKindOf(typeText);
+        if (!kind && symbolSeen && symbol.size() <= kMaxSymbol) kind = ChildKindOf(symbol);
+        if (!kind) return;
+        CacheRecord::Views views;
+        for (std::size_t i = 0; i < kCacheFieldCount; ++i) views[i] = texts[i];
+        record.Assign(views, present, status);
+        const std::string_view code =
+            Has(CacheField::Waypoint)
+                ? std::string_view(texts[static_cast<std::size_t>(CacheField::Waypoint)])
+                : std::string_view{};
+        childSink(ChildWaypoint{*kind, code, parent}, record, waypointLine);
     }
 
     static std::string_view Trimmed(std::string_view text) {
@@ -382,6 +421,7 @@ struct GpxReader::Document : XmlParser::Handlers {
             }
             case Capture::Symbol:
             case Capture::Correction:
+            case Capture::Short:
                 // Past the limit it is something else: no more is kept.
                 if (capture->size() < captureLimit)
                     capture->append(utf8.substr(0, captureLimit - capture->size()));
@@ -395,6 +435,8 @@ GpxReader::GpxReader(RecordSink sink, const FieldLengths& kept, bool utf8Only, c
     : document_(std::make_unique<Document>(std::move(sink), kept, utf8Only, facts)) {}
 
 GpxReader::~GpxReader() = default;
+
+void GpxReader::OnChildren(ChildSink sink) { document_->childSink = std::move(sink); }
 
 void GpxReader::Feed(std::string_view bytes) { document_->parser.Feed(bytes); }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "conversion/cache_record.h"
+#include "conversion/child_places.h"
 #include "input/xml_parser.h"
 
 namespace velkor {
@@ -46,6 +47,13 @@ public:
     ~GpxReader();
     GpxReader(const GpxReader&) = delete;
     GpxReader& operator=(const GpxReader&) = delete;
+
+    // A waypoint that is no cache but one of a cache's own (a parking place,
+    // a stage ...), with its coordinates as record fields (latitude,
+    // longitude) and its line; the reader hands on none without this.
+    using ChildSink =
+        std::function<void(const ChildWaypoint& child, const CacheRecord& place, std::size_t line)>;
+    void OnChildren(ChildSink sink);
 
     // Throw XmlRefusal (and what the sink throws); after that the reader
     // takes nothing more. One document: anything after its root is refused.

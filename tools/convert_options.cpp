@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "conversion/cache_facts.h"
+#include "conversion/child_places.h"
 #include "conversion/code_page.h"
 #include "conversion/distance_limit.h"
 #include "conversion/numeric_text.h"
@@ -74,6 +75,12 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "  --terrain <RANGE>      The same for the terrain.\n"
            "  --placed-after <DAY>   Keep only caches placed after this day (YYYY-MM-DD).\n"
            "  --min-favourites <N>   Keep only caches with at least N favourite points.\n"
+           "  --with <LIST>          Add a kept cache's own waypoints of these kinds,\n"
+           "                         each after its cache: any of parking,stages,\n"
+           "                         reference,trailhead,final (from a pocket query's\n"
+           "                         -wpts.gpx, or a file whose waypoints name their\n"
+           "                         cache).\n"
+           "  --parking-instead      Put a cache that has a parking place there.\n"
            "  --unique               Leave out a cache whose waypoint ID was already\n"
            "                         converted by this run, from any FILE; what an\n"
            "                         --append FILE holds already is not looked at.\n"
@@ -195,6 +202,8 @@ enum Option : int {
     kPlacedAfter,
     kMinFavourites,
     kMaxComment,
+    kWith,
+    kParkingInstead,
     kFormat,
     kAlert,
 };
@@ -242,6 +251,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         {"placed-after", required_argument, nullptr, kPlacedAfter},
         {"min-favourites", required_argument, nullptr, kMinFavourites},
         {"max-comment", required_argument, nullptr, kMaxComment},
+        {"with", required_argument, nullptr, kWith},
+        {"parking-instead", no_argument, nullptr, kParkingInstead},
         {nullptr, 0, nullptr, 0},
     };
     // The defaults are the run's, which are the window's initial values.
@@ -262,6 +273,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     std::string lockWait = "60", jobs = std::to_string(cores), types, comment, skip;
     std::string format, alert;
     bool formatGiven = false, alertGiven = false;
+    std::string with;
+    bool withGiven = false;
     bool typesGiven = false, commentGiven = false, skipGiven = false, nearGiven = false, withinGiven = false;
     optind = 0;  // start afresh (GNU)
     opterr = 0;  // problems are reported below, in the program's words
@@ -364,6 +377,13 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
                 break;
             case kMaxComment:
                 s.MaxCommentText = CodePageFromUtf8(optarg);
+                break;
+            case kWith:
+                with = optarg;
+                withGiven = true;
+                break;
+            case kParkingInstead:
+                s.ParkingInstead = true;
                 break;
             default: {
                 // The word in question: a long option as written (optind has
@@ -503,6 +523,17 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             s.AddWaypointId = s.AddCacheType = s.AddCacheSize = s.AddText = false;
         } else if (!SetSwitches(comment, words, unknown)) {
             return UsageError("unknown comment part '" + Shown(unknown) + "'");
+        }
+    }
+    if (withGiven) {
+        s.WithChildren = 0;
+        for (const std::string_view word : ListWords(with)) {
+            unsigned bit = 0;
+            for (std::size_t i = 0; i < kChildKindCount; ++i) {
+                if (word == ChildKindWord(static_cast<ChildKind>(i))) bit = 1u << i;
+            }
+            if (bit == 0) return UsageError("unknown kind of waypoint '" + Shown(word) + "'");
+            s.WithChildren |= bit;
         }
     }
     return {std::move(options), {}, 0};

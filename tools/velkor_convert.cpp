@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/child_places.h"
 #include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
@@ -125,8 +126,8 @@ struct Totals {
 // the format needs none.
 void AppendFile(const ConvertOptions& options, const NativePath& path, InputStream& input,
                 const std::string& prefix, OutputText& output, std::string* categories,
-                const std::function<void()>& flushIfFull, SeenWaypoints* seen, bool progressShown,
-                Totals& totals) {
+                const std::function<void()>& flushIfFull, SeenWaypoints* seen, ChildPlaces* places,
+                bool progressShown, Totals& totals) {
     const std::string sourceName = SourceNameOf(options, path);
     const std::string messageName = MessageNameOf(options, path);
     ProgressLine progress(progressShown, messages::ReadableFileName(messageName), input.RegularSize());
@@ -162,6 +163,7 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
         };
     }
     AppendSession session(messageName, sourceName, options.settings, sinks, exports, seen);
+    if (places) session.HoldFor(*places);
     // What is gathered goes to unnamed temporary files, not into memory.
     session.SpoolWith([] { return std::make_unique<TemporarySpool>(); });
     try {
@@ -241,14 +243,26 @@ int Convert(ConvertOptions options) {
         !options.quiet && ::isatty(STDERR_FILENO) == 1 && !(inherited >= 0 && ::isatty(inherited) == 1);
     // The IDs this run converted, where repeats are left out.
     SeenWaypoints seen;
+    // A cache's own waypoints follow it, from whichever file they come.
+    std::optional<ChildPlaces> places;
+    if (options.settings.AttachesChildren())
+        places.emplace(options.settings.WithChildren, options.settings.ParkingInstead);
     Totals totals;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const NativePath& path = options.inputPaths[i];
         const std::string prefix =
             several ? messages::ReadableFileName(MessageNameOf(options, path)) + ":" : std::string();
         AppendFile(options, path, *inputs[i], prefix, output, asLines ? nullptr : &categories, flushIfFull,
-                   options.settings.EachCacheOnce ? &seen : nullptr, progressShown, totals);
+                   options.settings.EachCacheOnce ? &seen : nullptr, places ? &*places : nullptr,
+                   progressShown, totals);
         inputs[i].reset();  // closed once read
+    }
+    if (places) {
+        places->Finish([&](std::string_view line, std::string_view category) {
+            output.AppendLine(line);
+            if (!asLines) categories.append(category).push_back('\n');
+            flushIfFull();
+        });
     }
     if (held) {
         std::string piece(kOutputPiece, '\0');

@@ -14,10 +14,10 @@ TEST(CacheFactsTest, RatingRangesReadAsTheyAreWritten) {
         bool valid;
         double least, most;
     } cases[] = {
-        {"1-2.5", true, 1, 2.5}, {"2", true, 2, 2},     {"3-", true, 3, 5},     {"-2", true, 1, 2},
-        {" 1.5 - 4 ", true, 1.5, 4}, {"5-5", true, 5, 5}, {"4-2", false, 0, 0},  {"0.5-2", false, 0, 0},
-        {"1-5.5", false, 0, 0},  {"-", false, 0, 0},    {"", false, 0, 0},      {"1,5", false, 0, 0},
-        {"1--2", false, 0, 0},   {"x", false, 0, 0},
+        {"1-2.5", true, 1, 2.5},     {"2", true, 2, 2},   {"3-", true, 3, 5},   {"-2", true, 1, 2},
+        {" 1.5 - 4 ", true, 1.5, 4}, {"5-5", true, 5, 5}, {"4-2", false, 0, 0}, {"0.5-2", false, 0, 0},
+        {"1-5.5", false, 0, 0},      {"-", false, 0, 0},  {"", false, 0, 0},    {"1,5", false, 0, 0},
+        {"1--2", false, 0, 0},       {"x", false, 0, 0},
     };
     for (const auto& c : cases) {
         RatingRange range;
@@ -26,7 +26,8 @@ TEST(CacheFactsTest, RatingRangesReadAsTheyAreWritten) {
         EXPECT_EQ(range.least, c.least) << c.text;
         EXPECT_EQ(range.most, c.most) << c.text;
     }
-    EXPECT_EQ(DifficultyFailureMessage("6"), "'6' ist keine g\xFCltige Schwierigkeit (von 1 bis 5, etwa 1-2.5)");
+    EXPECT_EQ(DifficultyFailureMessage("6"),
+              "'6' ist keine g\xFCltige Schwierigkeit (von 1 bis 5, etwa 1-2.5)");
 }
 
 TEST(CacheFactsTest, DaysAreCalendarDays) {
@@ -34,8 +35,10 @@ TEST(CacheFactsTest, DaysAreCalendarDays) {
         const char* text;
         std::uint32_t day;  // 0: refused
     } cases[] = {
-        {"2020-02-29", 20200229}, {"2000-02-29", 20000229}, {"1900-02-29", 0}, {"2019-02-29", 0},
-        {"2021-04-31", 0},        {"2021-12-31", 20211231}, {"2021-13-01", 0}, {"2021-1-01", 0},
+        {"2020-02-29", 20200229}, {"2000-02-29", 20000229},
+        {"1900-02-29", 0},        {"2019-02-29", 0},
+        {"2021-04-31", 0},        {"2021-12-31", 20211231},
+        {"2021-13-01", 0},        {"2021-1-01", 0},
         {"2021-01-01 ", 0},       {"", 0},
     };
     for (const auto& c : cases) {

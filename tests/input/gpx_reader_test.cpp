@@ -215,7 +215,8 @@ TEST(GpxReaderTest, FactsOfACacheAsManagersAppsAndSitesWriteThem) {
     };
     for (const auto& c : cases) EXPECT_EQ(Facts(Fixture(c.file), kAll), c.records) << c.file;
     // By default none is kept; whether a waypoint was corrected is always told.
-    EXPECT_EQ(Facts(Fixture("facts_gsak.gpx"), kNoFacts)[1], (Row{"-", "-", "-", "-", "-", "-", "-", "corrected"}));
+    EXPECT_EQ(Facts(Fixture("facts_gsak.gpx"), kNoFacts)[1],
+              (Row{"-", "-", "-", "-", "-", "-", "-", "corrected"}));
     // The cache namespace of 1/1 is a cache as the others are.
     EXPECT_EQ(Records(Fixture("facts_cgeo.gpx")).size(), 3u);
 }

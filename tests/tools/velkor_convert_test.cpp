@@ -693,6 +693,64 @@ TEST_F(ConvertToolTest, WhatAGeocacherKnowsChoosesAndCommentsCaches) {
     }
 }
 
+// A pocket query's caches and its -wpts.gpx file: one cache with a parking
+// place and a stage, one with two parking places, a reference point and a
+// trailhead, one with none, and an event (left out here) with one.
+TEST_F(ConvertToolTest, ACachesOwnWaypointsFollowItFromWhicheverFileTheyCome) {
+    const QString caches = kData + "/gpx/parking.gpx", wpts = kData + "/gpx/parking-wpts.gpx",
+                  archive = kData + "/gpx/parking_pocket_query.zip",
+                  parent = kData + "/gpx/parking_parent.gpx";
+    const QStringList types{"--types", "traditional,multi"};
+    const std::string one = "8.1000000,48.1000000,\"GC37T0H;Trad;Smal;One Parking\"\r\n",
+                      onePark = "8.1010000,48.1010000,\"PK37T0H;Park;Smal;One Parking\"\r\n",
+                      oneStage = "8.1020000,48.1020000,\"S137T0H;Stag;Smal;One Parking\"\r\n",
+                      two = "8.2000000,48.2000000,\"GC2PARK;Mult;Regu;Two Parkings\"\r\n",
+                      twoPark =
+                          "8.2010000,48.2010000,\"PK2PARK;Park;Regu;Two Parkings\"\r\n"
+                          "8.2020000,48.2020000,\"P22PARK;Park;Regu;Two Parkings\"\r\n",
+                      twoRest =
+                          "8.2030000,48.2030000,\"RP2PARK;Refe;Regu;Two Parkings\"\r\n"
+                          "8.2040000,48.2040000,\"TH2PARK;Trai;Regu;Two Parkings\"\r\n",
+                      none = "8.3000000,48.3000000,\"GCNONE1;Trad;Micr;No Parking\"\r\n";
+    const struct {
+        QStringList arguments;
+        std::string out;
+    } cases[] = {
+        // Without --with the -wpts.gpx file adds nothing.
+        {types + QStringList{caches, wpts}, one + two + none},
+        {types + QStringList{"--with", "parking", caches, wpts}, one + onePark + two + twoPark + none},
+        {types + QStringList{"--with", "parking", wpts, caches}, one + onePark + two + twoPark + none},
+        {types + QStringList{"--with", "parking", archive}, one + onePark + two + twoPark + none},
+        {types + QStringList{"--with", "parking,stages,reference,trailhead", archive},
+         one + onePark + oneStage + two + twoPark + twoRest + none},
+        // At its (first) parking place instead; the second one still follows.
+        {types + QStringList{"--parking-instead", archive},
+         "8.1010000,48.1010000,\"GC37T0H;Trad;Smal;One Parking\"\r\n"
+         "8.2010000,48.2010000,\"GC2PARK;Mult;Regu;Two Parkings\"\r\n" +
+             none},
+        {types + QStringList{"--parking-instead", "--with", "parking", archive},
+         "8.1010000,48.1010000,\"GC37T0H;Trad;Smal;One Parking\"\r\n"
+         "8.2010000,48.2010000,\"GC2PARK;Mult;Regu;Two Parkings\"\r\n"
+         "8.2020000,48.2020000,\"P22PARK;Park;Regu;Two Parkings\"\r\n" +
+             none},
+        // A manager names the parent, before the cache itself.
+        {{"--with", "parking", "--comment", "waypoint,type", parent},
+         "7.9500000,47.9500000,\"GCPAR01;Trad;\"\r\n7.9000000,47.9000000,\"PARKING-A;Park;\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Convert(c.arguments);
+        const std::string shown = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.status, 0) << shown << run.err;
+        EXPECT_EQ(run.out, c.out) << shown;
+    }
+    // A -wpts.gpx file whose waypoints are attached is no file without caches.
+    EXPECT_EQ(Convert(types + QStringList{"--with", "parking", caches, wpts}).err.find("no geocache"),
+              std::string::npos);
+    const ToolRun unknown = Convert({"--with", "parking,car", caches});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown kind of waypoint 'car'"), std::string::npos);
+}
+
 TEST_F(ConvertToolTest, ChoicesByFactsThatDoNotReadAreUsageErrors) {
     const struct {
         QStringList arguments;
