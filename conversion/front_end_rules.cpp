@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "conversion/cache_facts.h"
+#include "conversion/child_places.h"
 #include "conversion/distance_limit.h"
 
 namespace velkor {
@@ -17,7 +19,7 @@ struct SwitchSetting {
     bool FilterSettings::*on;
 };
 
-constexpr std::array<TextSetting, 8> kTexts{{
+constexpr std::array<TextSetting, 13> kTexts{{
     {"lon-min", &FilterSettings::LonMinText},
     {"lon-max", &FilterSettings::LonMaxText},
     {"lat-min", &FilterSettings::LatMinText},
@@ -26,8 +28,13 @@ constexpr std::array<TextSetting, 8> kTexts{{
     {"near-lat", &FilterSettings::NearLatitudeText},
     {"near-lon", &FilterSettings::NearLongitudeText},
     {"within", &FilterSettings::WithinText},
+    {"difficulty", &FilterSettings::DifficultyText},
+    {"terrain", &FilterSettings::TerrainText},
+    {"placed-after", &FilterSettings::PlacedAfterText},
+    {"min-favourites", &FilterSettings::MinFavouritesText},
+    {"max-comment", &FilterSettings::MaxCommentText},
 }};
-constexpr std::array<SwitchSetting, 15> kSwitches{{
+constexpr std::array<SwitchSetting, 20> kSwitches{{
     {"keep-traditional", &FilterSettings::KeepTraditional},
     {"keep-multi", &FilterSettings::KeepMulti},
     {"keep-webcam", &FilterSettings::KeepWebcam},
@@ -43,7 +50,16 @@ constexpr std::array<SwitchSetting, 15> kSwitches{{
     {"skip-disabled", &FilterSettings::SkipDisabled},
     {"skip-found", &FilterSettings::SkipFound},
     {"each-once", &FilterSettings::EachCacheOnce},
+    {"skip-unsolved", &FilterSettings::SkipUnsolved},
+    {"add-dt", &FilterSettings::AddRatings},
+    {"add-hint", &FilterSettings::AddHint},
+    {"add-marks", &FilterSettings::AddMarks},
+    {"parking-instead", &FilterSettings::ParkingInstead},
 }};
+// A cache's own waypoints by kind: "with-" and the kind's word.
+std::string WithName(std::size_t kind) {
+    return "with-" + std::string(ChildKindWord(static_cast<ChildKind>(kind)));
+}
 
 }  // namespace
 
@@ -74,7 +90,24 @@ std::string SettingsText(const FilterSettings& settings) {
         text += std::string(setting.name) + "=" + settings.*setting.text + "\n";
     for (const SwitchSetting& setting : kSwitches)
         text += std::string(setting.name) + (settings.*setting.on ? "=1\n" : "=0\n");
+    for (std::size_t kind = 0; kind < kChildKindCount; ++kind)
+        text += WithName(kind) + (settings.WithChildren >> kind & 1u ? "=1\n" : "=0\n");
     return text;
+}
+
+std::string FactBoxRefusal(std::string_view name, std::string_view text) {
+    if (text.empty()) return {};
+    RatingRange range;
+    std::uint32_t day = 0;
+    std::int32_t count = 0;
+    if (name == "difficulty") return TryParseRatingRange(text, range) ? "" : DifficultyFailureMessage(text);
+    if (name == "terrain") return TryParseRatingRange(text, range) ? "" : TerrainFailureMessage(text);
+    if (name == "placed-after") return TryParseDay(text, day) ? "" : DayFailureMessage(text);
+    if (name == "min-favourites")
+        return TryParseFavourites(text, count) ? "" : FavouritesFailureMessage(text);
+    if (name == "max-comment")
+        return TryParseCommentBudget(text, count) ? "" : CommentBudgetFailureMessage(text);
+    return {};
 }
 
 FilterSettings SettingsFromText(std::string_view text) {
@@ -91,6 +124,11 @@ FilterSettings SettingsFromText(std::string_view text) {
         }
         for (const SwitchSetting& setting : kSwitches) {
             if (name == setting.name) settings.*setting.on = value == "1";
+        }
+        for (std::size_t kind = 0; kind < kChildKindCount; ++kind) {
+            if (name != WithName(kind)) continue;
+            settings.WithChildren =
+                value == "1" ? settings.WithChildren | 1u << kind : settings.WithChildren & ~(1u << kind);
         }
     }
     return settings;

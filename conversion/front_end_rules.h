@@ -28,14 +28,22 @@ constexpr bool IntegerBoxTakes(char key) { return key == 8 || (key >= '0' && key
 std::string LatitudeBoxRefusal(std::string_view text);
 std::string LongitudeBoxRefusal(std::string_view text);
 std::string DistanceBoxRefusal(std::string_view text);
+// The same for the boxes that choose by a GPX file's facts and the comment's
+// budget, by their names in SettingsText ("difficulty", "terrain",
+// "placed-after", "min-favourites", "max-comment"), where an empty box is no
+// choice: velkor-convert's words for what it refuses.
+std::string FactBoxRefusal(std::string_view name, std::string_view text);
 
 // The settings as "name=value" lines (LF after each), in the order of the
 // window's controls: the five texts ("lon-min", "lon-max", "lat-min",
 // "lat-max", "max-chars"), the place and distance ("near-lat", "near-lon",
 // "within"; the route is no text and is given apart), then the switches as "1" or "0": the design's ten
 // ("keep-traditional" ... "add-text"), then "keep-other", "skip-archived",
-// "skip-disabled", "skip-found" and "each-once". FilterSettings{} gives the
-// initial values.
+// "skip-disabled", "skip-found" and "each-once"; then the texts
+// "difficulty", "terrain", "placed-after", "min-favourites", "max-comment" and the
+// switches "skip-unsolved", "add-dt", "add-hint", "add-marks",
+// "parking-instead" and "with-parking" ... "with-final". FilterSettings{}
+// gives the initial values.
 std::string SettingsText(const FilterSettings& settings);
 // The settings such lines name, from the initial values; lines without a
 // known name are ignored.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/child_places.h"
 #include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
@@ -36,6 +37,10 @@ struct Session {
     OutputText before;  // the output as the run under way found it
     std::string name;   // of the file the run reads
     std::unique_ptr<AppendSession> append;
+    // Where a cache's own waypoints are attached: the file's lines, held
+    // until it was read whole.
+    std::unique_ptr<ChildPlaces> places;
+    LineSink placesSink;
     std::size_t errors = 0;      // of the last run that was not refused
     LeftOutCounts leftOut;       // of the same run
     SeenWaypoints seen;          // the waypoint IDs the output holds
@@ -231,6 +236,12 @@ EMSCRIPTEN_KEEPALIVE int velkor_check_longitude(const char* text, std::size_t si
 EMSCRIPTEN_KEEPALIVE int velkor_check_distance(const char* text, std::size_t size) {
     return PassesOrSays(DistanceBoxRefusal(std::string_view(text, size)));
 }
+// The boxes that choose by a GPX file's facts, and the comment's budget, by
+// their settings' names.
+EMSCRIPTEN_KEEPALIVE int velkor_check_fact(const char* name, std::size_t nameSize, const char* text,
+                                           std::size_t size) {
+    return PassesOrSays(FactBoxRefusal(std::string_view(name, nameSize), std::string_view(text, size)));
+}
 
 // Reads a GPX file's routes and tracks as the route Append keeps caches
 // along: 1, or 0 with the refusal ready to take (velkor_take_message); a
@@ -347,6 +358,13 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     filter.Along = session.route;
     session.append = std::make_unique<AppendSession>(session.name, session.name, filter, sinks,
                                                      ExportConverterFactory(), &session.seen);
+    session.places.reset();
+    if (filter.AttachesChildren()) {
+        session.places = std::make_unique<ChildPlaces>(filter.WithChildren, filter.ParkingInstead);
+        session.append->HoldFor(*session.places);
+        // What the session gives to its sinks, it gives when the places let go.
+        session.placesSink = sinks.line;
+    }
 }
 
 // The next bytes of the file, any size. 0 once the file is refused.
@@ -359,6 +377,7 @@ EMSCRIPTEN_KEEPALIVE int velkor_finish() {
     Session& session = Current();
     return Reading(session, [&] {
         session.append->Finish();
+        if (session.places) session.places->Finish(session.placesSink);
         session.errors = session.append->ErrorCount();
         session.leftOut = session.append->LeftOut();
     });
@@ -433,6 +452,9 @@ enum PieceFigure {
     kTallyTyped,
     kTallyOtherKind,
     kTallyKept,
+    kLeftUnsolved,
+    kLeftFacts,
+    kLeftLacking,
     kPieceFigures
 };
 EMSCRIPTEN_KEEPALIVE double velkor_piece_figure(int which) {
@@ -452,7 +474,10 @@ EMSCRIPTEN_KEEPALIVE double velkor_piece_figure(int which) {
                                            static_cast<double>(tally.records),
                                            static_cast<double>(tally.typed),
                                            static_cast<double>(tally.otherKind),
-                                           static_cast<double>(tally.kept)};
+                                           static_cast<double>(tally.kept),
+                                           static_cast<double>(left.unsolved),
+                                           static_cast<double>(left.facts),
+                                           static_cast<double>(left.lacking)};
     return which >= 0 && which < kPieceFigures ? figures[which] : 0;
 }
 
@@ -460,7 +485,9 @@ EMSCRIPTEN_KEEPALIVE double velkor_piece_figure(int which) {
 // that leaves repeats out, for whether a cache was met before depends on
 // every line before it.
 EMSCRIPTEN_KEEPALIVE int velkor_may_share(const char* settings, std::size_t settingsSize) {
-    return SettingsFromText(std::string_view(settings, settingsSize)).EachCacheOnce ? 0 : 1;
+    const FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
+    // Nor one whose lines wait for their caches' own waypoints.
+    return filter.EachCacheOnce || filter.AttachesChildren() ? 0 : 1;
 }
 
 // Starts a run whose export other workers convert in pieces: the pieces
@@ -502,7 +529,8 @@ EMSCRIPTEN_KEEPALIVE void velkor_merge_piece(const char* output, std::size_t out
     session.mergedLines += count(kInputLines);
     session.mergedErrors += count(kErrors);
     session.mergedLeftOut +=
-        {count(kLeftBox), count(kLeftType), count(kLeftStatus), count(kLeftRepeats), count(kLeftDistance)};
+        {count(kLeftBox),      count(kLeftType),     count(kLeftStatus), count(kLeftRepeats),
+         count(kLeftDistance), count(kLeftUnsolved), count(kLeftFacts),  count(kLeftLacking)};
     session.mergedTally +=
         {count(kTallyRecords), count(kTallyTyped), count(kTallyOtherKind), count(kTallyKept)};
 }
@@ -532,22 +560,23 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_warning() {
 }
 
 // What the last run that was not refused left out: by the box, by type, by
-// status, as repeats, by distance (which: 0 to 4).
+// status, as repeats, by distance, as unsolved, by the facts chosen, without
+// them (which: 0 to 7).
 EMSCRIPTEN_KEEPALIVE double velkor_left_out(int which) {
     const LeftOutCounts& left = Current().leftOut;
-    return static_cast<double>(which == 0   ? left.box
-                               : which == 1 ? left.type
-                               : which == 2 ? left.status
-                               : which == 3 ? left.repeats
-                                            : left.distance);
+    const std::size_t counts[] = {left.box,      left.type,     left.status, left.repeats,
+                                  left.distance, left.unsolved, left.facts,  left.lacking};
+    return which >= 0 && which < 8 ? static_cast<double>(counts[which]) : 0;
 }
 
 // Counts of what was left out as the summary says them; empty when none.
 EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_left_out_line(double box, double type, double status,
-                                                            double repeats, double distance) {
+                                                            double repeats, double distance, double unsolved,
+                                                            double facts, double lacking) {
     static Kept kept;
     const auto count = [](double value) { return static_cast<std::size_t>(value); };
-    return kept.Hand(LeftOutLine({count(box), count(type), count(status), count(repeats), count(distance)}));
+    return kept.Hand(LeftOutLine({count(box), count(type), count(status), count(repeats), count(distance),
+                                  count(unsolved), count(facts), count(lacking)}));
 }
 
 // Why the file was refused (Windows-1252), empty when it was not.

@@ -65,6 +65,9 @@
     };
     box.addEventListener("beforeinput", (event) => {
       // Only typed characters are filtered; the leave check judges the rest.
+      // The boxes for a GPX file's facts take what is typed, as their
+      // texts are more than numbers.
+      if (box.dataset.check === "fact") return;
       if (event.inputType === "insertText" && event.data && ![...event.data].every(takes)) {
         event.preventDefault();
       }
@@ -87,7 +90,12 @@
       longitude: core._velkor_check_longitude,
       distance: core._velkor_check_distance,
     }[box.dataset.check];
-    if (withBytes(latin1(box.value), (text, size) => check(text, size))) return true;
+    const passes =
+      box.dataset.check === "fact"
+        ? withBytes(latin1(box.id), (name, nameSize) =>
+            withBytes(latin1(box.value), (text, size) => core._velkor_check_fact(name, nameSize, text, size)))
+        : withBytes(latin1(box.value), (text, size) => check(text, size));
+    if (passes) return true;
     showError(velkorTaken(core, core._velkor_take_message()), box);
     return false;
   }
@@ -283,7 +291,7 @@
     let bytesBefore = 0;
     let errors = 0;
     let status = null;
-    const leftOut = [0, 0, 0, 0, 0];
+    const leftOut = [0, 0, 0, 0, 0, 0, 0, 0];
     const warnings = [];  // why a file kept nothing, where it can be told
     let failures = "";  // of the files converted: the list goes with their figures
     try {

@@ -11,7 +11,7 @@ function velkorWorkerMain(factory) {
   const kSharedFrom = 8 << 20;
   const kSharedPiece = [4 << 20, 16 << 20];
   // The figures of a piece (PieceFigure in velkor_wasm.cpp).
-  const kPieceFigures = 13, kEndedFigure = 2;
+  const kPieceFigures = 16, kEndedFigure = 2;
   let core = null;
   const ready = factory().then((instance) => {
     core = instance;
@@ -32,7 +32,7 @@ function velkorWorkerMain(factory) {
   function finished(refusal, extra = {}) {
     report("finished", {
       status: [0, 1, 2].map((which) => core._velkor_status(which)),
-      leftOut: [0, 1, 2, 3, 4].map((which) => core._velkor_left_out(which)),
+      leftOut: [0, 1, 2, 3, 4, 5, 6, 7].map((which) => core._velkor_left_out(which)),
       warning: take(core._velkor_take_warning()),
       refusal,
       ...extra,

@@ -501,10 +501,13 @@ test("the boxes start from the core's initial values and take only their charact
   const { page } = await openPage();
   await page.waitForFunction(() => document.getElementById("max-chars").value !== "");
   const values = await page.$$eval("input[data-check]", (boxes) => boxes.map((box) => box.value));
-  assert.deepEqual(values, ["-180.0", "180.0", "-180.0", "180.0", "40", "", "", "5"]);
+  // The comment's budget and the facts' choices start empty: none.
+  assert.deepEqual(values, ["-180.0", "180.0", "-180.0", "180.0", "40", "", "", "", "", "", "", "", "5"]);
   // The design's ten switches start on, those that choose caches beyond them off.
   assert.deepEqual(await page.$$eval("input[type=checkbox]:not(:checked)", (boxes) => boxes.map((box) => box.id)),
-    ["keep-other", "skip-archived", "skip-disabled", "skip-found", "each-once"]);
+    ["keep-other", "add-dt", "add-hint", "add-marks", "skip-archived", "skip-disabled", "skip-found", "each-once",
+      "skip-unsolved", "with-parking", "with-stages", "with-reference", "with-trailhead", "with-final",
+      "parking-instead"]);
   for (const [id, typed, kept] of [["lon-min", "-8,5a.1", "-85.1"], ["max-chars", "x1-2.5", "125"]]) {
     await page.$eval(`#${id}`, (box) => { box.value = ""; });
     await page.type(`#${id}`, typed);
@@ -839,5 +842,44 @@ test("an export shared by several workers is cut between lines: CR, LF and CR LF
   assert.ok((await download(page, downloads)).equals(native(args)), "the shared export's caches along the route differ");
   const near = spawnSync(convert, [...args.slice(0, -1), "-o", path.join(scratch, "shared.asc"), file]).stderr.toString("utf8");
   assert.equal(await page.$eval("#left-out", (e) => e.textContent), near.split("\n")[1]);
+  await page.close();
+});
+
+test("what a GPX file knows chooses and comments caches as velkor-convert does", async () => {
+  const { page, downloads } = await openPage();
+  const gpx = path.join(data, "gpx");
+  const cases = [
+    { file: "facts_gsak.gpx", boxes: { difficulty: "1-4", terrain: "-2" }, switches: [], args: ["--difficulty", "1-4", "--terrain", "-2"] },
+    { file: "facts_gsak.gpx", boxes: { "max-comment": "16", "max-chars": "8" }, switches: ["add-dt", "add-hint", "add-marks"],
+      args: ["--max-comment", "16", "--max-chars", "8", "--comment", "waypoint,type,size,text,dt,hint,marks"] },
+    { file: "facts_cgeo.gpx", boxes: {}, switches: ["skip-unsolved", "keep-other"], args: ["--skip", "unsolved", "--types", "all"] },
+    { file: "facts_gsak.gpx", boxes: { "placed-after": "2012-03-04", "min-favourites": "10" }, switches: [],
+      args: ["--placed-after", "2012-03-04", "--min-favourites", "10"] },
+    { file: "parking_pocket_query.zip", boxes: {}, switches: ["with-parking", "with-stages"], args: ["--with", "parking,stages"] },
+    { file: "parking_pocket_query.zip", boxes: {}, switches: ["parking-instead"], args: ["--parking-instead"] },
+  ];
+  for (const c of cases) {
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById("within").value !== "");
+    const file = path.join(gpx, c.file);
+    await chooseExport(page, file);
+    for (const [id, text] of Object.entries(c.boxes)) await setBox(page, id, text);
+    for (const id of c.switches) await page.click(`#${id}`);
+    await appendAndWait(page);
+    const what = `${c.args.join(" ")} ${c.file}`;
+    assert.deepEqual(await download(page, downloads), native([...c.args, file]), what);
+    const summary = spawnSync(convert, [...c.args, "-o", path.join(scratch, "facts.asc"), file]).stderr.toString("utf8");
+    assert.equal(await page.$eval("#left-out", (e) => e.textContent), summary.split("\n")[1] ?? "", what);
+  }
+  // The boxes take what is typed; leaving one that does not read shows velkor-convert's words.
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById("within").value !== "");
+  await page.click("#difficulty");
+  await page.keyboard.type("6,5");
+  assert.equal(await page.$eval("#difficulty", (e) => e.value), "6,5");
+  await page.click("#terrain");
+  await page.waitForFunction(() => document.getElementById("error-box").open);
+  assert.equal(await page.$eval("#error-text", (e) => e.textContent),
+    "'6,5' ist keine gültige Schwierigkeit (von 1 bis 5, etwa 1-2.5)");
   await page.close();
 });
