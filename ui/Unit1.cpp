@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "conversion/child_places.h"
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/front_end_rules.h"
@@ -32,6 +33,7 @@
 #include "io/safe_save.h"
 #include "ui/caption_group_box.h"
 #include "ui/error_box.h"
+#include "ui/gpx_facts_dialog.h"
 #include "ui/number_edit.h"
 #include "ui/pane_splitter.h"
 #include "ui/pane_widget.h"
@@ -251,6 +253,7 @@ void TForm1::BuildControls() {
 
     BuildChoosingControls();
     BuildDistanceControls();
+    BuildFactsControls();
 
     OpenDialog1.filters = {"GeoCache Database (GC*.db)", "NaviCache Databease (NC*.db)",
                            "All Cache Databases (*.db)", "GPX Files (*.gpx *.zip)", "All files (*)"};
@@ -283,6 +286,18 @@ void TForm1::BuildChoosingControls() {
     // A hand-emptied output pane holds no cache any more.
     connect(Memo2, &QsciScintilla::textChanged, this, [this] {
         if (Memo2->length() == 0) seenInOutput_.Clear();
+    });
+}
+
+void TForm1::BuildFactsControls() {
+    // Below the Location box, where the Filter group has room.
+    Button6 = Place(new QPushButton("GPX facts...", GroupBox1), "Button6", 16, 130, 161, 23);
+    Button6->setAutoDefault(false);
+    Button6->setToolTip("Difficulty, terrain, hint, solved mysteries and parking places of GPX files");
+    GpxFacts = new GpxFactsDialog(this);
+    connect(Button6, &QPushButton::clicked, this, [this] {
+        GpxFacts->exec();
+        Button6->setText(GpxFacts->AnyOn() ? "GPX facts... (on)" : "GPX facts...");
     });
 }
 
@@ -348,11 +363,11 @@ void TForm1::ShowRoute() {
 }
 
 void TForm1::SetTabOrder() {
-    const QWidget* order[] = {Button1,    Button2,   Button3,    Memo2,      Memo1,      CheckBox1,
-                              CheckBox2,  CheckBox3, CheckBox4,  CheckBox5,  CheckBox6,  CheckBox7,
-                              CheckBox8,  CheckBox9, CheckBox10, Edit5,      Edit1,      Edit2,
-                              Edit3,      Edit4,     CheckBox11, CheckBox12, CheckBox13, CheckBox14,
-                              CheckBox15, Edit6,     Edit7,      Button4,    Button5,    Edit8};
+    const QWidget* order[] = {
+        Button1,    Button2,   Button3,   Memo2,     Memo1,      CheckBox1,  CheckBox2,  CheckBox3,
+        CheckBox4,  CheckBox5, CheckBox6, CheckBox7, CheckBox8,  CheckBox9,  CheckBox10, Edit5,
+        Edit1,      Edit2,     Edit3,     Edit4,     CheckBox11, CheckBox12, CheckBox13, CheckBox14,
+        CheckBox15, Edit6,     Edit7,     Button4,   Button5,    Edit8,      Button6};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
@@ -409,6 +424,7 @@ FilterSettings TForm1::CurrentFilterSettings() const {
     settings.NearLongitudeText = ToCodePage(Edit7->text());
     settings.WithinText = ToCodePage(Edit8->text());
     settings.Along = route_;
+    GpxFacts->ApplyTo(settings);
     return settings;
 }
 
@@ -503,9 +519,15 @@ void TForm1::Button2Click() {
     sinks.failure = [&](std::string_view entry, std::size_t line, std::string_view message) {
         failures.push_back({std::string(entry), line, std::string(message)});
     };
+    const FilterSettings settings = CurrentFilterSettings();
     AppendSession session(QFile::encodeName(OpenDialog1.fileName).toStdString(),
-                          ToCodePage(OpenDialog1.fileName), CurrentFilterSettings(), sinks, {},
-                          &seenInOutput_);
+                          ToCodePage(OpenDialog1.fileName), settings, sinks, {}, &seenInOutput_);
+    // A cache's own waypoints follow it: the lines are held until the file was read.
+    std::optional<ChildPlaces> places;
+    if (settings.AttachesChildren()) {
+        places.emplace(settings.WithChildren, settings.ParkingInstead);
+        session.HoldFor(*places);
+    }
     const SeenWaypoints::Mark seenBefore = seenInOutput_.Checkpoint();
     try {
         // The pane's text is an export's bytes with CR LF breaks and no NUL
@@ -536,6 +558,7 @@ void TForm1::Button2Click() {
         outputPane.AppendBytes(output.Pending());
         throw;
     }
+    if (places) places->Finish([&](std::string_view line) { output.AppendLine(line); });
     outputPane.AppendBytes(output.Pending());
     // The list goes with the figures it belongs to.
     if (failedDialog_) failedDialog_->Forget();

@@ -88,6 +88,7 @@ private:
     void FormShow();
     void BuildChoosingControls();
     void BuildDistanceControls();
+    void BuildFactsControls();
     void ShowRoute();
     void ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut);
     // Selects the input pane's line of a failed record.
@@ -132,6 +133,9 @@ private:
     NumberEdit *Edit6, *Edit7, *Edit8;
     QLabel *Label12, *Label13, *Label14, *Label15;
     QPushButton *Button4, *Button5;
+    // What a GPX file knows: a button in the Filter group that opens its settings.
+    QPushButton* Button6;
+    class GpxFactsDialog* GpxFacts;
     FileDialogState OpenDialog2;
     std::shared_ptr<const RouteCorridor> route_;
     QString routeName_;

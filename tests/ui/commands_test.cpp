@@ -753,3 +753,86 @@ TEST_F(CommandsTest, NoSettingsReachTheDisk) {
 
 }  // namespace
 }  // namespace velkor::test
+
+namespace velkor::test {
+namespace {
+
+// What a GPX file knows, set in the window's dialog as a user sets it, gives
+// what velkor-convert gives with the same options.
+TEST_F(CommandsTest, WhatAGpxFileKnowsGivesTheBatchConvertersBytes) {
+    const QString gpx = QString(VELKOR_TEST_DATA) + "/gpx/";
+    const struct {
+        const char* file;
+        std::vector<std::pair<const char*, const char*>> boxes;
+        std::vector<const char*> switches;
+        QStringList options;
+    } cases[] = {
+        {"facts_gsak.gpx",
+         {{"EditDifficulty", "1-4"}, {"EditTerrain", "-2"}},
+         {},
+         {"--difficulty", "1-4", "--terrain", "-2"}},
+        {"facts_gsak.gpx",
+         {{"EditMaxComment", "16"}},
+         {"CheckBoxRatings", "CheckBoxHint", "CheckBoxMarks"},
+         {"--max-comment", "16", "--comment", "waypoint,type,size,text,dt,hint,marks"}},
+        {"facts_cgeo.gpx", {}, {"CheckBoxUnsolved"}, {"--skip", "unsolved"}},
+        {"facts_gsak.gpx",
+         {{"EditPlacedAfter", "2012-03-04"}, {"EditMinFavourites", "10"}},
+         {},
+         {"--placed-after", "2012-03-04", "--min-favourites", "10"}},
+        {"parking_pocket_query.zip",
+         {},
+         {"CheckBoxWith_parking", "CheckBoxWith_stages"},
+         {"--with", "parking,stages"}},
+        {"parking_pocket_query.zip", {}, {"CheckBoxParkingInstead"}, {"--parking-instead"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        auto answer = ModalAnswer::Next<QDialog>(
+            [&c](QDialog& dialog) {
+                for (auto* edit : dialog.findChildren<QLineEdit*>()) edit->clear();
+                for (auto* box : dialog.findChildren<QCheckBox*>()) box->setChecked(false);
+                for (const auto& [name, text] : c.boxes) dialog.findChild<QLineEdit*>(name)->setText(text);
+                for (const char* name : c.switches) dialog.findChild<QCheckBox*>(name)->setChecked(true);
+                dialog.accept();
+            },
+            "GpxFactsDialog");
+        Control<QPushButton>("Button6")->click();
+        ASSERT_TRUE(answer->Finished());
+        EXPECT_EQ(Control<QPushButton>("Button6")->text(), "GPX facts... (on)");
+        TextPane(*OutputPane()).ReplaceText("");
+        form->OpenFromOutside(QFile::encodeName(gpx + c.file).toStdString());
+        AppendButton()->click();
+        QProcess convert;
+        convert.start(VELKOR_CONVERT, QStringList{"-q"} + c.options + QStringList{gpx + c.file});
+        ASSERT_TRUE(convert.waitForFinished(60000));
+        EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString());
+    }
+    // A box that does not read keeps the dialog open with velkor-convert's words.
+    auto shown = std::make_shared<ShownError>();
+    auto answer = ModalAnswer::Next<QDialog>(
+        [&](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>("EditTerrain")->setText("4-2");
+            auto box = ExpectErrorBox(shown);
+            dialog.accept();
+            EXPECT_TRUE(box->Finished());
+            EXPECT_TRUE(dialog.isVisible());
+            dialog.reject();  // Cancel puts back what was there
+        },
+        "GpxFactsDialog");
+    Control<QPushButton>("Button6")->click();
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_EQ(shown->text.toStdString(),
+              "'4-2' ist kein g\u00fcltiges Gel\u00e4nde (von 1 bis 5, etwa 1-2.5)");
+    auto check = ModalAnswer::Next<QDialog>(
+        [&](QDialog& dialog) {
+            EXPECT_EQ(dialog.findChild<QLineEdit*>("EditTerrain")->text(), "");
+            dialog.reject();
+        },
+        "GpxFactsDialog");
+    Control<QPushButton>("Button6")->click();
+    ASSERT_TRUE(check->Finished());
+}
+
+}  // namespace
+}  // namespace velkor::test

@@ -123,6 +123,11 @@ TEST_F(WindowTest, NewControlsCoverNoneOfTheDesigns) {
             EXPECT_TRUE(inside.contains(box->geometry())) << i;
             EXPECT_LE(box->sizeHint().width(), box->width()) << i;
         }
+        // The GPX facts button lies in the Filter group's free corner.
+        const QWidget* facts = Control("Button6");
+        EXPECT_TRUE(Control("GroupBox1")->rect().adjusted(2, 2, -2, -2).contains(facts->geometry()));
+        for (const char* name : {"GroupBox6", "GroupBox4", "GroupBox5"})
+            EXPECT_FALSE(facts->geometry().intersects(Control(name)->geometry())) << name;
         const QWidget* distance = Control("GroupBox9");
         for (const QWidget* inner : distance->findChildren<QWidget*>()) {
             const QRect inside = distance->rect().adjusted(2, inner->fontMetrics().height(), -2, -2);
@@ -164,14 +169,14 @@ TEST_F(WindowTest, TabOrderRunsThroughEveryControlAndBack) {
                               "CheckBox7",  "CheckBox8",  "CheckBox9",  "CheckBox10", "Edit5",
                               "Edit1",      "Edit2",      "Edit3",      "Edit4",      "CheckBox11",
                               "CheckBox12", "CheckBox13", "CheckBox14", "CheckBox15", "Edit6",
-                              "Edit7",      "Button4",    "Edit8",      "Button1"};
+                              "Edit7",      "Button4",    "Edit8",      "Button6",    "Button1"};
     for (const char* name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget()->objectName(), name);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), "Edit8");
-    for (int i = 0; i < 9; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "Button6");
+    for (int i = 0; i < 10; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     // A box reached from the keyboard has its whole text selected.
     EXPECT_EQ(LatMaxBox()->selectedText(), "180.0");
 }
