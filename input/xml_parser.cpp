@@ -147,15 +147,28 @@ struct XmlParser::Expat {
         : handlers(handlers), xml(NewExpat(utf8Only ? "UTF-8" : nullptr, true, this)) {
         XML_SetElementHandler(xml, OnStart, OnEnd);
         XML_SetStartDoctypeDeclHandler(xml, OnDoctype);
+        // Every token is reported whole to one of these, and every other
+        // event (text nobody reads, white space) to the default handler, so
+        // that each is seen to end. Entities stay expanded: there are none.
+        XML_SetCommentHandler(xml,
+                              [](void* self, const XML_Char*) { static_cast<Expat*>(self)->Reached(true); });
+        XML_SetProcessingInstructionHandler(xml, [](void* self, const XML_Char*, const XML_Char*) {
+            static_cast<Expat*>(self)->Reached(true);
+        });
+        XML_SetXmlDeclHandler(xml, [](void* self, const XML_Char*, const XML_Char*, int) {
+            static_cast<Expat*>(self)->Reached(true);
+        });
+        XML_SetDefaultHandlerExpand(
+            xml, [](void* self, const XML_Char*, int) { static_cast<Expat*>(self)->Reached(false); });
     }
     ~Expat() { XML_ParserFree(xml); }
 
     // An exception must not cross expat's C frames: it is kept, the parse
     // stopped, and it is thrown again once expat has returned.
     template <typename Step>
-    static void Guarded(void* self, const Step& step) {
+    static void Guarded(void* self, bool token, const Step& step) {
         auto& expat = *static_cast<Expat*>(self);
-        if (expat.failure || !expat.refusal.reason.empty()) return;
+        if (!expat.Reached(token) || expat.failure) return;
         try {
             step(expat.handlers);
         } catch (...) {
@@ -164,17 +177,39 @@ struct XmlParser::Expat {
         }
     }
     static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
-        Guarded(self, [&](Handlers& handlers) { handlers.StartElement(name, attributes); });
+        Guarded(self, true, [&](Handlers& handlers) { handlers.StartElement(name, attributes); });
     }
     static void OnEnd(void* self, const XML_Char*) {
-        Guarded(self, [](Handlers& handlers) { handlers.EndElement(); });
+        Guarded(self, true, [](Handlers& handlers) { handlers.EndElement(); });
     }
     static void OnText(void* self, const XML_Char* text, int length) {
-        Guarded(self, [&](Handlers& handlers) { handlers.Text({text, static_cast<std::size_t>(length)}); });
+        Guarded(self, false, [&](Handlers& handlers) {
+            handlers.Text({text, static_cast<std::size_t>(length)});
+        });
     }
     // No real GPX has a document type.
     static void OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
         static_cast<Expat*>(self)->Refuse("eine Dokumenttypdeklaration ist nicht erlaubt");
+    }
+
+    // Notes where the current event ends: what expat holds past the last
+    // one is an unfinished token. A whole token (not text, which comes in
+    // pieces of any size) longer than the limit is refused here. False
+    // once the parse is refused.
+    bool Reached(bool token) {
+        if (!refusal.reason.empty()) return false;
+        const XML_Index at = XML_GetCurrentByteIndex(xml);
+        const int count = XML_GetCurrentByteCount(xml);
+        if (at < 0 || count < 0) return true;
+        if (token && static_cast<std::uint64_t>(count) > kMaxToken) {
+            RefuseTooLong();
+            return false;
+        }
+        reached = std::max(reached, static_cast<std::uint64_t>(at) + static_cast<std::uint64_t>(count));
+        return true;
+    }
+    void RefuseTooLong() {
+        Refuse("ein XML-Token ist l\xE4nger als " + std::to_string(kMaxToken) + " Bytes");
     }
 
     std::size_t Line() const { return static_cast<std::size_t>(XML_GetCurrentLineNumber(xml)); }
@@ -190,6 +225,7 @@ struct XmlParser::Expat {
     XML_Parser xml = nullptr;
     XmlRefusal refusal;
     std::exception_ptr failure;
+    std::uint64_t reached = 0;
 };
 
 XmlParser::XmlParser(Handlers& handlers, bool utf8Only)
@@ -208,6 +244,7 @@ void XmlParser::WantText(bool wanted) {
 void XmlParser::Parse(std::string_view bytes, bool final) {
     Expat& expat = *expat_;
     if (!expat.refusal.reason.empty()) throw expat.refusal;
+    const std::uint64_t before = pending_;
     const XML_Status status = XML_Parse(expat.xml, bytes.data(), static_cast<int>(bytes.size()), final);
     if (expat.failure) std::rethrow_exception(std::exchange(expat.failure, nullptr));
     if (status != XML_STATUS_OK) {
@@ -217,12 +254,12 @@ void XmlParser::Parse(std::string_view bytes, bool final) {
         throw expat.refusal;
     }
     fed_ += bytes.size();
-    // Expat keeps the unfinished token's bytes; the current event is its start.
-    const XML_Index at = XML_GetCurrentByteIndex(expat.xml);
-    pending_ = at >= 0 && static_cast<std::uint64_t>(at) <= fed_ ? fed_ - static_cast<std::uint64_t>(at) : 0;
-    if (pending_ > kMaxToken) {
-        expat.refusal = {expat.Line(), expat.Column(),
-                         "ein XML-Token ist l\xE4nger als " + std::to_string(kMaxToken) + " Bytes"};
+    pending_ = fed_ - std::min(expat.reached, fed_);
+    // Expat may put off scanning an unfinished token again until the bytes
+    // it holds have doubled; a call that hands over fewer tells nothing of
+    // the token's length.
+    if (pending_ > kMaxToken && (final || bytes.size() >= before)) {
+        expat.RefuseTooLong();
         throw expat.refusal;
     }
 }
@@ -230,14 +267,17 @@ void XmlParser::Parse(std::string_view bytes, bool final) {
 void XmlParser::Feed(std::string_view bytes) {
     while (!bytes.empty()) {
         // While a token is unfinished, no more is handed over than takes it
-        // one byte past the limit, so that the parse tells a token too long.
+        // one byte past the limit, so that the parse may tell a token too
+        // long; where it could not, the bytes are gathered as before.
         std::size_t size = std::min(bytes.size(), kMaxPiece);
-        if (pending_ > 0) size = std::min<std::uint64_t>(size, kMaxToken + 1 - pending_ - gathered_.size());
+        const std::uint64_t held = pending_ + gathered_.size();
+        if (pending_ > 0 && held <= kMaxToken) size = std::min<std::uint64_t>(size, kMaxToken + 1 - held);
         const std::string_view piece = bytes.substr(0, size);
         bytes.remove_prefix(size);
         // Gathered until the bytes are as many as the token's.
         const std::size_t after = gathered_.size() + piece.size();
-        if (after < pending_ && pending_ + after <= kMaxToken) {
+        const bool pastLimit = pending_ <= kMaxToken && pending_ + after > kMaxToken;
+        if (after < pending_ && !pastLimit) {
             gathered_.append(piece);
         } else if (gathered_.empty()) {
             Parse(piece, false);

@@ -25,8 +25,10 @@ struct XmlRefusal {
 // Bytes come in pieces of any size. While a token stays unfinished, the
 // following bytes are gathered until they are at least as many as the
 // token's, and only then handed to expat, which scans an unfinished token
-// anew on every call: so the work stays linear in the input however long a
-// token is.
+// anew on every call (or puts that off until it holds twice the bytes): so
+// the work stays linear in the input however long a token is. The
+// unfinished token's bytes are those past the end of the last event expat
+// reported, as its handlers are told it.
 class XmlParser {
 public:
     // A token longer than this (an attribute, a comment, a tag) is refused:
@@ -69,7 +71,9 @@ private:
     std::unique_ptr<Expat> expat_;
     std::string gathered_;  // bytes held while a long token is unfinished
     std::uint64_t fed_ = 0;
-    std::uint64_t pending_ = 0;  // bytes of the unfinished token that expat holds
+    // Bytes expat holds past the last event it reported: the unfinished
+    // token's, once expat has scanned them.
+    std::uint64_t pending_ = 0;
 };
 
 // The encoding an XML declaration at the start of head names; empty where

@@ -28,11 +28,39 @@ for group in "$@"; do
   wanted+=("${names[@]}")
 done
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
 missing=()
 for pkg in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  installed "$pkg" || missing+=("$pkg")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+# The libraries that read users' files are tested as users run them: at
+# Debian's current security release. Only those already installed are
+# upgraded, and only where Debian's indexes name a newer version.
+readers=(libexpat1 libexpat1-dev zlib1g zlib1g-dev libminizip1 libminizip-dev
+         libgeographiclib23 libgeographiclib-dev)
+outdated() {
+  local present=() pkg have candidate
+  for pkg in "${readers[@]}"; do
+    installed "$pkg" && present+=("$pkg")
+  done
+  [[ ${#present[@]} -gt 0 ]] || return 0
+  apt-cache policy "${present[@]}" 2>/dev/null |
+    awk '/^[^ ]/ { pkg = $1; sub(/:$/, "", pkg) } /^  Installed:/ { have = $2 } /^  Candidate:/ { print pkg, have, $2 }' |
+    while read -r pkg have candidate; do
+      [[ "$candidate" != "(none)" ]] && dpkg --compare-versions "$candidate" gt "$have" && echo "$pkg"
+    done
+  return 0
+}
+upgrades=()
+stale=0
+if [[ " $* " == *" build "* ]] && command -v apt-get >/dev/null 2>&1; then
+  mapfile -t upgrades < <(outdated)
+  # Indexes older than a day may not know the latest security release.
+  find /var/lib/apt/lists -maxdepth 1 -name '*InRelease' -mmin -1440 2>/dev/null | grep -q . || stale=1
+fi
+[[ ${#missing[@]} -eq 0 && ${#upgrades[@]} -eq 0 && $stale -eq 0 ]] && exit 0
 
 if ! command -v apt-get >/dev/null 2>&1; then
   echo "Velkor needs these Debian/Ubuntu packages (or your system's equivalents): ${missing[*]}" >&2
@@ -41,10 +69,26 @@ if ! command -v apt-get >/dev/null 2>&1; then
 fi
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null 2>&1 || { echo "Run as root or install sudo: apt-get install ${missing[*]}" >&2; exit 1; }
+  if ! command -v sudo >/dev/null 2>&1; then
+    if [[ ${#missing[@]} -eq 0 && ${#upgrades[@]} -eq 0 ]]; then
+      echo "deps.sh: Debian's package indexes are over a day old; run apt-get update as root" \
+        "to build with the current security release" >&2
+      exit 0
+    fi
+    echo "Run as root or install sudo: apt-get install ${missing[*]} ${upgrades[*]}" >&2
+    exit 1
+  fi
   sudo=(sudo)
 fi
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Asked again after the update: the indexes may name newer ones now.
+mapfile -t upgrades < <([[ " $* " == *" build "* ]] && outdated)
+if [[ ${#upgrades[@]} -gt 0 ]]; then
+  echo "Upgrading to Debian's current release: ${upgrades[*]}"
+  "${sudo[@]}" apt-get install -y -qq -o Dpkg::Use-Pty=0 --only-upgrade --no-install-recommends "${upgrades[@]}"
+fi

@@ -244,21 +244,48 @@ TEST(GpxReaderTest, AHintIsKeptOnlyAsFarAsItIsUsed) {
 }
 
 TEST(GpxReaderTest, ALongTokenIsReadInLinearWorkOrRefusedPastTheLimit) {
-    // An attribute just under the limit, fed in small pieces, is read (with
-    // the pieces gathered while it is unfinished); one over it is refused.
-    const auto withAttribute = [](std::size_t length) {
-        std::string gpx = "<gpx><wpt lat='1' lon='2' x='" + std::string(length, 'a') +
-                          "'>"
-                          "<cache xmlns='http://www.groundspeak.com/cache/1/0'/></wpt></gpx>";
-        return gpx;
+    // A token just under the limit is read, whatever the pieces (gathered
+    // while it is unfinished) and whatever follows it; so is text of any
+    // length, which is no token. A token over the limit is refused, also
+    // where the document ends right after it.
+    const std::string cache = "<cache xmlns='http://www.groundspeak.com/cache/1/0'/>";
+    std::string waypoints;
+    for (int i = 0; i < 1000; ++i) waypoints += "<wpt lat='1' lon='2'>" + cache + "</wpt>";
+    const auto withAttribute = [&](std::size_t length) {
+        return "<gpx><wpt lat='1' lon='2' x='" + std::string(length - 4, 'a') + "'>" + cache + "</wpt>";
     };
-    EXPECT_EQ(Records(withAttribute(XmlParser::kMaxToken - 100), 4096).size(), 1u);
-    try {
-        Records(withAttribute(XmlParser::kMaxToken + 100), 4096);
-        ADD_FAILURE() << "accepted";
-    } catch (const XmlRefusal& refusal) {
-        EXPECT_EQ(refusal.reason, "ein XML-Token ist l\xE4nger als 10000000 Bytes");
-        EXPECT_EQ(refusal.line, 1u);
+    const auto withComment = [&](std::size_t length) {
+        return "<gpx><wpt lat='1' lon='2'><!--" + std::string(length - 7, 'a') + "-->" + cache + "</wpt>";
+    };
+    const auto withText = [&](std::size_t length) {
+        return "<gpx><wpt lat='1' lon='2'><x>" + std::string(length, 'a') + "</x>" + cache + "</wpt>";
+    };
+    struct Case {
+        const char* what;
+        std::string gpx;
+        std::size_t records;  // 0: refused
+    };
+    const std::size_t under = XmlParser::kMaxToken - 100, over = XmlParser::kMaxToken + 100;
+    const std::vector<Case> cases = {
+        {"attribute under", withAttribute(under) + waypoints + "</gpx>", 1001},
+        {"comment under", withComment(under) + waypoints + "</gpx>", 1001},
+        {"text over", withText(over) + waypoints + "</gpx>", 1001},
+        {"attribute over", withAttribute(over) + waypoints + "</gpx>", 0},
+        {"attribute over at the end", withAttribute(over) + "</gpx>", 0},
+        {"comment over at the end", withComment(over) + "</gpx>", 0},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t piece : {std::size_t{4096}, std::size_t{1'000'003}, SIZE_MAX}) {
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+            try {
+                EXPECT_EQ(Records(c.gpx, piece).size(), c.records);
+                if (c.records == 0) ADD_FAILURE() << "accepted";
+            } catch (const XmlRefusal& refusal) {
+                EXPECT_EQ(c.records, 0u) << refusal.reason;
+                EXPECT_EQ(refusal.reason, "ein XML-Token ist l\xE4nger als 10000000 Bytes");
+                EXPECT_EQ(refusal.line, 1u);
+            }
+        }
     }
 }
 
