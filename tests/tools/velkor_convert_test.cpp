@@ -658,6 +658,12 @@ TEST_F(ConvertToolTest, WhatAGeocacherKnowsChoosesAndCommentsCaches) {
          "8.3030000,48.3030000,\"GCF003;Uns;5/4.5\"\r\n"
          "8.4040000,48.4040000,\"GCF004;No Facts \"\r\n",
          ""},
+        // A character of two UTF-8 bytes is one of the code page: the cut
+        // keeps it whole or leaves it out.
+        {{"--comment", "waypoint,text,dt", "--max-comment", "14", "--near", "48.42346,8.39028", "--within",
+          "0", kData + "/../../examples/GC_schwarzwald.gpx"},
+         "8.3902800,48.4234600,\"GC1A29A;M\xFC;5/1\"\r\n",
+         "Left out: 38 by distance\n"},
         {{"--skip", "unsolved", "--types", "all", gsak, app},
          "8.1010000,48.1010000,\"GCF001;Trad;Smal;Old Mill\"\r\n"
          "8.2020000,48.2020000,\"GCF002;Unkn;Micr;Riddle of the Sphinx\"\r\n"
