@@ -290,6 +290,14 @@ ConversionRunner::Failure ConversionRunner::Near(bool& near) {
     return {};
 }
 
+std::string_view ConversionRunner::LineCategory(const CacheRecord& record, std::string_view typeCode) const {
+    // A device's file of disabled caches, or of solved mysteries, can be
+    // switched off or on apart from the rest.
+    if (record.Status() & kCacheDisabled) return kDisabledCategory;
+    if ((record.Status() & kCacheCorrected) && IsMysteryType(typeCode, kind_)) return kSolvedMysteryCategory;
+    return CategoryOf(record.Get(CacheField::Type));
+}
+
 bool ConversionRunner::AnOtherCodeIsSeen(const CacheRecord& record) const {
     if (!record.HasFact(CacheFact::OtherCodes)) return false;
     bool seen = false;
@@ -469,9 +477,9 @@ std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std:
         // The parts a waypoint of the cache names for itself.
         const std::size_t prefix =
             (addWaypoint_ ? waypoint.size() + 1 : 0) + (addType_ ? typeCode.size() + 1 : 0);
-        places_->Cache(line, CategoryOf(record.Get(CacheField::Type)), id, prefix);
+        places_->Cache(line, LineCategory(record, typeCode), id, prefix);
     } else if (sink_) {
-        sink_(line, CategoryOf(record.Get(CacheField::Type)));
+        sink_(line, LineCategory(record, typeCode));
     }
     ++tally_.kept;
     // A run that looks for repeats keeps its table up to date; any other

@@ -150,7 +150,10 @@ struct RunResult {
 };
 
 // Receives each output line as soon as it is made, with its category: the
-// cache's type as its source names it (see CategoryOf). A receiver that
+// cache's type as its source names it (see CategoryOf), or for a disabled
+// cache and a solved mystery their own (kDisabledCategory,
+// kSolvedMysteryCategory), for a cache's own waypoint its kind's
+// (ChildCategory). A receiver that
 // wants only the line may take only the line.
 class LineSink {
 public:
@@ -172,6 +175,10 @@ private:
     std::function<void(std::string_view, std::string_view)> receive_;
 };
 
+// The categories of caches a GPX file marks disabled (of any type) and of
+// mysteries at their solved place, beside the types' own.
+inline constexpr std::string_view kDisabledCategory = "Disabled Cache";
+inline constexpr std::string_view kSolvedMysteryCategory = "Solved Mystery";
 // The most bytes of a type field a run keeps as the line's category.
 inline constexpr std::size_t kCategoryBytes = 64;
 // A type field as an output line's category: cut before its first control
@@ -275,6 +282,8 @@ private:
     Failure Locate(const CacheRecord& record, bool& inside);
     // Whether the coordinates read lie near enough to the place and the route.
     Failure Near(bool& near);
+    // The kept record's category (see LineSink).
+    std::string_view LineCategory(const CacheRecord& record, std::string_view typeCode) const;
     // Whether one of the record's codes on other sites is a repeat.
     bool AnOtherCodeIsSeen(const CacheRecord& record) const;
     // Whether the record's facts are those chosen; lacking: it lacks one that is asked for.

@@ -757,6 +757,25 @@ TEST_F(ConvertToolTest, ACachesOwnWaypointsFollowItFromWhicheverFileTheyCome) {
     EXPECT_NE(unknown.err.find("unknown kind of waypoint 'car'"), std::string::npos);
 }
 
+// A device's categories: the type's, but disabled caches, solved mysteries
+// and a cache's own waypoints each in one of their own.
+TEST_F(ConvertToolTest, DisabledCachesSolvedMysteriesAndParkingPlacesHaveCategoriesOfTheirOwn) {
+    const ToolRun run = Convert({"-q", "--format", "gpx", "--with", "parking", "--types", "all",
+                                 kData + "/gpx/facts_gsak.gpx", kData + "/gpx/facts_cgeo.gpx",
+                                 kData + "/gpx/parking_pocket_query.zip"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> categories;
+    for (std::size_t at = 0; (at = run.out.find("<gpxx:Category>", at)) != std::string::npos;) {
+        at += 15;
+        categories.push_back(run.out.substr(at, run.out.find('<', at) - at));
+    }
+    EXPECT_EQ(categories,
+              (std::vector<std::string>{"Traditional Cache", "Disabled Cache", "Unknown Cache", "Multi-cache",
+                                        "Solved Mystery", "Mystery Cache", "Unknown Cache",
+                                        "Traditional Cache", "Parking Area", "Multi-cache", "Parking Area",
+                                        "Parking Area", "Traditional Cache", "Event Cache", "Parking Area"}));
+}
+
 TEST_F(ConvertToolTest, ChoicesByFactsThatDoNotReadAreUsageErrors) {
     const struct {
         QStringList arguments;
