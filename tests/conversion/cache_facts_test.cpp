@@ -44,7 +44,9 @@ TEST(CacheFactsTest, DaysAreCalendarDays) {
     for (const auto& c : cases) {
         std::uint32_t day = 0;
         EXPECT_EQ(TryParseDay(c.text, day), c.day != 0) << c.text;
-        if (c.day != 0) EXPECT_EQ(day, c.day) << c.text;
+        if (c.day != 0) {
+            EXPECT_EQ(day, c.day) << c.text;
+        }
     }
 }
 
@@ -107,7 +109,9 @@ TEST(CommentPartsTest, TheExtrasFollowTheDesignsPartsWithinTheBudget) {
         JoinComment("GC1", c.waypoint, "Trad", true, "Smal", true, c.text ? "Old Mill Pond" : "", *c.extras,
                     c.budget, comment);
         EXPECT_EQ(comment, c.comment) << c.budget;
-        if (c.budget >= 0) EXPECT_LE(comment.size(), static_cast<std::size_t>(c.budget));
+        if (c.budget >= 0) {
+            EXPECT_LE(comment.size(), static_cast<std::size_t>(c.budget));
+        }
     }
 }
 
