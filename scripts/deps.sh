@@ -4,7 +4,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="cmake ninja-build g++ pkg-config libexpat1-dev libminizip-dev libgeographiclib-dev libboost-dev"
+  [build]="cmake ninja-build g++ pkg-config libexpat1-dev libminizip-dev zlib1g-dev libgeographiclib-dev libboost-dev"
   [ui]="qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev fonts-liberation2"
   [test]="libgtest-dev googletest libmpfr-dev"
   [format]="clang-format"
