@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -118,36 +119,41 @@ struct Entry {
 
 constexpr ZPOS64_T kNoSize = 0xFFFFFFFF;
 
+std::uint64_t Number(std::string_view littleEndian) {
+    std::uint64_t value = 0;
+    for (std::size_t i = littleEndian.size(); i-- > 0;) {
+        value = value << 8 | static_cast<unsigned char>(littleEndian[i]);
+    }
+    return value;
+}
+
 // The sizes that a zip64 extra field holds for the directory's sizes that
-// say 0xFFFFFFFF: minizip 1.1 takes them only where unsigned long has 32
-// bits. The field holds them in this order, each only where it stands for
-// the directory's value.
-void TakeZip64Sizes(std::string_view extra, unz_file_info64& info) {
-    const auto number = [](std::string_view bytes) {
-        std::uint64_t value = 0;
-        for (std::size_t i = bytes.size(); i-- > 0;)
-            value = value << 8 | static_cast<unsigned char>(bytes[i]);
-        return value;
-    };
+// say 0xFFFFFFFF, and the local header's offset where it holds one:
+// minizip 1.1 takes them only where unsigned long has 32 bits. The field
+// holds them in this order, each only where it stands for the directory's
+// value.
+std::optional<ZPOS64_T> TakeZip64(std::string_view extra, unz_file_info64& info) {
     while (extra.size() >= 4) {
-        const auto id = number(extra.substr(0, 2));
-        const auto size = static_cast<std::size_t>(number(extra.substr(2, 2)));
+        const auto id = Number(extra.substr(0, 2));
+        const auto size = static_cast<std::size_t>(Number(extra.substr(2, 2)));
         std::string_view field = extra.substr(4, std::min(size, extra.size() - 4));
         extra.remove_prefix(4 + field.size());
         if (id != 0x0001) continue;
         for (ZPOS64_T* value : {&info.uncompressed_size, &info.compressed_size}) {
             if (*value != kNoSize) continue;
-            if (field.size() < 8) return;
-            *value = number(field.substr(0, 8));
+            if (field.size() < 8) return std::nullopt;
+            *value = Number(field.substr(0, 8));
             field.remove_prefix(8);
         }
-        return;
+        if (field.size() < 8) return std::nullopt;
+        return Number(field.substr(0, 8));
     }
+    return std::nullopt;
 }
 
-// The current entry's name, whatever its length, and its sizes as zip64
-// tells them.
-std::string CurrentName(Archive& archive, unz_file_info64& info) {
+// The current entry's name, whatever its length, its sizes as zip64 tells
+// them, and where zip64 places its local header.
+std::string CurrentName(Archive& archive, unz_file_info64& info, std::optional<ZPOS64_T>& zip64Start) {
     archive.Check(unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK,
                   {});
     std::string name(info.size_filename + 1, '\0');
@@ -157,18 +163,46 @@ std::string CurrentName(Archive& archive, unz_file_info64& info) {
                                 extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) == UNZ_OK,
         {});
     name.resize(info.size_filename);
-    TakeZip64Sizes(extra, info);
+    zip64Start = TakeZip64(extra, info);
     return name;
+}
+
+// Where the data of a local header placed by zip64 starts, the header
+// checked as minizip checks one where it finds it: its signature, method,
+// name's length, and checksum and sizes unless a data descriptor follows.
+ZPOS64_T DataAfterZip64Header(Archive& archive, ZPOS64_T start, const Entry& entry,
+                              const unz_file_info64& info) {
+    const std::string head = archive.BytesAt(start, kLocalHeaderSize);
+    const auto field = [&](std::size_t at, std::size_t size) { return Number(head.substr(at, size)); };
+    const bool described = field(6, 2) & 8u;
+    const auto sizeAgrees = [&](std::size_t at, ZPOS64_T size) {
+        return described || field(at, 4) == kNoSize || field(at, 4) == size;
+    };
+    archive.Check(head.size() == kLocalHeaderSize && head.starts_with("PK\x03\x04") &&
+                      field(8, 2) == info.compression_method && (described || field(14, 4) == info.crc) &&
+                      sizeAgrees(18, info.compressed_size) && sizeAgrees(22, info.uncompressed_size) &&
+                      field(26, 2) == entry.name.size(),
+                  entry.name);
+    return start + kLocalHeaderSize + field(26, 2) + field(28, 2);
 }
 
 // Where the current entry lies, checked against its local header: minizip
 // compares the header's sizes and method with the directory's, not its name.
-void Locate(Archive& archive, Entry& entry, const unz_file_info64& info) {
+// Where minizip finds no header and zip64 places one, it is read there
+// (minizip 1.1 misses that place where unsigned long has 64 bits).
+void Locate(Archive& archive, Entry& entry, const unz_file_info64& info, std::optional<ZPOS64_T> zip64Start) {
     unzFile zip = archive.get();
-    archive.Check(unzOpenCurrentFile(zip) == UNZ_OK, entry.name);
-    const ZPOS64_T data = unzGetCurrentFileZStreamPos64(zip);
-    const int extra = unzGetLocalExtrafield(zip, nullptr, 0);
-    unzCloseCurrentFile(zip);
+    ZPOS64_T data = 0;
+    int extra = 0;
+    if (unzOpenCurrentFile(zip) == UNZ_OK) {
+        data = unzGetCurrentFileZStreamPos64(zip);
+        extra = unzGetLocalExtrafield(zip, nullptr, 0);
+        unzCloseCurrentFile(zip);
+    } else {
+        archive.Check(zip64Start.has_value(), entry.name);
+        data = DataAfterZip64Header(archive, *zip64Start, entry, info);
+        extra = static_cast<int>(data - *zip64Start - kLocalHeaderSize - entry.name.size());
+    }
     const ZPOS64_T nameAt = data - static_cast<ZPOS64_T>(std::max(extra, 0)) - entry.name.size();
     archive.Check(extra >= 0 && data >= kLocalHeaderSize + entry.name.size() + static_cast<ZPOS64_T>(extra),
                   entry.name);
@@ -307,10 +341,11 @@ void ReadZipGpx(const RandomAccessBytes& whole, const ZipGpxSink& sink) {
          status = unzGoToNextFile(zip)) {
         archive.Check(status == UNZ_OK, {});
         unz_file_info64 info{};
-        Entry entry{CurrentName(archive, info)};
+        std::optional<ZPOS64_T> zip64Start;
+        Entry entry{CurrentName(archive, info, zip64Start)};
         if (!IsGpxName(entry.name)) continue;
         if (info.flag & 1u) throw ZipRefusal{ZipRefusal::Reason::Encrypted, entry.name, {}};
-        Locate(archive, entry, info);
+        Locate(archive, entry, info, zip64Start);
         entries.push_back(std::move(entry));
     }
     if (entries.empty()) throw ZipRefusal{ZipRefusal::Reason::NoGpx, {}, {}};

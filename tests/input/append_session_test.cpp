@@ -110,6 +110,12 @@ testing_zip::Entry Made(std::string name, std::string data, bool zip64, bool def
     return entry;
 }
 
+// The entry with its local header's place said by zip64 alone, moved by shift.
+testing_zip::Entry Placed(testing_zip::Entry entry, std::int64_t shift) {
+    entry.zip64Place = shift;
+    return entry;
+}
+
 // An archive whose comment, as long as a comment may be, is full of end
 // records: copies of its own, or ones that place the directory before
 // the file's start.
@@ -246,6 +252,8 @@ TEST_F(AppendSessionTest, ArchivesConvertEntryByEntryStreamedOrReadAnywhere) {
         {"deflated", Archive({Made("a.gpx", gpx_, false, true)})},
         {"zip64 sizes", Archive({Made("a.gpx", gpx_, true, false)})},
         {"zip64 sizes, deflated", Archive({Made("a.gpx", gpx_, true, true)})},
+        {"zip64 places of local headers", Archive({Placed(Made("a.gpx", gpx_, true, true), 0),
+                                                   Placed(Made("b-wpts.gpx", "<gpx/>", false, false), 0)})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,6 +300,13 @@ TEST_F(AppendSessionTest, HostileArchivesAreRefusedBeforeAnythingIsInflated) {
          Archive({Made("a.gpx", gpx_, true, false, gpx_.size() + 1)}),
          "Datei GC_x.db ist kein lesbares ZIP-Archiv (a.gpx ist besch\xE4"
          "digt)"},
+        {"a zip64 place of no local header", Archive({Placed(Made("a.gpx", gpx_, true, true), 1)}),
+         "Datei GC_x.db ist kein lesbares ZIP-Archiv (a.gpx ist besch\xE4"
+         "digt)"},
+        {"zip64 places of entries that share bytes",
+         Archive({Placed(Made("a.gpx", gpx_, true, false), 0)}, 2),
+         "Datei GC_x.db ist kein lesbares ZIP-Archiv (a.gpx und a.gpx \xFC"
+         "berlappen sich)"},
         {"a deflated stream cut short", Archive({Made("a.gpx", gpx_, false, true, 0, 10)}),
          "Datei GC_x.db ist kein lesbares ZIP-Archiv (a.gpx ist besch\xE4"
          "digt)"},

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,9 @@ struct Entry {
     // 0, is said there instead of the data's size.
     bool zip64 = false;
     std::uint64_t zip64Size = 0;
+    // Where set, the directory says 0xFFFFFFFF for the local header's offset
+    // and a zip64 extra field the true one moved by this.
+    std::optional<std::int64_t> zip64Place;
     // Deflated (else stored), with the last cut bytes of the stream left off.
     bool deflated = false;
     std::size_t cut = 0;
@@ -64,12 +68,17 @@ inline void PutSizes(std::string& out, const Entry& entry) {
     Put32(out, entry.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(Packed(entry).size()));
     Put32(out, entry.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(entry.data.size()));
 }
-inline std::string Zip64Extra(const Entry& entry) {
-    if (!entry.zip64) return {};
+// offset: the directory's, for the local header's place.
+inline std::string Zip64Extra(const Entry& entry, std::optional<std::uint32_t> offset = std::nullopt) {
+    const bool place = offset && entry.zip64Place;
+    if (!entry.zip64 && !place) return {};
     std::string extra;
-    const std::uint64_t size = entry.zip64Size != 0 ? entry.zip64Size : entry.data.size();
-    const std::uint64_t packed = entry.deflated ? Packed(entry).size() : size;
-    Put16(extra, 0x0001), Put16(extra, 16), Put64(extra, size), Put64(extra, packed);
+    Put16(extra, 0x0001), Put16(extra, (entry.zip64 ? 16 : 0) + (place ? 8 : 0));
+    if (entry.zip64) {
+        const std::uint64_t size = entry.zip64Size != 0 ? entry.zip64Size : entry.data.size();
+        Put64(extra, size), Put64(extra, entry.deflated ? Packed(entry).size() : size);
+    }
+    if (place) Put64(extra, static_cast<std::uint64_t>(*offset + *entry.zip64Place));
     return extra;
 }
 
@@ -105,12 +114,12 @@ inline std::string Archive(const std::vector<Entry>& entries, int sharedCopies =
         Put32(directory, crcOf(entry.data));
         PutSizes(directory, entry);
         Put16(directory, static_cast<std::uint32_t>(name.size()));
-        Put16(directory, static_cast<std::uint32_t>(Zip64Extra(entry).size()));
+        Put16(directory, static_cast<std::uint32_t>(Zip64Extra(entry, offset).size()));
         Put16(directory, 0), Put16(directory, 0), Put16(directory, 0);
         Put32(directory, 0);
-        Put32(directory, offset);
+        Put32(directory, entry.zip64Place ? 0xFFFFFFFF : offset);
         directory += name;
-        directory += Zip64Extra(entry);
+        directory += Zip64Extra(entry, offset);
     };
     for (std::size_t i = 0; i < entries.size(); ++i) central(entries[i], offsets[i], entries[i].name);
     for (int copy = 0; copy < sharedCopies; ++copy) central(entries[0], offsets[0], entries[0].name);
