@@ -1,5 +1,5 @@
-# velkor::expat and velkor::minizip: the system's libraries (Debian's
-# libexpat1-dev and libminizip-dev), or, with VELKOR_THIRD_PARTY_SOURCES
+# velkor::expat, velkor::minizip and velkor::zlib: the system's libraries
+# (Debian's libexpat1-dev, libminizip-dev and zlib1g-dev), or, with VELKOR_THIRD_PARTY_SOURCES
 # (the browser build), the same releases compiled from the Debian source
 # packages that scripts/third_party_sources.sh unpacks there.
 include_guard(GLOBAL)
@@ -44,10 +44,13 @@ if(VELKOR_THIRD_PARTY_SOURCES)
   target_compile_definitions(velkor_minizip PRIVATE NOUNCRYPT IOAPI_NO_64)
   target_compile_options(velkor_minizip PRIVATE -w)
   add_library(velkor::minizip ALIAS velkor_minizip)
+  add_library(velkor::zlib ALIAS velkor_minizip)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(VELKOR_EXPAT REQUIRED IMPORTED_TARGET GLOBAL expat)
   pkg_check_modules(VELKOR_MINIZIP REQUIRED IMPORTED_TARGET GLOBAL minizip)
+  pkg_check_modules(VELKOR_ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
   add_library(velkor::expat ALIAS PkgConfig::VELKOR_EXPAT)
   add_library(velkor::minizip ALIAS PkgConfig::VELKOR_MINIZIP)
+  add_library(velkor::zlib ALIAS PkgConfig::VELKOR_ZLIB)
 endif()

@@ -1,9 +1,12 @@
 #include "input/zip_archive.h"
 
 #include <unzip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,8 +50,11 @@ long ZCALLBACK Seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     ZPOS64_T base = 0;
     if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = source.position;
     if (origin == ZLIB_FILEFUNC_SEEK_END) base = size;
-    if (offset > size - std::min<ZPOS64_T>(base, size)) return -1;
-    source.position = base + offset;
+    // A seek back comes as an offset that wraps around (minizip moves back
+    // over an entry's extra field so), as a file's seek takes it.
+    const ZPOS64_T target = base + offset;
+    if (target > size) return -1;
+    source.position = target;
     return 0;
 }
 
@@ -105,30 +111,98 @@ private:
 
 struct Entry {
     std::string name;
-    unz64_file_pos position;
     ZPOS64_T start = 0, end = 0;  // its local header and data, as bytes of the archive
+    ZPOS64_T data = 0;            // where its data starts
+    ZPOS64_T size = 0;            // inflated
+    uLong crc = 0, method = 0;
 };
 
-// The current entry's name, whatever its length.
-std::string CurrentName(Archive& archive, unz_file_info64& info) {
+constexpr ZPOS64_T kNoSize = 0xFFFFFFFF;
+
+std::uint64_t Number(std::string_view littleEndian) {
+    std::uint64_t value = 0;
+    for (std::size_t i = littleEndian.size(); i-- > 0;) {
+        value = value << 8 | static_cast<unsigned char>(littleEndian[i]);
+    }
+    return value;
+}
+
+// The sizes that a zip64 extra field holds for the directory's sizes that
+// say 0xFFFFFFFF, and the local header's offset where it holds one:
+// minizip 1.1 takes them only where unsigned long has 32 bits. The field
+// holds them in this order, each only where it stands for the directory's
+// value.
+std::optional<ZPOS64_T> TakeZip64(std::string_view extra, unz_file_info64& info) {
+    while (extra.size() >= 4) {
+        const auto id = Number(extra.substr(0, 2));
+        const auto size = static_cast<std::size_t>(Number(extra.substr(2, 2)));
+        std::string_view field = extra.substr(4, std::min(size, extra.size() - 4));
+        extra.remove_prefix(4 + field.size());
+        if (id != 0x0001) continue;
+        for (ZPOS64_T* value : {&info.uncompressed_size, &info.compressed_size}) {
+            if (*value != kNoSize) continue;
+            if (field.size() < 8) return std::nullopt;
+            *value = Number(field.substr(0, 8));
+            field.remove_prefix(8);
+        }
+        if (field.size() < 8) return std::nullopt;
+        return Number(field.substr(0, 8));
+    }
+    return std::nullopt;
+}
+
+// The current entry's name, whatever its length, its sizes as zip64 tells
+// them, and where zip64 places its local header.
+std::string CurrentName(Archive& archive, unz_file_info64& info, std::optional<ZPOS64_T>& zip64Start) {
     archive.Check(unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK,
                   {});
     std::string name(info.size_filename + 1, '\0');
-    archive.Check(unzGetCurrentFileInfo64(archive.get(), &info, name.data(), static_cast<uLong>(name.size()),
-                                          nullptr, 0, nullptr, 0) == UNZ_OK,
-                  {});
+    std::string extra(info.size_file_extra, '\0');
+    archive.Check(
+        unzGetCurrentFileInfo64(archive.get(), &info, name.data(), static_cast<uLong>(name.size()),
+                                extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) == UNZ_OK,
+        {});
     name.resize(info.size_filename);
+    zip64Start = TakeZip64(extra, info);
     return name;
+}
+
+// Where the data of a local header placed by zip64 starts, the header
+// checked as minizip checks one where it finds it: its signature, method,
+// name's length, and checksum and sizes unless a data descriptor follows.
+ZPOS64_T DataAfterZip64Header(Archive& archive, ZPOS64_T start, const Entry& entry,
+                              const unz_file_info64& info) {
+    const std::string head = archive.BytesAt(start, kLocalHeaderSize);
+    const auto field = [&](std::size_t at, std::size_t size) { return Number(head.substr(at, size)); };
+    const bool described = field(6, 2) & 8u;
+    const auto sizeAgrees = [&](std::size_t at, ZPOS64_T size) {
+        return described || field(at, 4) == kNoSize || field(at, 4) == size;
+    };
+    archive.Check(head.size() == kLocalHeaderSize && head.starts_with("PK\x03\x04") &&
+                      field(8, 2) == info.compression_method && (described || field(14, 4) == info.crc) &&
+                      sizeAgrees(18, info.compressed_size) && sizeAgrees(22, info.uncompressed_size) &&
+                      field(26, 2) == entry.name.size(),
+                  entry.name);
+    return start + kLocalHeaderSize + field(26, 2) + field(28, 2);
 }
 
 // Where the current entry lies, checked against its local header: minizip
 // compares the header's sizes and method with the directory's, not its name.
-void Locate(Archive& archive, Entry& entry, const unz_file_info64& info) {
+// Where minizip finds no header and zip64 places one, it is read there
+// (minizip 1.1 misses that place where unsigned long has 64 bits).
+void Locate(Archive& archive, Entry& entry, const unz_file_info64& info, std::optional<ZPOS64_T> zip64Start) {
     unzFile zip = archive.get();
-    archive.Check(unzOpenCurrentFile(zip) == UNZ_OK, entry.name);
-    const ZPOS64_T data = unzGetCurrentFileZStreamPos64(zip);
-    const int extra = unzGetLocalExtrafield(zip, nullptr, 0);
-    unzCloseCurrentFile(zip);
+    ZPOS64_T data = 0;
+    int extra = 0;
+    if (unzOpenCurrentFile(zip) == UNZ_OK) {
+        data = unzGetCurrentFileZStreamPos64(zip);
+        extra = unzGetLocalExtrafield(zip, nullptr, 0);
+        unzCloseCurrentFile(zip);
+    } else {
+        archive.Check(zip64Start.has_value(), entry.name);
+        data = DataAfterZip64Header(archive, *zip64Start, entry, info);
+        extra = static_cast<int>(data - *zip64Start - kLocalHeaderSize - entry.name.size());
+    }
     const ZPOS64_T nameAt = data - static_cast<ZPOS64_T>(std::max(extra, 0)) - entry.name.size();
     archive.Check(extra >= 0 && data >= kLocalHeaderSize + entry.name.size() + static_cast<ZPOS64_T>(extra),
                   entry.name);
@@ -136,8 +210,82 @@ void Locate(Archive& archive, Entry& entry, const unz_file_info64& info) {
         throw ZipRefusal{ZipRefusal::Reason::NameMismatch, entry.name, {}};
     }
     entry.start = nameAt - kLocalHeaderSize;
+    entry.data = data;
     entry.end = data + info.compressed_size;
+    entry.size = info.uncompressed_size;
+    entry.crc = info.crc;
+    entry.method = info.compression_method;
+    if (entry.end < data) throw ZipRefusal{ZipRefusal::Reason::Damaged, entry.name, {}};
 }
+
+// An entry's data inflated piece by piece into each, checked against the
+// directory's size and checksum (as 64-bit values; minizip's own reading
+// stops at 4 GiB where it missed them). Stored or deflated data only.
+class Inflation {
+public:
+    Inflation(const RandomAccessBytes& bytes, const Entry& entry) : bytes_(bytes), entry_(entry) {
+        if (entry.method != 0 && entry.method != Z_DEFLATED) Damaged();
+        if (entry.method == Z_DEFLATED && inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+        input_.resize(1 << 16);
+        output_.resize(1 << 16);
+    }
+    ~Inflation() {
+        if (entry_.method == Z_DEFLATED) inflateEnd(&stream_);
+    }
+    Inflation(const Inflation&) = delete;
+    Inflation& operator=(const Inflation&) = delete;
+
+    // Hands the next inflated bytes to each; false at the end, where the
+    // data has been checked.
+    template <typename Each>
+    bool Next(const Each& each) {
+        if (ended_) return false;
+        if (stream_.avail_in == 0 && read_ < entry_.end - entry_.data) Refill();
+        std::size_t got = 0;
+        const char* out = output_.data();
+        if (entry_.method == 0) {
+            got = stream_.avail_in;
+            out = reinterpret_cast<const char*>(stream_.next_in);
+            stream_.avail_in = 0;
+            ended_ = read_ == entry_.end - entry_.data;
+        } else {
+            stream_.next_out = reinterpret_cast<Bytef*>(output_.data());
+            stream_.avail_out = static_cast<uInt>(output_.size());
+            const int status = inflate(&stream_, Z_NO_FLUSH);
+            got = output_.size() - stream_.avail_out;
+            ended_ = status == Z_STREAM_END;
+            if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR) Damaged();
+            // The data ends before the stream.
+            if (!ended_ && got == 0 && stream_.avail_in == 0 && read_ == entry_.end - entry_.data) Damaged();
+        }
+        inflated_ += got;
+        if (inflated_ > entry_.size) Damaged();
+        crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got));
+        if (ended_ && (inflated_ != entry_.size || crc_ != entry_.crc)) Damaged();
+        if (got > 0) each(std::string_view(out, got));
+        return true;
+    }
+
+private:
+    [[noreturn]] void Damaged() const { throw ZipRefusal{ZipRefusal::Reason::Damaged, entry_.name, {}}; }
+    void Refill() {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<ZPOS64_T>(input_.size(), entry_.end - entry_.data - read_));
+        const std::size_t got = bytes_.ReadAt(entry_.data + read_, input_.data(), want);
+        if (got != want) Damaged();
+        read_ += got;
+        stream_.next_in = reinterpret_cast<Bytef*>(input_.data());
+        stream_.avail_in = static_cast<uInt>(got);
+    }
+
+    const RandomAccessBytes& bytes_;
+    const Entry& entry_;
+    z_stream stream_{};
+    std::vector<char> input_, output_;
+    ZPOS64_T read_ = 0, inflated_ = 0;
+    uLong crc_ = crc32(0, nullptr, 0);
+    bool ended_ = false;
+};
 
 // The first bytes of another: an archive seen without the comment after its end record.
 class Prefix : public RandomAccessBytes {
@@ -155,26 +303,21 @@ private:
     std::uint64_t size_;
 };
 
-// Where an archive ends for minizip: at its end record's end when a comment
-// so long follows it that minizip, which looks back 65,535 bytes from the
-// file's end, would not find the record; else at the file's end.
+// Where an archive ends for minizip: at the end of its end record, the last
+// one within a record and the longest comment from the file's end, as
+// unzip and Python's zipfile take it (so a false record in a comment is
+// taken too, and what it points at refused). Cut there, minizip, which
+// looks back only 65,535 bytes, finds that record at the end. The file's
+// end where no whole record is found: minizip refuses it alike.
 std::uint64_t ExtentForMinizip(const RandomAccessBytes& bytes) {
     constexpr std::uint64_t kEndRecord = 22, kLongestComment = 0xFFFF;
     const std::uint64_t size = bytes.Size();
-    if (size <= kLongestComment) return size;
-    // Only a record whose comment reaches exactly to the end, as zip writes it.
     const std::uint64_t from = size > kEndRecord + kLongestComment ? size - kEndRecord - kLongestComment : 0;
     std::string tail(static_cast<std::size_t>(size - from), '\0');
     tail.resize(bytes.ReadAt(from, tail.data(), tail.size()));
-    for (std::size_t at = 0; at + kEndRecord <= tail.size(); ++at) {
-        if (tail.compare(at, 4, "PK\x05\x06") != 0) continue;
-        const auto comment = static_cast<std::uint64_t>(static_cast<unsigned char>(tail[at + 20])) |
-                             static_cast<std::uint64_t>(static_cast<unsigned char>(tail[at + 21])) << 8;
-        if (at + kEndRecord + comment == tail.size() && size - (from + at) > kLongestComment) {
-            return from + at + kEndRecord;
-        }
-    }
-    return size;
+    const std::size_t at = tail.rfind("PK\x05\x06");
+    if (at == std::string::npos || at + kEndRecord > tail.size()) return size;
+    return from + at + kEndRecord;
 }
 
 }  // namespace
@@ -198,11 +341,11 @@ void ReadZipGpx(const RandomAccessBytes& whole, const ZipGpxSink& sink) {
          status = unzGoToNextFile(zip)) {
         archive.Check(status == UNZ_OK, {});
         unz_file_info64 info{};
-        Entry entry{CurrentName(archive, info), {}};
+        std::optional<ZPOS64_T> zip64Start;
+        Entry entry{CurrentName(archive, info, zip64Start)};
         if (!IsGpxName(entry.name)) continue;
         if (info.flag & 1u) throw ZipRefusal{ZipRefusal::Reason::Encrypted, entry.name, {}};
-        archive.Check(unzGetFilePos64(zip, &entry.position) == UNZ_OK, {});
-        Locate(archive, entry, info);
+        Locate(archive, entry, info, zip64Start);
         entries.push_back(std::move(entry));
     }
     if (entries.empty()) throw ZipRefusal{ZipRefusal::Reason::NoGpx, {}, {}};
@@ -217,27 +360,20 @@ void ReadZipGpx(const RandomAccessBytes& whole, const ZipGpxSink& sink) {
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
-    std::vector<char> buffer(1 << 16);
-    for (Entry& entry : entries) {
-        archive.Check(unzGoToFilePos64(zip, &entry.position) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK,
-                      entry.name);
+    for (const Entry& entry : entries) {
+        Inflation inflation(bytes, entry);
         sink.begin(entry.name);
-        int got = 0;
         try {
-            while ((got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-                sink.bytes({buffer.data(), static_cast<std::size_t>(got)});
+            while (inflation.Next(sink.bytes)) {
             }
         } catch (const XmlRefusal&) {
             // Text that the reader refused may be a damaged entry's: the
             // archive's checksum tells which to report. (Anything else the
             // sink throws ends the reading at once.)
-            while ((got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+            while (inflation.Next([](std::string_view) {})) {
             }
-            archive.Check(unzCloseCurrentFile(zip) == UNZ_OK && got >= 0, entry.name);
             throw;
         }
-        // A read error, or a checksum that does not match (told at closing).
-        archive.Check(unzCloseCurrentFile(zip) == UNZ_OK && got >= 0, entry.name);
         sink.end();
     }
 }

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="cmake ninja-build g++ pkg-config libexpat1-dev libminizip-dev libgeographiclib-dev libboost-dev"
+  [build]="cmake ninja-build g++ pkg-config libexpat1-dev libminizip-dev zlib1g-dev libgeographiclib-dev libboost-dev"
   [ui]="qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev fonts-liberation2"
   [test]="libgtest-dev googletest libmpfr-dev"
   [format]="clang-format"
@@ -49,9 +49,10 @@ outdated() {
   apt-cache policy "${present[@]}" 2>/dev/null |
     awk '/^[^ ]/ { pkg = $1; sub(/:$/, "", pkg) } /^  Installed:/ { have = $2 } /^  Candidate:/ { print pkg, have, $2 }' |
     while read -r pkg have candidate; do
-      [[ "$candidate" != "(none)" ]] && dpkg --compare-versions "$candidate" gt "$have" && echo "$pkg"
+      if [[ "$have" != "(none)" && "$candidate" != "(none)" ]] && dpkg --compare-versions "$candidate" gt "$have"; then
+        echo "$pkg"
+      fi
     done
-  return 0
 }
 upgrades=()
 stale=0
@@ -69,15 +70,14 @@ if ! command -v apt-get >/dev/null 2>&1; then
 fi
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
-  if ! command -v sudo >/dev/null 2>&1; then
-    if [[ ${#missing[@]} -eq 0 && ${#upgrades[@]} -eq 0 ]]; then
-      echo "deps.sh: Debian's package indexes are over a day old; run apt-get update as root" \
-        "to build with the current security release" >&2
-      exit 0
-    fi
-    echo "Run as root or install sudo: apt-get install ${missing[*]} ${upgrades[*]}" >&2
-    exit 1
+  # Only root refreshes old indexes unasked.
+  if [[ ${#missing[@]} -eq 0 && ${#upgrades[@]} -eq 0 ]]; then
+    echo "deps.sh: Debian's package indexes are over a day old; run apt-get update as root" \
+      "to build with the current security release" >&2
+    exit 0
   fi
+  command -v sudo >/dev/null 2>&1 ||
+    { echo "Run as root or install sudo: apt-get install ${missing[*]} ${upgrades[*]}" >&2; exit 1; }
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive

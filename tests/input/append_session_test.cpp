@@ -98,6 +98,39 @@ std::string Utf16(std::string_view utf8, bool little, bool mark) {
     return out;
 }
 
+// An entry as asked: in zip64's form (its size said as said where that is
+// not 0), deflated (with the last cut bytes of the stream left off).
+testing_zip::Entry Made(std::string name, std::string data, bool zip64, bool deflated, std::uint64_t said = 0,
+                        std::size_t cut = 0) {
+    testing_zip::Entry entry(std::move(name), std::move(data));
+    entry.zip64 = zip64;
+    entry.zip64Size = said;
+    entry.deflated = deflated;
+    entry.cut = cut;
+    return entry;
+}
+
+// The entry with its local header's place said by zip64 alone, moved by shift.
+testing_zip::Entry Placed(testing_zip::Entry entry, std::int64_t shift) {
+    entry.zip64Place = shift;
+    return entry;
+}
+
+// An archive whose comment, as long as a comment may be, is full of end
+// records: copies of its own, or ones that place the directory before
+// the file's start.
+std::string WithFalseEndRecords(const std::string& gpx, bool copies) {
+    std::string record = Archive({{"a.gpx", gpx}});
+    record = record.substr(record.size() - 22);
+    if (!copies) {
+        record.replace(12, 8, "\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F");
+    }
+    std::string comment;
+    while (comment.size() + record.size() <= 0xFFFF) comment += record;
+    comment.resize(0xFFFF, 'c');
+    return Archive({{"a.gpx", gpx}}, 0, comment);
+}
+
 std::string Replaced(std::string text, std::string_view what, std::string_view with) {
     text.replace(text.find(what), what.size(), with);
     return text;
@@ -214,6 +247,13 @@ TEST_F(AppendSessionTest, ArchivesConvertEntryByEntryStreamedOrReadAnywhere) {
          Archive({{"a.gpx", Utf16(utf16, true, true)}, {"b-wpts.gpx", Utf16(body_, false, false)}})},
         {"a name of 2,000 bytes", Archive({{std::string(1996, 'n') + ".gpx", gpx_}})},
         {"the longest comment", Archive({{"a.gpx", gpx_}}, 0, std::string(0xFFFF, 'c'))},
+        // As archivers write an entry over 4 GiB, with its true sizes in
+        // zip64 extra fields.
+        {"deflated", Archive({Made("a.gpx", gpx_, false, true)})},
+        {"zip64 sizes", Archive({Made("a.gpx", gpx_, true, false)})},
+        {"zip64 sizes, deflated", Archive({Made("a.gpx", gpx_, true, true)})},
+        {"zip64 places of local headers", Archive({Placed(Made("a.gpx", gpx_, true, true), 0),
+                                                   Placed(Made("b-wpts.gpx", "<gpx/>", false, false), 0)})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,6 +290,29 @@ TEST_F(AppendSessionTest, HostileArchivesAreRefusedBeforeAnythingIsInflated) {
          "Datei GC_x.db/a.gpx ist keine g\xFCltige GPX-Datei (Zeile "},
         {"a control character in a name", Archive({{"GC_\x1B]0;owned\x07.gpx", "<gpx"}}),
          "Datei GC_x.db/GC_\\x1B]0;owned\\x07.gpx ist keine g\xFCltige GPX-Datei (Zeile 1, Spalte 1: "},
+        // The last end record is the archive's, as unzip and Python's
+        // zipfile take it, and these point at no directory.
+        {"a comment full of copied end records", WithFalseEndRecords(gpx_, true),
+         "Datei GC_x.db ist kein lesbares ZIP-Archiv"},
+        {"a comment full of end records placing the directory before the file",
+         WithFalseEndRecords(gpx_, false), "Datei GC_x.db ist kein lesbares ZIP-Archiv"},
+        {"a zip64 size that the data does not have",
+         Archive({Made("a.gpx", gpx_, true, false, gpx_.size() + 1)}),
+         "Datei GC_x.db ist kein lesbares ZIP-Archiv (a.gpx ist besch\xE4"
+         "digt)"},
+        {"a zip64 place of no local header", Archive({Placed(Made("a.gpx", gpx_, true, true), 1)}),
+         "Datei GC_x.db ist kein lesbares ZIP-Archiv (a.gpx ist besch\xE4"
+         "digt)"},
+        {"zip64 places of entries that share bytes",
+         Archive({Placed(Made("a.gpx", gpx_, true, false), 0)}, 2),
+         "Datei GC_x.db ist kein lesbares ZIP-Archiv (a.gpx und a.gpx \xFC"
+         "berlappen sich)"},
+        {"a deflated stream cut short", Archive({Made("a.gpx", gpx_, false, true, 0, 10)}),
+         "Datei GC_x.db ist kein lesbares ZIP-Archiv (a.gpx ist besch\xE4"
+         "digt)"},
+        {"more inflated than said", Archive({Made("a.gpx", gpx_, true, true, gpx_.size() - 1)}),
+         "Datei GC_x.db ist kein lesbares ZIP-Archiv (a.gpx ist besch\xE4"
+         "digt)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
