@@ -322,9 +322,9 @@ void TForm1::BuildDistanceControls() {
     Edit8->setToolTip("Kilometres from the place and the route, 0 to 5000");
     NewLabel("km", GroupBox9, "Label16", 98, 137, 20, 13);
     for (QPushButton* button : {Button4, Button5}) button->setAutoDefault(false);
-    for (NumberEdit* box : {Edit6, Edit7, Edit8}) {
-        box->SetKeyPressHandler([this](NumberEdit& edit, char& key) { Edit1KeyPress(edit, key); });
-    }
+    // These boxes filter no keystroke: they take what is typed and pasted as
+    // velkor-convert takes its options, and their leave checks refuse it in
+    // the same words.
     connect(Button4, &QPushButton::clicked, this, [this] {
         Guarded([this] {
             if (RunFileDialog(this, OpenDialog2))
@@ -445,6 +445,7 @@ void TForm1::LoadInput(const NativePath& path) {
     // inflates to meets the pane's capacity as it is inflated.
     TextLoader loader;
     std::string head, gathered;
+    std::vector<ShownArchiveFile> files;
     std::optional<StandingShow> standing;
     bool decided = false;
     std::uint64_t done = 0;
@@ -484,6 +485,7 @@ void TForm1::LoadInput(const NativePath& path) {
             throw IoError(input_messages::ZipRefused(path, refusal));
         }
         kind = shown.kind;
+        files = std::move(shown.files);
         gathered = {};
         loader.Reserve(shown.Text().size() + shown.Text().size() / 16);
         loader.Append(shown.Text());
@@ -491,6 +493,15 @@ void TForm1::LoadInput(const NativePath& path) {
     paneShowsArchive_ = kind == InputKind::Zip;
     Memo1->setUtf8(kind != InputKind::Export);
     TextPane(*Memo1).TakeText(loader);
+    archiveFiles_ = std::move(files);
+    archiveHash_ = paneShowsArchive_ ? std::hash<std::string_view>{}(TextPane(*Memo1).WholeText()) : 0;
+}
+
+bool TForm1::ShowsArchiveAsRead(std::string_view text) const {
+    if (!paneShowsArchive_ || std::hash<std::string_view>{}(text) != archiveHash_) return false;
+    // A NUL in a file cuts the pane's text short.
+    return std::all_of(archiveFiles_.begin(), archiveFiles_.end(),
+                       [&](const ShownArchiveFile& file) { return file.end <= text.size(); });
 }
 
 void TForm1::OpenFromOutside(const NativePath& path) {
@@ -520,6 +531,9 @@ void TForm1::Button2Click() {
         failures.push_back({std::string(entry), line, std::string(message)});
     };
     const FilterSettings settings = CurrentFilterSettings();
+    // Settings that would fail every record are refused before any is read.
+    if (const std::string refused = IncompletePlaceRefusal(settings); !refused.empty())
+        throw ConversionError(refused);
     AppendSession session(QFile::encodeName(OpenDialog1.fileName).toStdString(),
                           ToCodePage(OpenDialog1.fileName), settings, sinks, {}, &seenInOutput_);
     // A cache's own waypoints follow it: the lines are held until the file was read.
@@ -529,12 +543,22 @@ void TForm1::Button2Click() {
         session.HoldFor(*places);
     }
     const SeenWaypoints::Mark seenBefore = seenInOutput_.Checkpoint();
+    std::string note;
     try {
         // The pane's text is an export's bytes with CR LF breaks and no NUL
         // (the lines are the pane's lines), GPX as its characters in UTF-8,
         // or an archive's GPX files, each under its name.
         const std::string_view text = input.WholeText();
-        if (paneShowsArchive_) {
+        if (ShowsArchiveAsRead(text)) {
+            session.ReadShownArchive(text, archiveFiles_);
+        } else if (paneShowsArchive_) {
+            // Edited, the pane is parted where its name lines stand now.
+            bool named = false;
+            ForEachShownArchiveFile(text, [&](std::string_view, std::string_view) { named = true; });
+            // An emptied pane holds nothing to convert and nothing to tell.
+            if (!named && !text.empty())
+                throw ConversionError(std::string(input_messages::kEditedArchiveWithoutNames));
+            if (named) note = input_messages::kEditedArchiveSplitAtNames;
             session.ReadShownArchive(text);
         } else {
             // In pieces, between which the window shows how far it is.
@@ -563,7 +587,10 @@ void TForm1::Button2Click() {
     // The list goes with the figures it belongs to.
     if (failedDialog_) failedDialog_->Forget();
     failures_ = std::move(failures);
-    ShowStatus(ComputeStatusFigures(output, session.ErrorCount()), session.LeftOut());
+    // Why nothing was kept, in velkor-convert's words, where the file points to a mistake.
+    if (const NothingKept warning = session.Warning(); !warning.text.empty())
+        note = note.empty() ? warning.text : note + "; " + warning.text;
+    ShowStatus(ComputeStatusFigures(output, session.ErrorCount()), session.LeftOut(), WithFullStop(note));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -589,12 +616,17 @@ void TForm1::SelectFailedLine(const FailedRecord& record) {
     if (!record.entry.empty()) {
         const std::string_view text = TextPane(*Memo1).WholeText();
         std::optional<long> start;
-        ForEachShownArchiveFile(text, [&](std::string_view name, std::string_view gpx) {
+        const auto found = [&](std::string_view name, std::size_t at) {
             if (start || name != record.entry) return;
-            const std::string_view before =
-                text.substr(0, static_cast<std::size_t>(gpx.data() - text.data()));
-            start = static_cast<long>(std::count(before.begin(), before.end(), '\n'));
-        });
+            start = static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+        };
+        if (ShowsArchiveAsRead(text)) {
+            for (const ShownArchiveFile& file : archiveFiles_) found(file.name, file.start);
+        } else {
+            ForEachShownArchiveFile(text, [&](std::string_view name, std::string_view gpx) {
+                found(name, static_cast<std::size_t>(gpx.data() - text.data()));
+            });
+        }
         if (!start) return;  // the pane was changed since
         line += *start;
     }
@@ -603,12 +635,15 @@ void TForm1::SelectFailedLine(const FailedRecord& record) {
     Memo1->ensureLineVisible(static_cast<int>(line));
 }
 
-void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut) {
+void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut, const std::string& note) {
     Label8->setText(QString::number(figures.records));
     Label9->setText(QString::number(figures.size));
     Label10->setText(QString::number(figures.errors));
     for (QLabel* figure : {Label8, Label9, Label10}) figure->adjustSize();
-    Label11->setText(QString::fromLatin1(LeftOutLine(leftOut)));
+    // A note goes first; what was left out then shows when the mouse rests on it.
+    const QString leftOutLine = QString::fromLatin1(LeftOutLine(leftOut));
+    Label11->setText(note.empty() ? leftOutLine : FromCodePage(note));
+    Label11->setToolTip(note.empty() ? QString() : leftOutLine);
     // With failures, the Errors figure opens their list.
     for (QLabel* errors : {Label7, Label10}) {
         errors->setCursor(failures_.empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);

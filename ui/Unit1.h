@@ -7,6 +7,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/seen_waypoints.h"
 #include "conversion/status_figures.h"
+#include "input/shown_text.h"
 #include "io/export_file.h"
 #include "ui/failed_records_dialog.h"
 #include "ui/file_dialogs.h"
@@ -90,7 +91,10 @@ private:
     void BuildDistanceControls();
     void BuildFactsControls();
     void ShowRoute();
-    void ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut);
+    // note: what the run met that the user should know (code page bytes), or empty.
+    void ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut, const std::string& note);
+    // Whether the input pane still holds the archive Read showed, as it showed it.
+    bool ShowsArchiveAsRead(std::string_view text) const;
     // Selects the input pane's line of a failed record.
     void SelectFailedLine(const FailedRecord& record);
 
@@ -148,6 +152,10 @@ private:
     // Read loaded an archive: the input pane shows its GPX files, each under
     // its name, and Append converts them file by file.
     bool paneShowsArchive_ = false;
+    // Where Read put its files, and the pane's text as Read left it (a hash):
+    // a GPX file may hold a name line of its own.
+    std::vector<ShownArchiveFile> archiveFiles_;
+    std::size_t archiveHash_ = 0;
     // The waypoint IDs converted into the output pane since it was last
     // empty, whether or not Each cache once was on.
     SeenWaypoints seenInOutput_;

@@ -59,16 +59,16 @@
     const takes = (c) => {
       const code = c.charCodeAt(0);
       if (!core) return true;  // nothing is typed before the page has started
-      // The place and the distance take what a bound takes.
       const rule = box.dataset.check === "integer" ? core._velkor_integer_box_takes : core._velkor_decimal_box_takes;
       return code <= 255 && rule(code) === 1;
     };
+    // Only the design's boxes filter keystrokes: the place, the distance and
+    // the boxes for a GPX file's facts take what is typed and pasted, as
+    // velkor-convert takes its options.
+    const filtered = box.dataset.check === "decimal" || box.dataset.check === "integer";
     box.addEventListener("beforeinput", (event) => {
       // Only typed characters are filtered; the leave check judges the rest.
-      // The boxes for a GPX file's facts take what is typed, as their
-      // texts are more than numbers.
-      if (box.dataset.check === "fact") return;
-      if (event.inputType === "insertText" && event.data && ![...event.data].every(takes)) {
+      if (filtered && event.inputType === "insertText" && event.data && ![...event.data].every(takes)) {
         event.preventDefault();
       }
     });
@@ -135,14 +135,17 @@
       const sample = new Uint8Array(await file.slice(0, kRecordSample).arrayBuffer());
       const records = withBytes(sample, (bytes, size) => core._velkor_record_lines(bytes, size));
       // -1: the first bytes hold comments only, and tell nothing.
-      warning = kind === Dialect.none || records === 0;
+      // What Append would say of an empty file or a name without a dialect, said at once in its words.
+      const told = codePage.decode(withBytes(encoder.encode(file.name), (name, nameSize) =>
+        velkorTaken(core, core._velkor_take_export_warning(name, nameSize, file.size === 0 ? 1 : 0))));
+      warning = told !== "" || records === 0;
       inputHasDialect = kind !== Dialect.none;
-      inputLabel = `${file.name} (${kind === Dialect.GC ? "GC" : "NC"} export, ${size})`;
-      if (records === 0) {
+      inputLabel = `${file.name} (${kind === Dialect.GC ? "GC " : kind === Dialect.NC ? "NC " : ""}export, ${size})`;
+      if (told !== "") {
+        note.textContent = `${file.name}: ${told}.`;
+      } else if (records === 0) {
         const where = file.size > kRecordSample ? `in its first ${kRecordSample / 1024} KB` : "in it";
         note.textContent = `${file.name}: no records found ${where} (no line with a type and two coordinates), so nothing of it would be converted.`;
-      } else if (kind === Dialect.none) {
-        note.textContent = `${file.name}: the name starts with neither GC nor NC, so no record of it is converted.`;
       } else {
         note.textContent = inputLabel;
       }
@@ -278,6 +281,11 @@
     // How long the whole Append took, figures and map drawn, for the benchmark.
     const started = performance.now();
     for (const box of numberBoxes) if (!checkBox(box)) return;
+    // Settings that would fail every record are refused before any is read.
+    if (!withBytes(latin1(settingsText()), (text, size) => core._velkor_check_settings(text, size))) {
+      showError(velkorTaken(core, core._velkor_take_message()), null);
+      return;
+    }
     running = true;
     $("append").disabled = true;
     // The records the Append adds, as the Records figure counts them.

@@ -249,10 +249,19 @@ test("a run that keeps nothing says why: a GPX file without caches, an export of
   fs.writeFileSync(noCache, "<gpx><wpt lat='1' lon='2'><name>Parking</name></wpt></gpx>");
   const otherDialect = path.join(scratch, "GC_pfalz.db");
   fs.writeFileSync(otherDialect, "1,N,o,1,1,50,7,normal,small,N1\r\n");
-  for (const file of [noCache, otherDialect]) {
+  const empty = path.join(scratch, "NC_empty.db");
+  fs.writeFileSync(empty, "");
+  const noDialect = path.join(scratch, "pfalz.db");
+  fs.writeFileSync(noDialect, "1,N,o,1,1,50,7,normal,small,N1\r\n");
+  for (const file of [noCache, otherDialect, empty, noDialect]) {
     await page.reload();
     await chooseExport(page, file);
+    // An empty file and a name without a dialect are told at once, as Append tells them.
+    const before = await page.$eval("#input-name", (e) => e.textContent);
     await appendAndWait(page);
+    if (file === empty || file === noDialect) {
+      assert.equal(before, await page.$eval("#input-name", (e) => e.textContent));
+    }
     const said = spawnSync(convert, [file], { cwd: scratch }).stderr.toString("utf8").split("\n")[0];
     const reason = said.slice(said.indexOf("': ") + 3).replace(" (see --name)", "");
     assert.equal(await page.$eval("#input-name", (e) => e.textContent), `${path.basename(file)}: ${reason}.`);
@@ -512,6 +521,61 @@ test("the boxes start from the core's initial values and take only their charact
     await page.$eval(`#${id}`, (box) => { box.value = ""; });
     await page.type(`#${id}`, typed);
     assert.equal(await page.$eval(`#${id}`, (box) => box.value), kept, id);
+  }
+  await page.close();
+});
+
+// The table of setting texts that velkor-convert and the window judge alike
+// (tests/data/setting_texts.tsv): setting, text, refusal (none: accepted).
+const settingTexts = fs.readFileSync(path.join(root, "tests", "data", "setting_texts.tsv"), "utf8")
+  .split("\n").filter((line) => line !== "" && !line.startsWith("#")).map((line) => line.split("\t"));
+
+test("every text of the settings' table is accepted or refused as velkor-convert does", async () => {
+  const { page } = await openPage();
+  await page.waitForFunction(() => document.getElementById("max-chars").value !== "");
+  assert.ok(settingTexts.length > 0);
+  for (const [setting, text, refusal] of settingTexts) {
+    const what = `${setting} '${text}'`;
+    if (["near-lat", "near-lon", "within"].includes(setting)) {
+      // Typed over the whole text, as a user types it: nothing is dropped.
+      await page.click(`#${setting}`, { clickCount: 3 });
+      await page.keyboard.press("Backspace");
+      if (text !== "") await page.keyboard.type(text);
+    } else {
+      await setBox(page, setting, text);  // the design's boxes filter keystrokes
+      await page.focus(`#${setting}`);
+    }
+    assert.equal(await page.$eval(`#${setting}`, (box) => box.value), text, what);
+    await page.keyboard.press("Tab");
+    if (refusal) {
+      await page.waitForSelector("#error-box[open]");
+      assert.equal(await page.$eval("#error-text", (e) => e.textContent), `${refusal}.`, what);
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() => !document.getElementById("error-box").open);
+    } else {
+      assert.equal(await page.$eval("#error-box", (e) => e.open), false, what);
+    }
+    await setBox(page, setting, { "max-chars": "40", within: "5", "lon-min": "-180.0" }[setting] ?? "");
+  }
+  await page.close();
+});
+
+test("a place given half is refused once at Append, in velkor-convert's words, before any record is read", async () => {
+  const { page } = await openPage();
+  await chooseExport(page, path.join(data, "GC_sample.db"));
+  const said = spawnSync(convert, ["--near", "48.1,", path.join(data, "GC_sample.db")]).stderr.toString("utf8");
+  const refusal = said.split("\n")[0].replace("velkor-convert: ", "");
+  assert.equal(refusal, "Der Ort ist unvollst\u00E4ndig: Breite und L\u00E4nge angeben");
+  for (const [lat, lon] of [["48.1", ""], ["", "7.5"]]) {
+    await setBox(page, "near-lat", lat);
+    await setBox(page, "near-lon", lon);
+    await page.click("#append");
+    await page.waitForSelector("#error-box[open]");
+    assert.equal(await page.$eval("#error-text", (e) => e.textContent), `${refusal}.`);
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => !document.getElementById("error-box").open);
+    assert.equal(await page.$eval("#records", (e) => e.textContent), "0");
+    assert.equal(await page.$eval("#errors", (e) => e.textContent), "0");
   }
   await page.close();
 });
