@@ -2,15 +2,19 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -172,13 +176,24 @@ TForm1::TForm1(QWidget* parent)
     BuildControls();
     SetTabOrder();
     setMinimumSize(kClientWidth, kClientHeight);
-    setGeometry(215, 30, kClientWidth, kClientHeight);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    setGeometry(QRect(OpeningPlace(screen ? screen->availableGeometry() : QRect()),
+                      QSize(kClientWidth, kClientHeight)));
     Button1->setFocus();
     for (NumberEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8}) leaveChecks_.Guard(*box);
     fileDrop_ = new FileDrop(*this, [this](const NativePath& path) { OpenFromOutside(path); });
 }
 
 TForm1::~TForm1() = default;
+
+QPoint TForm1::OpeningPlace(const QRect& room) {
+    // The classic frame: 4 pixels at the sides and below, 23 above.
+    constexpr int kSide = (728 - kDesignWidth) / 2, kTop = 562 - kClientHeight - kSide;
+    if (room.isEmpty()) return {215, 30};
+    const QPoint design = room.topLeft() + QPoint(215, 30);
+    return {std::max(room.left() + kSide, std::min(design.x(), room.right() + 1 - kSide - kClientWidth)),
+            std::max(room.top() + kTop, std::min(design.y(), room.bottom() + 1 - kSide - kClientHeight))};
+}
 
 void TForm1::BuildControls() {
     Button1 = Named(new QPushButton("Read", this), "Button1");
@@ -283,6 +298,8 @@ void TForm1::BuildChoosingControls() {
     Label11->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The Errors figure lists the failed records.
     for (QLabel* errors : {Label7, Label10}) errors->installEventFilter(this);
+    // The output pane's menu (the mouse's right button, or the menu key) empties it too.
+    Memo2->installEventFilter(this);
     // A hand-emptied output pane holds no cache any more.
     connect(Memo2, &QsciScintilla::textChanged, this, [this] {
         if (Memo2->length() == 0) seenInOutput_.Clear();
@@ -593,7 +610,25 @@ void TForm1::Button2Click() {
     ShowStatus(ComputeStatusFigures(output, session.ErrorCount()), session.LeftOut(), WithFullStop(note));
 }
 
+void TForm1::EmptyOutput() {
+    TextPane(*Memo2).ReplaceText("");
+    seenInOutput_.Clear();
+    if (failedDialog_) failedDialog_->Forget();
+    failures_.clear();
+    // The figures read as for the empty output that Write would now save.
+    ShowStatus(ComputeStatusFigures(OutputText(), 0), {}, "");
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Memo2 && event->type() == QEvent::ContextMenu) {
+        const std::unique_ptr<QMenu> menu(Memo2->createStandardContextMenu());
+        menu->setObjectName("OutputMenu");
+        menu->addSeparator();
+        menu->addAction("Empty the output", this, [this] { Guarded([this] { EmptyOutput(); }); })
+            ->setObjectName("EmptyOutput");
+        menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     if ((watched == Label7 || watched == Label10) && event->type() == QEvent::MouseButtonRelease) {
         Guarded([this] { ShowFailedRecords(); });
         return true;

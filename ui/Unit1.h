@@ -42,6 +42,10 @@ public:
     static constexpr int kClientHeight = 535;
 
     explicit TForm1(QWidget* parent = nullptr);
+    // Where the window opens on a screen with this room: the design's place
+    // (215, 30 from the room's corner), moved left and up as far as the
+    // whole frame needs to fit.
+    static QPoint OpeningPlace(const QRect& room);
     ~TForm1() override;
 
     // The filter controls as they stand, as a run's settings.
@@ -56,6 +60,9 @@ public:
     void Button1Click();
     void Button2Click();
     void Button3Click();
+    // Empties the output pane, its figures, its list of failed records and
+    // the caches it knows (as "Empty the output" in its menu does).
+    void EmptyOutput();
 
     // What Read and Write do once their dialog has given a path.
     // The path is the name's bytes, as the system holds it.

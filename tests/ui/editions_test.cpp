@@ -2,10 +2,13 @@
 // texts of its settings, a half place, why a run kept nothing, and an
 // archive's files where Read found them.
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <fstream>
 
 #include "conversion/front_end_rules.h"
@@ -196,6 +199,67 @@ TEST_F(EditionsTest, AnArchivesFilesAreWhereReadPutThemWhateverTheyHold) {
     input.ReplaceText(b);
     EXPECT_EQ(AppendSaying(), Text(WithFullStop(input_messages::kEditedArchiveWithoutNames)));
     EXPECT_EQ(Output(), expected);
+}
+
+// The window opens where the design puts it when the screen has room, and
+// else as far left and up as its whole frame needs: at 1024 x 768 the
+// Distance column stays on the screen.
+TEST(OpeningPlaceTest, TheWholeWindowFitsTheScreen) {
+    const struct {
+        QRect room;
+        QPoint place;
+    } cases[] = {
+        {QRect(0, 0, 1920, 1080), QPoint(215, 30)},
+        {QRect(0, 0, 1024, 768), QPoint(132, 30)},
+        {QRect(1920, 0, 1024, 768), QPoint(1920 + 132, 30)},  // a second screen
+        {QRect(0, 0, 800, 600), QPoint(4, 30)},               // too narrow: the left edge shows
+        {QRect(0, 0, 1024, 560), QPoint(132, 23)},            // the title bar stays on the screen
+        {QRect(), QPoint(215, 30)},
+    };
+    for (const auto& c : cases) {
+        const QPoint place = TForm1::OpeningPlace(c.room);
+        EXPECT_EQ(place.x(), c.place.x()) << c.room.width() << "x" << c.room.height();
+        EXPECT_EQ(place.y(), c.place.y()) << c.room.width() << "x" << c.room.height();
+        if (c.room.width() >= 1024) {
+            EXPECT_LE(place.x() + TForm1::kClientWidth + 4, c.room.right() + 1);
+        }
+    }
+}
+
+// As the page's "Empty the output": the output pane's menu empties the
+// pane, its figures and the caches it knows.
+TEST_F(EditionsTest, TheOutputPanesMenuEmptiesTheOutput) {
+    const QString file = QString(VELKOR_TEST_DATA) + "/gpx/choosing_a.gpx";
+    Read(file);
+    Control<QCheckBox>("CheckBox15")->setChecked(true);
+    AppendButton()->click();
+    const std::string once = Output();
+    const QString figures = Figures(), note = Note();
+    ASSERT_NE(figures, "0 0 0");
+    bool emptied = false;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        auto* action = menu->findChild<QAction*>("EmptyOutput");
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), "Empty the output");
+        action->trigger();
+        menu->close();
+        emptied = true;
+    });
+    // The menu key opens it as the right mouse button does.
+    QContextMenuEvent opened(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                             OutputPane()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(OutputPane(), &opened);
+    ASSERT_TRUE(emptied);
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(Figures(), "0 0 0");
+    EXPECT_EQ(Note(), "");
+    // The emptied output knows no cache: Each cache once leaves none out.
+    AppendButton()->click();
+    EXPECT_EQ(Output(), once);
+    EXPECT_EQ(Figures(), figures);
+    EXPECT_EQ(Note(), note);
 }
 
 }  // namespace
