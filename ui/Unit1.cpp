@@ -633,6 +633,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         Guarded([this] { ShowFailedRecords(); });
         return true;
     }
+    // Reached with Tab while there are failures, the figure opens them with Return or Space.
+    if (watched == Label10 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            Guarded([this] { ShowFailedRecords(); });
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -668,6 +676,15 @@ void TForm1::SelectFailedLine(const FailedRecord& record) {
     if (line < 0 || line >= Memo1->lines()) return;
     Memo1->setSelection(static_cast<int>(line), 0, static_cast<int>(line) + 1, 0);
     Memo1->ensureLineVisible(static_cast<int>(line));
+    // The list moves off the line it shows.
+    if (failedDialog_) {
+        const long position = Memo1->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+        const long y = Memo1->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position);
+        const long height = Memo1->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, line);
+        QWidget* view = Memo1->viewport();
+        failedDialog_->KeepClearOf(QRect(view->mapToGlobal(QPoint(0, static_cast<int>(y))),
+                                         QSize(view->width(), static_cast<int>(height))));
+    }
 }
 
 void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut, const std::string& note) {
@@ -682,7 +699,14 @@ void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftO
     // With failures, the Errors figure opens their list.
     for (QLabel* errors : {Label7, Label10}) {
         errors->setCursor(failures_.empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        errors->setToolTip(failures_.empty() ? QString() : "Click to list the failed records");
+        errors->setToolTip(failures_.empty() ? QString()
+                                             : "Click, or press Return, to list the failed records");
+    }
+    Label10->setFocusPolicy(failures_.empty() ? Qt::NoFocus : Qt::TabFocus);
+    // Tab leaves out a widget that takes no focus when it is ordered: it is ordered again.
+    if (!failures_.empty()) {
+        QWidget::setTabOrder(Button3, Label10);
+        QWidget::setTabOrder(Label10, Memo2);
     }
 }
 

@@ -3,8 +3,10 @@
 // archive's files where Read found them.
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -199,6 +201,43 @@ TEST_F(EditionsTest, AnArchivesFilesAreWhereReadPutThemWhateverTheyHold) {
     input.ReplaceText(b);
     EXPECT_EQ(AppendSaying(), Text(WithFullStop(input_messages::kEditedArchiveWithoutNames)));
     EXPECT_EQ(Output(), expected);
+}
+
+// The failed records are at hand from the keyboard, and their list moves
+// off the line it selects.
+TEST_F(EditionsTest, TheFailedRecordsAreListedFromTheKeyboardBesideTheirLine) {
+    Read(QDir::cleanPath(QString(VELKOR_TEST_DATA) + "/../../examples") + "/GC_schwarzwald.db");
+    AppendButton()->click();
+    ASSERT_EQ(ErrorsFigure()->text(), "1");
+    WriteButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(WriteButton(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), ErrorsFigure());
+    QTest::keyClick(ErrorsFigure(), Qt::Key_Return);
+    auto* dialog = form->findChild<QDialog*>("FailedRecords");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    auto* list = dialog->findChild<QListView*>("FailedRecordsList");
+    // The list has the dialog's focus: the keyboard works in it at once.
+    EXPECT_EQ(dialog->focusWidget(), list);
+    // Over the input pane, the list moves off the line it selects; Return chooses and keeps it open.
+    dialog->move(InputPane()->mapToGlobal(QPoint(0, 0)));
+    QTest::keyClick(list, Qt::Key_Down);
+    if (!list->currentIndex().isValid()) list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(InputPane()->selectedText().contains("48.31x")) << InputPane()->selectedText().toStdString();
+    int line = 0, index = 0;
+    InputPane()->getCursorPosition(&line, &index);
+    const long at = InputPane()->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1);
+    const long y = InputPane()->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, at);
+    const QRect selected(InputPane()->viewport()->mapToGlobal(QPoint(0, static_cast<int>(y))),
+                         QSize(InputPane()->viewport()->width(), 10));
+    EXPECT_FALSE(dialog->frameGeometry().intersects(selected));
+    dialog->close();
+    // Without failures the figure is no stop of Tab.
+    TextPane(*InputPane()).ReplaceText("");
+    AppendButton()->click();
+    EXPECT_EQ(ErrorsFigure()->focusPolicy(), Qt::NoFocus);
 }
 
 // The window opens where the design puts it when the screen has room, and
