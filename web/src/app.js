@@ -302,6 +302,7 @@
     const leftOut = [0, 0, 0, 0, 0, 0, 0, 0];
     const warnings = [];  // why a file kept nothing, where it can be told
     let failures = "";  // of the files converted: the list goes with their figures
+    let refused = false;
     try {
       for (const file of files) {
         // A file that is refused converts nothing: the output goes back to this.
@@ -316,6 +317,7 @@
           $("output-head").textContent = outputHead.split("\r\n").slice(0, 12).join("\n");
           plotted.length = before.plotted;
           plottedCount = before.count;
+          refused = true;
           showError(result.refusal, null);
           break;
         }
@@ -339,7 +341,8 @@
         $("input-name").textContent = warnings.join(" ");
         $("input-name").classList.toggle("warning", true);
       }
-      $("progress").value = 1;
+      // A refused file converted nothing: the bar does not stand full.
+      $("progress").value = refused ? 0 : 1;
       drawPlot();
     } finally {
       $("append").dataset.took = String(performance.now() - started);
@@ -387,15 +390,24 @@
   // ---- Along a route: the file is read here and by the worker's core, which
   // converts; this core checks it first and gives the map its lines.
   let routeLine = null;  // Float64Array of lon, lat pairs, NaN pairs between lines
+  let routeFile = null;  // the file of the route the page holds
+  // The route's box shows the file of the route the page holds, or none.
+  function showRouteFile() {
+    const holder = new DataTransfer();
+    if (routeFile) holder.items.add(routeFile);
+    $("route-file").files = holder.files;
+  }
   async function chooseRoute(file) {
-    if (running) return;
+    if (running) return showRouteFile();
     const bytes = new Uint8Array(await file.arrayBuffer());
     const name = encoder.encode(file.name);
     const ok = withBytes(name, (n, nSize) => withBytes(bytes, (b, size) => core._velkor_set_route(n, nSize, b, size)));
     if (!ok) {
+      showRouteFile();  // the route chosen before stays
       showError(velkorTaken(core, core._velkor_take_message()), null);
       return;
     }
+    routeFile = file;
     worker.postMessage({ type: "route", name: file.name, bytes });
     await workerReply("routed");
     routeLine = velkorTaken(core, core._velkor_take_route(), true);
@@ -406,16 +418,22 @@
   }
   $("route-file").addEventListener("change", () => {
     const file = $("route-file").files[0];
-    // Chosen again, the same file is read again.
-    $("route-file").value = "";
     if (file) coreReady.then(() => chooseRoute(file));
+    else showRouteFile();
   });
+  // Chosen again, the same file is read again; a choice given up leaves the box as it was.
+  $("route-file").addEventListener("click", () => {
+    $("route-file").value = "";
+  });
+  $("route-file").addEventListener("cancel", showRouteFile);
   $("no-route").addEventListener("click", async () => {
     if (running) return;
     core._velkor_clear_route();
     worker.postMessage({ type: "no-route" });
     await workerReply("routed");
     routeLine = null;
+    routeFile = null;
+    showRouteFile();
     $("route-name").textContent = "No route.";
     $("no-route").disabled = true;
     map.redraw();

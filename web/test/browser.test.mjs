@@ -182,6 +182,8 @@ test("GPX files and pocket queries give velkor-convert's bytes; a refused file c
     assert.equal(await page.$eval("#error-text", (e) => e.textContent), shown, bad);
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => !document.getElementById("error-box").open && !document.getElementById("append").disabled);
+    // Nothing was converted: the progress bar does not stand full.
+    assert.equal(await page.$eval("#progress", (e) => e.value), 0, bad);
     assert.deepEqual(await download(page, downloads), kept, bad);
     assert.deepEqual(await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent)), figures, bad);
     // The list belongs to the figures shown: the refused file's run changed neither.
@@ -466,7 +468,20 @@ for (const [name, viewport] of viewports) {
       return { title: box.querySelector("#error-title").textContent, icon: icon.width, beside: icon.right <= text.left };
     });
     assert.deepEqual(shown, { title: "Velkor", icon: 32, beside: true });
+    // Nothing makes the page wider than the screen, and the error box lies within it.
+    const widths = await page.evaluate(() => ({ page: document.documentElement.scrollWidth, screen: window.innerWidth,
+      box: document.getElementById("error-box").getBoundingClientRect().right }));
+    assert.ok(widths.page <= widths.screen && widths.box <= widths.screen, JSON.stringify(widths));
+    // The map's hint speaks of the pointer the device has.
+    const hint = await page.$eval(".map-tools", (e) => e.innerText);
+    assert.equal(/wheel/.test(hint), !viewport.hasTouch, hint);
+    assert.match(await page.$eval("#map-legend", (e) => e.textContent), /only caches near both are kept/);
     await page.keyboard.press("Enter");
+    // The panes are named by their captions and reached with the keyboard, to scroll them.
+    const named = await page.$$eval("pre", (all) => all.map((e) =>
+      [e.id, e.tabIndex, e.getAttribute("aria-label"), document.getElementById(e.getAttribute("aria-labelledby"))?.textContent]));
+    assert.deepEqual(named, [["failures", 0, null, "Failed records"], ["input-head", 0, null, "Of the export"],
+      ["output-head", 0, null, "Of the output"]]);
     await page.close();
   });
 }
@@ -743,11 +758,18 @@ test("the place picked on the map, the distance dragged from it; a file without 
 
   await chooseRoute(page, path.join(examples, "schwarzwald_route.gpx"));
   await page.waitForFunction(() => document.getElementById("route-name").textContent.startsWith("schwarzwald_route.gpx (11 points)"));
+  // The route's box names the file of the route the page holds, never "No file chosen" beside it.
+  const boxShows = () => page.$eval("#route-file", (e) => [...e.files].map((f) => f.name).join(","));
+  assert.equal(await boxShows(), "schwarzwald_route.gpx");
   await chooseRoute(page, path.join(data, "gpx", "choosing_a.gpx"));
   await page.waitForSelector("#error-box[open]");
   assert.equal(await page.$eval("#error-text", (e) => e.textContent), "Datei choosing_a.gpx enth\u00E4lt keine Route und keinen Track.");
   await page.keyboard.press("Enter");
   assert.ok((await page.$eval("#route-name", (e) => e.textContent)).startsWith("schwarzwald_route.gpx"));
+  assert.equal(await boxShows(), "schwarzwald_route.gpx");
+  await page.click("#no-route");
+  await page.waitForFunction(() => document.getElementById("route-name").textContent === "No route.");
+  assert.equal(await boxShows(), "");
   await page.close();
 });
 
