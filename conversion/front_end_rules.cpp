@@ -84,6 +84,11 @@ std::string DistanceBoxRefusal(std::string_view text) {
     return TryParseDistance(text, limit) ? std::string() : DistanceFailureMessage(text);
 }
 
+std::string IncompletePlaceRefusal(const FilterSettings& settings) {
+    if (settings.NearLatitudeText.empty() == settings.NearLongitudeText.empty()) return {};
+    return std::string(kIncompletePlace);
+}
+
 std::string SettingsText(const FilterSettings& settings) {
     std::string text;
     for (const TextSetting& setting : kTexts)

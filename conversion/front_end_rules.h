@@ -34,6 +34,13 @@ std::string DistanceBoxRefusal(std::string_view text);
 // choice: velkor-convert's words for what it refuses.
 std::string FactBoxRefusal(std::string_view name, std::string_view text);
 
+// Why settings are refused as a whole before a run reads any record: a
+// place given half (only its latitude or only its longitude), which would
+// fail every cache. Empty where they pass.
+inline constexpr std::string_view kIncompletePlace =
+    "Der Ort ist unvollst\xE4ndig: Breite und L\xE4nge angeben";
+std::string IncompletePlaceRefusal(const FilterSettings& settings);
+
 // The settings as "name=value" lines (LF after each), in the order of the
 // window's controls: the five texts ("lon-min", "lon-max", "lat-min",
 // "lat-max", "max-chars"), the place and distance ("near-lat", "near-lon",

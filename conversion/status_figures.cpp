@@ -32,16 +32,19 @@ std::string LeftOutLine(const LeftOutCounts& leftOut) {
     return line;
 }
 
-std::string NothingKeptWarning(const RunTally& tally, SourceKind kind, bool gpx) {
+NothingKept NothingKeptWarning(const RunTally& tally, SourceKind kind, bool gpx) {
     if (gpx)
-        return tally.records == 0 && tally.children == 0
-                   ? "no geocache in this GPX file: its waypoints are not caches"
-                   : "";
-    if (kind == SourceKind::None || tally.kept != 0 || tally.typed == 0 || tally.otherKind != tally.typed)
-        return "";
+        return {tally.records == 0 && tally.children == 0
+                    ? "no geocache in this GPX file: its waypoints are not caches"
+                    : ""};
+    if (tally.records == 0) return {"no record in this export: it holds nothing but empty and comment lines"};
+    if (kind == SourceKind::None)
+        return {"the name starts with neither GC nor NC, so no record is converted", true};
+    if (tally.kept != 0 || tally.typed == 0 || tally.otherKind != tally.typed) return {};
     const bool gc = kind == SourceKind::GC;
-    return std::string("every type is a word of the ") + (gc ? "NC" : "GC") +
-           " dialect, but the name chooses " + (gc ? "GC" : "NC") + ": no record is converted";
+    return {std::string("every type is a word of the ") + (gc ? "NC" : "GC") +
+                " dialect, but the name chooses " + (gc ? "GC" : "NC") + ": no record is converted",
+            true};
 }
 
 }  // namespace velkor

@@ -26,10 +26,16 @@ std::string StatusLine(const StatusFigures& figures);
 // when nothing was left out.
 std::string LeftOutLine(const LeftOutCounts& leftOut);
 
-// Why a run of this dialect kept nothing, where the input points to a
-// mistake: a GPX file (gpx) without a cache, or an export whose every type
-// is a word of the other dialect (the name chose the wrong one). Empty
-// otherwise.
-std::string NothingKeptWarning(const RunTally& tally, SourceKind kind, bool gpx);
+// Why a run kept nothing, where the input points to a mistake: an export
+// without a record (empty, or comments only), an export whose name chooses
+// no dialect (no GC or NC in front) or whose every type is a word of the
+// other dialect (the name chose the wrong one), a GPX file (gpx) without a
+// cache. Every edition says these words, after the file's name; aboutTheName:
+// the name's first letters are to blame. Empty text otherwise.
+struct NothingKept {
+    std::string text;
+    bool aboutTheName = false;
+};
+NothingKept NothingKeptWarning(const RunTally& tally, SourceKind kind, bool gpx);
 
 }  // namespace velkor

@@ -264,6 +264,14 @@ void AppendSession::ReadShownArchive(std::string_view text) {
     Deliver();
 }
 
+void AppendSession::ReadShownArchive(std::string_view text, std::span<const ShownArchiveFile> files) {
+    Decide(InputKind::Zip);
+    for (const ShownArchiveFile& file : files)
+        ReadDocument(file.name, text.substr(file.start, file.end - file.start));
+    finished_ = true;
+    Deliver();
+}
+
 void AppendSession::ReadDocument(std::string_view entry, std::string_view text) {
     entry_ = entry;
     Guarded([&] {
@@ -323,8 +331,13 @@ RunTally AppendSession::Tally() const {
     return run_ && read_ ? run_->Tally() : RunTally{};
 }
 
-std::string AppendSession::Warning() const {
-    if (!read_ || !kind_) return "";
+std::size_t AppendSession::Converted() const {
+    if (export_) return export_->Tally().kept;
+    return run_ ? run_->Tally().kept : 0;
+}
+
+NothingKept AppendSession::Warning() const {
+    if (!read_ || !kind_) return {};
     return NothingKeptWarning(Tally(), DetectSourceKind(sourceName_), *kind_ != InputKind::Export);
 }
 

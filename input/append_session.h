@@ -5,13 +5,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "conversion/conversion_run.h"
+#include "conversion/status_figures.h"
 #include "input/gpx_reader.h"
 #include "input/input_kind.h"
 #include "input/random_access.h"
+#include "input/shown_text.h"
 
 namespace velkor {
 
@@ -91,14 +94,19 @@ public:
     // An archive as ShownArchiveText shows it (UTF-8), each file converted
     // as one document under its name. Finishes the session.
     void ReadShownArchive(std::string_view text);
+    // The same, each file where files say it lies (see ShownArchiveText).
+    void ReadShownArchive(std::string_view text, std::span<const ShownArchiveFile> files);
 
     std::optional<InputKind> Kind() const { return kind_; }
     // Records that failed, and those left out, once the session is finished.
     std::size_t ErrorCount() const;
     LeftOutCounts LeftOut() const;
     RunTally Tally() const;
+    // The caches converted so far, while the file is read too: those of GPX
+    // and archives are counted before their lines go out.
+    std::size_t Converted() const;
     // What the finished session warns of (see NothingKeptWarning); empty mostly.
-    std::string Warning() const;
+    NothingKept Warning() const;
 
 private:
     void Decide(std::optional<InputKind> kind);

@@ -22,4 +22,13 @@ std::string NoRoute(std::string_view fileName);
 // An archive that comes as a stream, longer than it may be held.
 std::string ArchiveTooLarge(std::string_view fileName, std::uint64_t limit);
 
+// A pane that showed an archive and was edited since: its files are taken
+// as its name lines part them, or, with none left, nothing is converted.
+inline constexpr std::string_view kEditedArchiveSplitAtNames =
+    "Die Eingabe wurde seit dem Lesen des Archivs ge\xE4ndert: ihre Dateien sind an den Zeilen "
+    "\"==> NAME <==\" getrennt";
+inline constexpr std::string_view kEditedArchiveWithoutNames =
+    "Die Eingabe wurde seit dem Lesen des Archivs ge\xE4ndert und enth\xE4lt keine Zeile \"==> NAME <==\" "
+    "mehr: nichts wird umgewandelt";
+
 }  // namespace velkor::input_messages

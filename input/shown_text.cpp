@@ -5,6 +5,7 @@
 
 #include "conversion/ascii_case.h"
 #include "conversion/code_page.h"
+#include "conversion/line_text.h"
 #include "input/xml_parser.h"
 #include "input/zip_archive.h"
 
@@ -43,8 +44,8 @@ std::string Shown(std::string_view bytes) {
 }
 
 // The line above each file of a shown archive: "==> NAME <==".
-std::string NameLine(std::string_view entry) {
-    return std::string(kNameOpens) + Utf8FromCodePage(ReadableFileName(entry)) + std::string(kNameCloses);
+std::string NameLine(std::string_view name) {
+    return std::string(kNameOpens) + std::string(name) + std::string(kNameCloses);
 }
 
 // The name a line of a shown archive gives, where it is a name line.
@@ -58,15 +59,18 @@ std::optional<std::string_view> NameIn(std::string_view line) {
 
 }  // namespace
 
-std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capacity) {
+std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capacity,
+                             std::vector<ShownArchiveFile>* files) {
     std::string text, file;
     const auto add = [&](std::string_view more) {
         if (more.size() > capacity || text.size() > capacity - more.size())
             throw std::length_error("capacity");
         text.append(more);
     };
-    ReadZipGpx(archive, {[&](std::string_view name) {
-                             if (!text.empty() && text.back() != '\n' && text.back() != '\r') add("\r\n");
+    std::string name;
+    ReadZipGpx(archive, {[&](std::string_view entry) {
+                             if (!text.empty() && !text.ends_with("\r\n")) add("\r\n");
+                             name = Utf8FromCodePage(ReadableFileName(entry));
                              add(NameLine(name) + "\r\n");
                              file.clear();
                          },
@@ -74,12 +78,16 @@ std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capac
                              if (file.size() + bytes.size() > capacity) throw std::length_error("capacity");
                              file.append(bytes);
                          },
-                         [&] { add(Shown(file)); }});
+                         [&] {
+                             const std::size_t start = text.size();
+                             add(NormalizeLineBreaks(Shown(file)));
+                             if (files) files->push_back({name, start, text.size()});
+                         }});
     return text;
 }
 
 ShownFile ShowFile(std::string_view bytes, std::size_t capacity) {
-    ShownFile shown{*DetectInputKind(bytes, true), {}, {}};
+    ShownFile shown{*DetectInputKind(bytes, true), {}, {}, {}};
     switch (shown.kind) {
         case InputKind::Export:
             shown.asTheyStand = bytes;
@@ -90,7 +98,7 @@ ShownFile ShowFile(std::string_view bytes, std::size_t capacity) {
             if (shown.text.size() > capacity) throw std::length_error("capacity");
             break;
         case InputKind::Zip:
-            shown.text = ShownArchiveText(MemoryBytes(bytes), capacity);
+            shown.text = ShownArchiveText(MemoryBytes(bytes), capacity, &shown.files);
             break;
     }
     return shown;

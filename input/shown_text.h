@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/input_kind.h"
 #include "input/random_access.h"
@@ -14,11 +15,20 @@
 // it. AppendSession reads such text back as the files themselves.
 namespace velkor {
 
+// Where one file of a shown archive lies in its text: its name (UTF-8, as
+// its name line shows it) and the bytes of its GPX text, [start, end).
+struct ShownArchiveFile {
+    std::string name;
+    std::size_t start = 0, end = 0;
+};
+
 // The GPX files of an archive (see ReadZipGpx), each in UTF-8, whatever
-// its encoding, under a line "==> NAME <==". Throws ZipRefusal, and
-// std::length_error once the text would pass capacity bytes (before more is
-// inflated).
-std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capacity);
+// its encoding, with CR LF breaks as a pane holds them, under a line
+// "==> NAME <==". files, where given, gets where each lies: a GPX file may
+// hold such a line itself. Throws ZipRefusal, and std::length_error once
+// the text would pass capacity bytes (before more is inflated).
+std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capacity,
+                             std::vector<ShownArchiveFile>* files = nullptr);
 
 // A whole file as it is shown: its kind, and either the bytes to show as
 // they stand (an export, UTF-8 GPX without its byte order mark: a view of
@@ -28,6 +38,7 @@ struct ShownFile {
     InputKind kind;
     std::string text;
     std::optional<std::string_view> asTheyStand;
+    std::vector<ShownArchiveFile> files;  // of an archive
     std::string_view Text() const { return asTheyStand ? *asTheyStand : text; }
 };
 ShownFile ShowFile(std::string_view bytes, std::size_t capacity);
@@ -44,7 +55,9 @@ struct StandingShow {
 };
 std::optional<StandingShow> ShowsAsItStands(std::string_view head, bool complete);
 
-// The files of a shown archive: each name (UTF-8, as shown) and its text.
+// The files of a shown archive as its name lines part it: each name
+// (UTF-8, as shown) and its text. For a text that was edited since it was
+// shown: where it was not, its files say where they lie.
 void ForEachShownArchiveFile(std::string_view text,
                              const std::function<void(std::string_view name, std::string_view gpx)>& file);
 

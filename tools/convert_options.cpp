@@ -12,6 +12,7 @@
 #include "conversion/child_places.h"
 #include "conversion/code_page.h"
 #include "conversion/distance_limit.h"
+#include "conversion/front_end_rules.h"
 #include "conversion/numeric_text.h"
 #include "io/messages.h"
 #include "velkor_version.h"
@@ -459,6 +460,9 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             return UsageError(CommentBudgetFailureMessage(s.MaxCommentText));
     }
     if (nearGiven) {
+        // Given, the place needs both its halves, as at the window's Append.
+        if (!s.NearPlace() || !IncompletePlaceRefusal(s).empty())
+            return UsageError(std::string(kIncompletePlace));
         double degrees = 0;
         if (!TryParseLatitude(s.NearLatitudeText, degrees))
             return UsageError(LatitudeFailureMessage(s.NearLatitudeText));

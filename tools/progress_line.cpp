@@ -58,6 +58,7 @@ void ProgressLine::Tick() {
     if (!shown_) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - start_ < kFirstAfter || (visible_ && now - drawn_ < kRedrawEvery)) return;
+    if (converted_) caches_ = converted_();
     // Back to the line's start, the line, and the rest of the old one cleared.
     Put("\r" + Text(now - start_) + "\x1B[K");
     drawn_ = now;

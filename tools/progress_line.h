@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,14 +24,10 @@ public:
         bytes_ += bytes;
         Tick();
     }
-    void Converted() {
-        // The clock is looked at once every so many caches.
-        if ((++caches_ & 1023u) == 0) Tick();
-    }
-    void Converted(std::uint64_t caches) {
-        caches_ += caches;
-        Tick();
-    }
+    // Where the count of caches converted so far comes from: what the
+    // session has converted, whether its lines have gone out yet or not
+    // (GPX and archives give theirs at the end).
+    void CountFrom(std::function<std::uint64_t()> converted) { converted_ = std::move(converted); }
     // Before another line goes to standard error: the line is taken away
     // (and drawn again at the next tick).
     void Erase();
@@ -45,6 +42,7 @@ private:
     bool shown_;
     std::string name_;
     std::optional<std::uint64_t> total_;
+    std::function<std::uint64_t()> converted_;
     std::uint64_t bytes_ = 0, caches_ = 0;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), drawn_;
     bool visible_ = false;

@@ -93,7 +93,6 @@ public:
                    }
                    output.AppendLines(piece.output, piece.outputLines);
                    if (categories) categories->append(piece.categories);
-                   if (shownProgress) shownProgress->Converted(piece.outputLines);
                    flushIfFull();
                    linesBefore_ += piece.inputLines;
                    errors_ += piece.errors;
@@ -139,7 +138,6 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
     sinks.line = [&](std::string_view line, std::string_view category) {
         output.AppendLine(line);
         if (categories) categories->append(category).push_back('\n');
-        progress.Converted();
         flushIfFull();
     };
     if (options.printErrors) {
@@ -148,13 +146,6 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
             PrintError(prefix + where + std::to_string(line) + ": " + std::string(message));
         };
     }
-    sinks.kindKnown = [&](InputKind kind) {
-        if (kind == InputKind::Export && DetectSourceKind(sourceName) == SourceKind::None && !options.quiet) {
-            // The name as messages show a name: no control character reaches the terminal.
-            PrintError("velkor-convert: '" + messages::ReadableFileName(Utf8FromCodePage(sourceName)) +
-                       "' starts with neither GC nor NC, so no record is converted (see --name)");
-        }
-    };
     ExportConverterFactory exports;
     if (options.jobs > 1) {
         exports = [&](const SessionSinks& given) {
@@ -164,6 +155,7 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
     }
     AppendSession session(messageName, sourceName, options.settings, sinks, exports, seen);
     if (places) session.HoldFor(*places);
+    progress.CountFrom([&session] { return session.Converted(); });
     // What is gathered goes to unnamed temporary files, not into memory.
     session.SpoolWith([] { return std::make_unique<TemporarySpool>(); });
     try {
@@ -184,9 +176,9 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
     }
     totals.errors += session.ErrorCount();
     totals.leftOut += session.LeftOut();
-    if (const std::string warning = session.Warning(); !warning.empty() && !options.quiet) {
-        PrintError("velkor-convert: '" + messages::ReadableFileName(messageName) + "': " + warning +
-                   (session.Kind() == InputKind::Export ? " (see --name)" : ""));
+    if (const NothingKept warning = session.Warning(); !warning.text.empty() && !options.quiet) {
+        PrintError("velkor-convert: '" + messages::ReadableFileName(messageName) + "': " + warning.text +
+                   (warning.aboutTheName ? " (see --name)" : ""));
     }
 }
 

@@ -2,15 +2,19 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -172,13 +176,24 @@ TForm1::TForm1(QWidget* parent)
     BuildControls();
     SetTabOrder();
     setMinimumSize(kClientWidth, kClientHeight);
-    setGeometry(215, 30, kClientWidth, kClientHeight);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    setGeometry(QRect(OpeningPlace(screen ? screen->availableGeometry() : QRect()),
+                      QSize(kClientWidth, kClientHeight)));
     Button1->setFocus();
     for (NumberEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8}) leaveChecks_.Guard(*box);
     fileDrop_ = new FileDrop(*this, [this](const NativePath& path) { OpenFromOutside(path); });
 }
 
 TForm1::~TForm1() = default;
+
+QPoint TForm1::OpeningPlace(const QRect& room) {
+    // The classic frame: 4 pixels at the sides and below, 23 above.
+    constexpr int kSide = (728 - kDesignWidth) / 2, kTop = 562 - kClientHeight - kSide;
+    if (room.isEmpty()) return {215, 30};
+    const QPoint design = room.topLeft() + QPoint(215, 30);
+    return {std::max(room.left() + kSide, std::min(design.x(), room.right() + 1 - kSide - kClientWidth)),
+            std::max(room.top() + kTop, std::min(design.y(), room.bottom() + 1 - kSide - kClientHeight))};
+}
 
 void TForm1::BuildControls() {
     Button1 = Named(new QPushButton("Read", this), "Button1");
@@ -283,6 +298,8 @@ void TForm1::BuildChoosingControls() {
     Label11->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The Errors figure lists the failed records.
     for (QLabel* errors : {Label7, Label10}) errors->installEventFilter(this);
+    // The output pane's menu (the mouse's right button, or the menu key) empties it too.
+    Memo2->installEventFilter(this);
     // A hand-emptied output pane holds no cache any more.
     connect(Memo2, &QsciScintilla::textChanged, this, [this] {
         if (Memo2->length() == 0) seenInOutput_.Clear();
@@ -322,9 +339,9 @@ void TForm1::BuildDistanceControls() {
     Edit8->setToolTip("Kilometres from the place and the route, 0 to 5000");
     NewLabel("km", GroupBox9, "Label16", 98, 137, 20, 13);
     for (QPushButton* button : {Button4, Button5}) button->setAutoDefault(false);
-    for (NumberEdit* box : {Edit6, Edit7, Edit8}) {
-        box->SetKeyPressHandler([this](NumberEdit& edit, char& key) { Edit1KeyPress(edit, key); });
-    }
+    // These boxes filter no keystroke: they take what is typed and pasted as
+    // velkor-convert takes its options, and their leave checks refuse it in
+    // the same words.
     connect(Button4, &QPushButton::clicked, this, [this] {
         Guarded([this] {
             if (RunFileDialog(this, OpenDialog2))
@@ -445,6 +462,7 @@ void TForm1::LoadInput(const NativePath& path) {
     // inflates to meets the pane's capacity as it is inflated.
     TextLoader loader;
     std::string head, gathered;
+    std::vector<ShownArchiveFile> files;
     std::optional<StandingShow> standing;
     bool decided = false;
     std::uint64_t done = 0;
@@ -484,6 +502,7 @@ void TForm1::LoadInput(const NativePath& path) {
             throw IoError(input_messages::ZipRefused(path, refusal));
         }
         kind = shown.kind;
+        files = std::move(shown.files);
         gathered = {};
         loader.Reserve(shown.Text().size() + shown.Text().size() / 16);
         loader.Append(shown.Text());
@@ -491,6 +510,15 @@ void TForm1::LoadInput(const NativePath& path) {
     paneShowsArchive_ = kind == InputKind::Zip;
     Memo1->setUtf8(kind != InputKind::Export);
     TextPane(*Memo1).TakeText(loader);
+    archiveFiles_ = std::move(files);
+    archiveHash_ = paneShowsArchive_ ? std::hash<std::string_view>{}(TextPane(*Memo1).WholeText()) : 0;
+}
+
+bool TForm1::ShowsArchiveAsRead(std::string_view text) const {
+    if (!paneShowsArchive_ || std::hash<std::string_view>{}(text) != archiveHash_) return false;
+    // A NUL in a file cuts the pane's text short.
+    return std::all_of(archiveFiles_.begin(), archiveFiles_.end(),
+                       [&](const ShownArchiveFile& file) { return file.end <= text.size(); });
 }
 
 void TForm1::OpenFromOutside(const NativePath& path) {
@@ -520,6 +548,9 @@ void TForm1::Button2Click() {
         failures.push_back({std::string(entry), line, std::string(message)});
     };
     const FilterSettings settings = CurrentFilterSettings();
+    // Settings that would fail every record are refused before any is read.
+    if (const std::string refused = IncompletePlaceRefusal(settings); !refused.empty())
+        throw ConversionError(refused);
     AppendSession session(QFile::encodeName(OpenDialog1.fileName).toStdString(),
                           ToCodePage(OpenDialog1.fileName), settings, sinks, {}, &seenInOutput_);
     // A cache's own waypoints follow it: the lines are held until the file was read.
@@ -529,12 +560,22 @@ void TForm1::Button2Click() {
         session.HoldFor(*places);
     }
     const SeenWaypoints::Mark seenBefore = seenInOutput_.Checkpoint();
+    std::string note;
     try {
         // The pane's text is an export's bytes with CR LF breaks and no NUL
         // (the lines are the pane's lines), GPX as its characters in UTF-8,
         // or an archive's GPX files, each under its name.
         const std::string_view text = input.WholeText();
-        if (paneShowsArchive_) {
+        if (ShowsArchiveAsRead(text)) {
+            session.ReadShownArchive(text, archiveFiles_);
+        } else if (paneShowsArchive_) {
+            // Edited, the pane is parted where its name lines stand now.
+            bool named = false;
+            ForEachShownArchiveFile(text, [&](std::string_view, std::string_view) { named = true; });
+            // An emptied pane holds nothing to convert and nothing to tell.
+            if (!named && !text.empty())
+                throw ConversionError(std::string(input_messages::kEditedArchiveWithoutNames));
+            if (named) note = input_messages::kEditedArchiveSplitAtNames;
             session.ReadShownArchive(text);
         } else {
             // In pieces, between which the window shows how far it is.
@@ -563,13 +604,42 @@ void TForm1::Button2Click() {
     // The list goes with the figures it belongs to.
     if (failedDialog_) failedDialog_->Forget();
     failures_ = std::move(failures);
-    ShowStatus(ComputeStatusFigures(output, session.ErrorCount()), session.LeftOut());
+    // Why nothing was kept, in velkor-convert's words, where the file points to a mistake.
+    if (const NothingKept warning = session.Warning(); !warning.text.empty())
+        note = note.empty() ? warning.text : note + "; " + warning.text;
+    ShowStatus(ComputeStatusFigures(output, session.ErrorCount()), session.LeftOut(), WithFullStop(note));
+}
+
+void TForm1::EmptyOutput() {
+    TextPane(*Memo2).ReplaceText("");
+    seenInOutput_.Clear();
+    if (failedDialog_) failedDialog_->Forget();
+    failures_.clear();
+    // The figures read as for the empty output that Write would now save.
+    ShowStatus(ComputeStatusFigures(OutputText(), 0), {}, "");
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Memo2 && event->type() == QEvent::ContextMenu) {
+        const std::unique_ptr<QMenu> menu(Memo2->createStandardContextMenu());
+        menu->setObjectName("OutputMenu");
+        menu->addSeparator();
+        menu->addAction("Empty the output", this, [this] { Guarded([this] { EmptyOutput(); }); })
+            ->setObjectName("EmptyOutput");
+        menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     if ((watched == Label7 || watched == Label10) && event->type() == QEvent::MouseButtonRelease) {
         Guarded([this] { ShowFailedRecords(); });
         return true;
+    }
+    // Reached with Tab while there are failures, the figure opens them with Return or Space.
+    if (watched == Label10 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            Guarded([this] { ShowFailedRecords(); });
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -589,30 +659,54 @@ void TForm1::SelectFailedLine(const FailedRecord& record) {
     if (!record.entry.empty()) {
         const std::string_view text = TextPane(*Memo1).WholeText();
         std::optional<long> start;
-        ForEachShownArchiveFile(text, [&](std::string_view name, std::string_view gpx) {
+        const auto found = [&](std::string_view name, std::size_t at) {
             if (start || name != record.entry) return;
-            const std::string_view before =
-                text.substr(0, static_cast<std::size_t>(gpx.data() - text.data()));
-            start = static_cast<long>(std::count(before.begin(), before.end(), '\n'));
-        });
+            start = static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+        };
+        if (ShowsArchiveAsRead(text)) {
+            for (const ShownArchiveFile& file : archiveFiles_) found(file.name, file.start);
+        } else {
+            ForEachShownArchiveFile(text, [&](std::string_view name, std::string_view gpx) {
+                found(name, static_cast<std::size_t>(gpx.data() - text.data()));
+            });
+        }
         if (!start) return;  // the pane was changed since
         line += *start;
     }
     if (line < 0 || line >= Memo1->lines()) return;
     Memo1->setSelection(static_cast<int>(line), 0, static_cast<int>(line) + 1, 0);
     Memo1->ensureLineVisible(static_cast<int>(line));
+    // The list moves off the line it shows.
+    if (failedDialog_) {
+        const long position = Memo1->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+        const long y = Memo1->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position);
+        const long height = Memo1->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, line);
+        QWidget* view = Memo1->viewport();
+        failedDialog_->KeepClearOf(QRect(view->mapToGlobal(QPoint(0, static_cast<int>(y))),
+                                         QSize(view->width(), static_cast<int>(height))));
+    }
 }
 
-void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut) {
+void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut, const std::string& note) {
     Label8->setText(QString::number(figures.records));
     Label9->setText(QString::number(figures.size));
     Label10->setText(QString::number(figures.errors));
     for (QLabel* figure : {Label8, Label9, Label10}) figure->adjustSize();
-    Label11->setText(QString::fromLatin1(LeftOutLine(leftOut)));
+    // A note goes first; what was left out then shows when the mouse rests on it.
+    const QString leftOutLine = QString::fromLatin1(LeftOutLine(leftOut));
+    Label11->setText(note.empty() ? leftOutLine : FromCodePage(note));
+    Label11->setToolTip(note.empty() ? QString() : leftOutLine);
     // With failures, the Errors figure opens their list.
     for (QLabel* errors : {Label7, Label10}) {
         errors->setCursor(failures_.empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        errors->setToolTip(failures_.empty() ? QString() : "Click to list the failed records");
+        errors->setToolTip(failures_.empty() ? QString()
+                                             : "Click, or press Return, to list the failed records");
+    }
+    Label10->setFocusPolicy(failures_.empty() ? Qt::NoFocus : Qt::TabFocus);
+    // Tab leaves out a widget that takes no focus when it is ordered: it is ordered again.
+    if (!failures_.empty()) {
+        QWidget::setTabOrder(Button3, Label10);
+        QWidget::setTabOrder(Label10, Memo2);
     }
 }
 

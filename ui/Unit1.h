@@ -7,6 +7,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/seen_waypoints.h"
 #include "conversion/status_figures.h"
+#include "input/shown_text.h"
 #include "io/export_file.h"
 #include "ui/failed_records_dialog.h"
 #include "ui/file_dialogs.h"
@@ -41,6 +42,10 @@ public:
     static constexpr int kClientHeight = 535;
 
     explicit TForm1(QWidget* parent = nullptr);
+    // Where the window opens on a screen with this room: the design's place
+    // (215, 30 from the room's corner), moved left and up as far as the
+    // whole frame needs to fit.
+    static QPoint OpeningPlace(const QRect& room);
     ~TForm1() override;
 
     // The filter controls as they stand, as a run's settings.
@@ -55,6 +60,9 @@ public:
     void Button1Click();
     void Button2Click();
     void Button3Click();
+    // Empties the output pane, its figures, its list of failed records and
+    // the caches it knows (as "Empty the output" in its menu does).
+    void EmptyOutput();
 
     // What Read and Write do once their dialog has given a path.
     // The path is the name's bytes, as the system holds it.
@@ -90,7 +98,10 @@ private:
     void BuildDistanceControls();
     void BuildFactsControls();
     void ShowRoute();
-    void ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut);
+    // note: what the run met that the user should know (code page bytes), or empty.
+    void ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftOut, const std::string& note);
+    // Whether the input pane still holds the archive Read showed, as it showed it.
+    bool ShowsArchiveAsRead(std::string_view text) const;
     // Selects the input pane's line of a failed record.
     void SelectFailedLine(const FailedRecord& record);
 
@@ -148,6 +159,10 @@ private:
     // Read loaded an archive: the input pane shows its GPX files, each under
     // its name, and Append converts them file by file.
     bool paneShowsArchive_ = false;
+    // Where Read put its files, and the pane's text as Read left it (a hash):
+    // a GPX file may hold a name line of its own.
+    std::vector<ShownArchiveFile> archiveFiles_;
+    std::size_t archiveHash_ = 0;
     // The waypoint IDs converted into the output pane since it was last
     // empty, whether or not Each cache once was on.
     SeenWaypoints seenInOutput_;

@@ -4,6 +4,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "ui/widget_text.h"
@@ -48,6 +50,11 @@ FailedRecordsDialog::FailedRecordsDialog(QWidget* parent, std::function<void(con
     layout->addWidget(list_);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+    // Return in the list chooses its record; it does not close the list.
+    buttons->button(QDialogButtonBox::Close)->setAutoDefault(false);
+    connect(list_, &QListView::activated, this, [this](const QModelIndex& index) {
+        if (index.isValid() && records_) select_((*records_)[static_cast<std::size_t>(index.row())]);
+    });
     resize(560, 320);
 }
 
@@ -64,6 +71,17 @@ void FailedRecordsDialog::Show(const std::vector<FailedRecord>& records) {
     show();
     raise();
     activateWindow();
+    list_->setFocus();
+}
+
+void FailedRecordsDialog::KeepClearOf(const QRect& place) {
+    const QRect frame = frameGeometry();
+    if (!frame.intersects(place)) return;
+    const QScreen* shown = screen();
+    const QRect room = shown ? shown->availableGeometry() : QRect();
+    int top = place.bottom() + 1;
+    if (!room.isEmpty() && top + frame.height() > room.bottom() + 1) top = place.top() - frame.height();
+    move(frame.left(), top);  // a window's position is its frame's
 }
 
 void FailedRecordsDialog::Forget() {

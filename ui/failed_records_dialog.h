@@ -31,6 +31,9 @@ public:
     void Show(const std::vector<FailedRecord>& records);
     // Before the records change: the list is emptied and the dialog closed.
     void Forget();
+    // Moves the dialog off a place of the screen (the line it selected),
+    // below it where the screen has room, else above it.
+    void KeepClearOf(const QRect& place);
 
 private:
     QListView* list_;

@@ -242,6 +242,10 @@ EMSCRIPTEN_KEEPALIVE int velkor_check_fact(const char* name, std::size_t nameSiz
                                            std::size_t size) {
     return PassesOrSays(FactBoxRefusal(std::string_view(name, nameSize), std::string_view(text, size)));
 }
+// The settings as a whole, at Append ("name=value" lines, see velkor_take_defaults).
+EMSCRIPTEN_KEEPALIVE int velkor_check_settings(const char* settings, std::size_t size) {
+    return PassesOrSays(IncompletePlaceRefusal(SettingsFromText(std::string_view(settings, size))));
+}
 
 // Reads a GPX file's routes and tracks as the route Append keeps caches
 // along: 1, or 0 with the refusal ready to take (velkor_take_message); a
@@ -555,8 +559,18 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_warning() {
     static Kept kept;
     const Session& session = Current();
     if (session.merged)
-        return kept.Hand(NothingKeptWarning(session.mergedTally, DetectSourceKind(session.name), false));
-    return kept.Hand(session.append && session.refusal.empty() ? session.append->Warning() : std::string());
+        return kept.Hand(NothingKeptWarning(session.mergedTally, DetectSourceKind(session.name), false).text);
+    return kept.Hand(session.append && session.refusal.empty() ? session.append->Warning().text
+                                                               : std::string());
+}
+// What a run over an export of this name will say when it keeps nothing,
+// told before it: an empty file (empty: 1) holds no record; a name that
+// chooses no dialect converts none. Empty otherwise.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_export_warning(const char* name, std::size_t size, int empty) {
+    static Kept kept;
+    RunTally tally;
+    tally.records = empty ? 0 : 1;
+    return kept.Hand(NothingKeptWarning(tally, DetectSourceKind(std::string_view(name, size)), false).text);
 }
 
 // What the last run that was not refused left out: by the box, by type, by

@@ -29,8 +29,23 @@ struct TerminalRun {
     std::string terminal;  // what standard error's terminal received
 };
 
-// velkor-convert with standard error on a pseudo-terminal, standard input a pipe.
-TerminalRun OnTerminal(const std::vector<std::string>& arguments) {
+// GPX caches, in two parts in the same way: the first part opens the file.
+std::string GpxPart(int first, int count, bool opens, bool closes) {
+    std::string text =
+        opens ? "<?xml version=\"1.0\"?>\n<gpx xmlns=\"http://www.topografix.com/GPX/1/0\">\n" : "";
+    for (int i = first; i < first + count; ++i) {
+        text += "<wpt lat=\"49\" lon=\"8\"><name>GC" + std::to_string(i) +
+                "</name><sym>Geocache</sym><groundspeak:cache xmlns:groundspeak="
+                "\"http://www.groundspeak.com/cache/1/0/1\"><groundspeak:type>Multi-cache</groundspeak:type>"
+                "<groundspeak:container>Large</groundspeak:container></groundspeak:cache></wpt>\n";
+    }
+    return closes ? text + "</gpx>\n" : text;
+}
+
+// velkor-convert with standard error on a pseudo-terminal, standard input a
+// pipe that gets first, then after a pause second.
+TerminalRun OnTerminal(const std::vector<std::string>& arguments, const std::string& first = Part(0, 1000),
+                       const std::string& second = Part(1000, 2000)) {
     int input[2];
     EXPECT_EQ(::pipe(input), 0);
     int master = -1;
@@ -57,7 +72,6 @@ TerminalRun OnTerminal(const std::vector<std::string>& arguments) {
         }
         return true;
     };
-    const std::string first = Part(0, 1000), second = Part(1000, 2000);
     EXPECT_EQ(::write(input[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     EXPECT_EQ(::write(input[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
@@ -90,6 +104,21 @@ TEST(ProgressTest, ATerminalSeesTheLineAndThenAClearSummary) {
     ASSERT_NE(end, std::string::npos) << run.terminal;
     EXPECT_EQ(run.terminal.substr(end - 4, 4), "\r\x1B[K") << run.terminal;
     EXPECT_EQ(run.terminal.find('\r', end), run.terminal.size() - 2) << run.terminal;
+}
+
+// GPX holds its lines until it was read whole; the line counts the caches
+// converted so far all the same, as it does for an export.
+TEST(ProgressTest, TheLineCountsTheCachesOfGpxAsTheyAreConverted) {
+    QTemporaryDir dir;
+    const std::string out = dir.filePath("out.asc").toStdString();
+    const TerminalRun run = OnTerminal({"--comment", "waypoint", "-o", out, "-"},
+                                       GpxPart(0, 1000, true, false), GpxPart(1000, 2000, false, true));
+    EXPECT_EQ(run.status, 0);
+    const std::size_t drawn = run.terminal.find("\r-: ");
+    ASSERT_NE(drawn, std::string::npos) << run.terminal;
+    const std::string line = run.terminal.substr(drawn + 1, run.terminal.find('\x1B', drawn) - drawn - 1);
+    EXPECT_NE(line.find(", 1,000 caches, "), std::string::npos) << line;
+    EXPECT_NE(run.terminal.find("Records: 3000  Size: "), std::string::npos) << run.terminal;
 }
 
 TEST(ProgressTest, NoLineWhereStandardErrorIsNoTerminalOrTheSummaryIsNotWanted) {

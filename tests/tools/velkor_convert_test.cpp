@@ -123,7 +123,12 @@ TEST_F(ConvertToolTest, ARunThatKeepsNothingSaysWhyWhereItCan) {
     Put(Path("GC_mixed.db"), "1,N,o,1,1,50,7,normal,small,N1\r\n2,N,o,1,1,50,7,Earthcache,small,N2\r\n");
     Put(Path("GC_outside.db"), "1,N,o,1,1,50,7,normal,small,N1\r\n");
     Put(Path("none.gpx"), "<gpx><wpt lat='1' lon='2'><name>Parking</name></wpt></gpx>");
+    Put(Path("GC_empty.db"), "");
+    Put(Path("GC_comments.db"), "# a comment\r\n\r\n");
+    Put(Path("pfalz.db"), "1,N,o,1,1,50,7,normal,small,N1\r\n");
     const std::string name = Path("GC_pfalz.db").toStdString(), gpx = Path("none.gpx").toStdString();
+    const std::string noRecord =
+        "': no record in this export: it holds nothing but empty and comment lines\n";
     const struct {
         QStringList arguments;
         std::string warning;  // before the summary
@@ -139,6 +144,11 @@ TEST_F(ConvertToolTest, ARunThatKeepsNothingSaysWhyWhereItCan) {
         {{Path("none.gpx")},
          "velkor-convert: '" + gpx + "': no geocache in this GPX file: its waypoints are not caches\n"},
         {{"-q", Path("none.gpx")}, ""},
+        {{Path("GC_empty.db")}, "velkor-convert: '" + Path("GC_empty.db").toStdString() + noRecord},
+        {{Path("GC_comments.db")}, "velkor-convert: '" + Path("GC_comments.db").toStdString() + noRecord},
+        {{Path("pfalz.db")},
+         "velkor-convert: '" + Path("pfalz.db").toStdString() +
+             "': the name starts with neither GC nor NC, so no record is converted (see --name)\n"},
     };
     for (const auto& c : cases) {
         const ToolRun run = Convert(c.arguments);
@@ -476,7 +486,8 @@ TEST_F(ConvertToolTest, SeveralFilesAreOneRunThatARefusedFileRefusesWhole) {
     EXPECT_EQ(
         run.err,
         a + ":2: '4x9' ist kein g\u00fcltiger Gleitkommawert\n"
-            "velkor-convert: '-' starts with neither GC nor NC, so no record is converted (see --name)\n"
+            "velkor-convert: '-': the name starts with neither GC nor NC, so no record is converted (see "
+            "--name)\n"
             "Records: 2  Size: 57  Errors: 1\nLeft out: 1 as repeats\n");
     // --name names every file, standard input included.
     run = Convert({"-q", "--name", "GC_x", "--comment", "waypoint", Path("GC_a.db"), "-"},

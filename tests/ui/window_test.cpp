@@ -36,7 +36,9 @@ TEST_F(WindowTest, StartsWithTheDesignedControls) {
     // title ("... by Tobrin — Velkor"); the error box carries "Velkor" itself.
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
     EXPECT_FALSE(form->windowIcon().isNull());
-    EXPECT_EQ(form->geometry().topLeft(), QPoint(215, 30));
+    // The design's place, where the screen has room for it (see OpeningPlace).
+    EXPECT_EQ(form->geometry().topLeft(),
+              TForm1::OpeningPlace(QGuiApplication::primaryScreen()->availableGeometry()));
     EXPECT_EQ(form->size(), QSize(TForm1::kClientWidth, TForm1::kClientHeight));
     EXPECT_EQ(form->minimumSize(), QSize(TForm1::kClientWidth, TForm1::kClientHeight));
 

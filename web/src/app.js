@@ -59,16 +59,16 @@
     const takes = (c) => {
       const code = c.charCodeAt(0);
       if (!core) return true;  // nothing is typed before the page has started
-      // The place and the distance take what a bound takes.
       const rule = box.dataset.check === "integer" ? core._velkor_integer_box_takes : core._velkor_decimal_box_takes;
       return code <= 255 && rule(code) === 1;
     };
+    // Only the design's boxes filter keystrokes: the place, the distance and
+    // the boxes for a GPX file's facts take what is typed and pasted, as
+    // velkor-convert takes its options.
+    const filtered = box.dataset.check === "decimal" || box.dataset.check === "integer";
     box.addEventListener("beforeinput", (event) => {
       // Only typed characters are filtered; the leave check judges the rest.
-      // The boxes for a GPX file's facts take what is typed, as their
-      // texts are more than numbers.
-      if (box.dataset.check === "fact") return;
-      if (event.inputType === "insertText" && event.data && ![...event.data].every(takes)) {
+      if (filtered && event.inputType === "insertText" && event.data && ![...event.data].every(takes)) {
         event.preventDefault();
       }
     });
@@ -135,14 +135,17 @@
       const sample = new Uint8Array(await file.slice(0, kRecordSample).arrayBuffer());
       const records = withBytes(sample, (bytes, size) => core._velkor_record_lines(bytes, size));
       // -1: the first bytes hold comments only, and tell nothing.
-      warning = kind === Dialect.none || records === 0;
+      // What Append would say of an empty file or a name without a dialect, said at once in its words.
+      const told = codePage.decode(withBytes(encoder.encode(file.name), (name, nameSize) =>
+        velkorTaken(core, core._velkor_take_export_warning(name, nameSize, file.size === 0 ? 1 : 0))));
+      warning = told !== "" || records === 0;
       inputHasDialect = kind !== Dialect.none;
-      inputLabel = `${file.name} (${kind === Dialect.GC ? "GC" : "NC"} export, ${size})`;
-      if (records === 0) {
+      inputLabel = `${file.name} (${kind === Dialect.GC ? "GC " : kind === Dialect.NC ? "NC " : ""}export, ${size})`;
+      if (told !== "") {
+        note.textContent = `${file.name}: ${told}.`;
+      } else if (records === 0) {
         const where = file.size > kRecordSample ? `in its first ${kRecordSample / 1024} KB` : "in it";
         note.textContent = `${file.name}: no records found ${where} (no line with a type and two coordinates), so nothing of it would be converted.`;
-      } else if (kind === Dialect.none) {
-        note.textContent = `${file.name}: the name starts with neither GC nor NC, so no record of it is converted.`;
       } else {
         note.textContent = inputLabel;
       }
@@ -278,6 +281,11 @@
     // How long the whole Append took, figures and map drawn, for the benchmark.
     const started = performance.now();
     for (const box of numberBoxes) if (!checkBox(box)) return;
+    // Settings that would fail every record are refused before any is read.
+    if (!withBytes(latin1(settingsText()), (text, size) => core._velkor_check_settings(text, size))) {
+      showError(velkorTaken(core, core._velkor_take_message()), null);
+      return;
+    }
     running = true;
     $("append").disabled = true;
     // The records the Append adds, as the Records figure counts them.
@@ -294,6 +302,7 @@
     const leftOut = [0, 0, 0, 0, 0, 0, 0, 0];
     const warnings = [];  // why a file kept nothing, where it can be told
     let failures = "";  // of the files converted: the list goes with their figures
+    let refused = false;
     try {
       for (const file of files) {
         // A file that is refused converts nothing: the output goes back to this.
@@ -308,6 +317,7 @@
           $("output-head").textContent = outputHead.split("\r\n").slice(0, 12).join("\n");
           plotted.length = before.plotted;
           plottedCount = before.count;
+          refused = true;
           showError(result.refusal, null);
           break;
         }
@@ -331,7 +341,8 @@
         $("input-name").textContent = warnings.join(" ");
         $("input-name").classList.toggle("warning", true);
       }
-      $("progress").value = 1;
+      // A refused file converted nothing: the bar does not stand full.
+      $("progress").value = refused ? 0 : 1;
       drawPlot();
     } finally {
       $("append").dataset.took = String(performance.now() - started);
@@ -379,15 +390,24 @@
   // ---- Along a route: the file is read here and by the worker's core, which
   // converts; this core checks it first and gives the map its lines.
   let routeLine = null;  // Float64Array of lon, lat pairs, NaN pairs between lines
+  let routeFile = null;  // the file of the route the page holds
+  // The route's box shows the file of the route the page holds, or none.
+  function showRouteFile() {
+    const holder = new DataTransfer();
+    if (routeFile) holder.items.add(routeFile);
+    $("route-file").files = holder.files;
+  }
   async function chooseRoute(file) {
-    if (running) return;
+    if (running) return showRouteFile();
     const bytes = new Uint8Array(await file.arrayBuffer());
     const name = encoder.encode(file.name);
     const ok = withBytes(name, (n, nSize) => withBytes(bytes, (b, size) => core._velkor_set_route(n, nSize, b, size)));
     if (!ok) {
+      showRouteFile();  // the route chosen before stays
       showError(velkorTaken(core, core._velkor_take_message()), null);
       return;
     }
+    routeFile = file;
     worker.postMessage({ type: "route", name: file.name, bytes });
     await workerReply("routed");
     routeLine = velkorTaken(core, core._velkor_take_route(), true);
@@ -398,16 +418,22 @@
   }
   $("route-file").addEventListener("change", () => {
     const file = $("route-file").files[0];
-    // Chosen again, the same file is read again.
-    $("route-file").value = "";
     if (file) coreReady.then(() => chooseRoute(file));
+    else showRouteFile();
   });
+  // Chosen again, the same file is read again; a choice given up leaves the box as it was.
+  $("route-file").addEventListener("click", () => {
+    $("route-file").value = "";
+  });
+  $("route-file").addEventListener("cancel", showRouteFile);
   $("no-route").addEventListener("click", async () => {
     if (running) return;
     core._velkor_clear_route();
     worker.postMessage({ type: "no-route" });
     await workerReply("routed");
     routeLine = null;
+    routeFile = null;
+    showRouteFile();
     $("route-name").textContent = "No route.";
     $("no-route").disabled = true;
     map.redraw();

@@ -182,6 +182,8 @@ test("GPX files and pocket queries give velkor-convert's bytes; a refused file c
     assert.equal(await page.$eval("#error-text", (e) => e.textContent), shown, bad);
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => !document.getElementById("error-box").open && !document.getElementById("append").disabled);
+    // Nothing was converted: the progress bar does not stand full.
+    assert.equal(await page.$eval("#progress", (e) => e.value), 0, bad);
     assert.deepEqual(await download(page, downloads), kept, bad);
     assert.deepEqual(await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent)), figures, bad);
     // The list belongs to the figures shown: the refused file's run changed neither.
@@ -249,10 +251,19 @@ test("a run that keeps nothing says why: a GPX file without caches, an export of
   fs.writeFileSync(noCache, "<gpx><wpt lat='1' lon='2'><name>Parking</name></wpt></gpx>");
   const otherDialect = path.join(scratch, "GC_pfalz.db");
   fs.writeFileSync(otherDialect, "1,N,o,1,1,50,7,normal,small,N1\r\n");
-  for (const file of [noCache, otherDialect]) {
+  const empty = path.join(scratch, "NC_empty.db");
+  fs.writeFileSync(empty, "");
+  const noDialect = path.join(scratch, "pfalz.db");
+  fs.writeFileSync(noDialect, "1,N,o,1,1,50,7,normal,small,N1\r\n");
+  for (const file of [noCache, otherDialect, empty, noDialect]) {
     await page.reload();
     await chooseExport(page, file);
+    // An empty file and a name without a dialect are told at once, as Append tells them.
+    const before = await page.$eval("#input-name", (e) => e.textContent);
     await appendAndWait(page);
+    if (file === empty || file === noDialect) {
+      assert.equal(before, await page.$eval("#input-name", (e) => e.textContent));
+    }
     const said = spawnSync(convert, [file], { cwd: scratch }).stderr.toString("utf8").split("\n")[0];
     const reason = said.slice(said.indexOf("': ") + 3).replace(" (see --name)", "");
     assert.equal(await page.$eval("#input-name", (e) => e.textContent), `${path.basename(file)}: ${reason}.`);
@@ -457,7 +468,20 @@ for (const [name, viewport] of viewports) {
       return { title: box.querySelector("#error-title").textContent, icon: icon.width, beside: icon.right <= text.left };
     });
     assert.deepEqual(shown, { title: "Velkor", icon: 32, beside: true });
+    // Nothing makes the page wider than the screen, and the error box lies within it.
+    const widths = await page.evaluate(() => ({ page: document.documentElement.scrollWidth, screen: window.innerWidth,
+      box: document.getElementById("error-box").getBoundingClientRect().right }));
+    assert.ok(widths.page <= widths.screen && widths.box <= widths.screen, JSON.stringify(widths));
+    // The map's hint speaks of the pointer the device has.
+    const hint = await page.$eval(".map-tools", (e) => e.innerText);
+    assert.equal(/wheel/.test(hint), !viewport.hasTouch, hint);
+    assert.match(await page.$eval("#map-legend", (e) => e.textContent), /only caches near both are kept/);
     await page.keyboard.press("Enter");
+    // The panes are named by their captions and reached with the keyboard, to scroll them.
+    const named = await page.$$eval("pre", (all) => all.map((e) =>
+      [e.id, e.tabIndex, e.getAttribute("aria-label"), document.getElementById(e.getAttribute("aria-labelledby"))?.textContent]));
+    assert.deepEqual(named, [["failures", 0, null, "Failed records"], ["input-head", 0, null, "Of the export"],
+      ["output-head", 0, null, "Of the output"]]);
     await page.close();
   });
 }
@@ -512,6 +536,61 @@ test("the boxes start from the core's initial values and take only their charact
     await page.$eval(`#${id}`, (box) => { box.value = ""; });
     await page.type(`#${id}`, typed);
     assert.equal(await page.$eval(`#${id}`, (box) => box.value), kept, id);
+  }
+  await page.close();
+});
+
+// The table of setting texts that velkor-convert and the window judge alike
+// (tests/data/setting_texts.tsv): setting, text, refusal (none: accepted).
+const settingTexts = fs.readFileSync(path.join(root, "tests", "data", "setting_texts.tsv"), "utf8")
+  .split("\n").filter((line) => line !== "" && !line.startsWith("#")).map((line) => line.split("\t"));
+
+test("every text of the settings' table is accepted or refused as velkor-convert does", async () => {
+  const { page } = await openPage();
+  await page.waitForFunction(() => document.getElementById("max-chars").value !== "");
+  assert.ok(settingTexts.length > 0);
+  for (const [setting, text, refusal] of settingTexts) {
+    const what = `${setting} '${text}'`;
+    if (["near-lat", "near-lon", "within"].includes(setting)) {
+      // Typed over the whole text, as a user types it: nothing is dropped.
+      await page.click(`#${setting}`, { clickCount: 3 });
+      await page.keyboard.press("Backspace");
+      if (text !== "") await page.keyboard.type(text);
+    } else {
+      await setBox(page, setting, text);  // the design's boxes filter keystrokes
+      await page.focus(`#${setting}`);
+    }
+    assert.equal(await page.$eval(`#${setting}`, (box) => box.value), text, what);
+    await page.keyboard.press("Tab");
+    if (refusal) {
+      await page.waitForSelector("#error-box[open]");
+      assert.equal(await page.$eval("#error-text", (e) => e.textContent), `${refusal}.`, what);
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() => !document.getElementById("error-box").open);
+    } else {
+      assert.equal(await page.$eval("#error-box", (e) => e.open), false, what);
+    }
+    await setBox(page, setting, { "max-chars": "40", within: "5", "lon-min": "-180.0" }[setting] ?? "");
+  }
+  await page.close();
+});
+
+test("a place given half is refused once at Append, in velkor-convert's words, before any record is read", async () => {
+  const { page } = await openPage();
+  await chooseExport(page, path.join(data, "GC_sample.db"));
+  const said = spawnSync(convert, ["--near", "48.1,", path.join(data, "GC_sample.db")]).stderr.toString("utf8");
+  const refusal = said.split("\n")[0].replace("velkor-convert: ", "");
+  assert.equal(refusal, "Der Ort ist unvollst\u00E4ndig: Breite und L\u00E4nge angeben");
+  for (const [lat, lon] of [["48.1", ""], ["", "7.5"]]) {
+    await setBox(page, "near-lat", lat);
+    await setBox(page, "near-lon", lon);
+    await page.click("#append");
+    await page.waitForSelector("#error-box[open]");
+    assert.equal(await page.$eval("#error-text", (e) => e.textContent), `${refusal}.`);
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => !document.getElementById("error-box").open);
+    assert.equal(await page.$eval("#records", (e) => e.textContent), "0");
+    assert.equal(await page.$eval("#errors", (e) => e.textContent), "0");
   }
   await page.close();
 });
@@ -679,11 +758,18 @@ test("the place picked on the map, the distance dragged from it; a file without 
 
   await chooseRoute(page, path.join(examples, "schwarzwald_route.gpx"));
   await page.waitForFunction(() => document.getElementById("route-name").textContent.startsWith("schwarzwald_route.gpx (11 points)"));
+  // The route's box names the file of the route the page holds, never "No file chosen" beside it.
+  const boxShows = () => page.$eval("#route-file", (e) => [...e.files].map((f) => f.name).join(","));
+  assert.equal(await boxShows(), "schwarzwald_route.gpx");
   await chooseRoute(page, path.join(data, "gpx", "choosing_a.gpx"));
   await page.waitForSelector("#error-box[open]");
   assert.equal(await page.$eval("#error-text", (e) => e.textContent), "Datei choosing_a.gpx enth\u00E4lt keine Route und keinen Track.");
   await page.keyboard.press("Enter");
   assert.ok((await page.$eval("#route-name", (e) => e.textContent)).startsWith("schwarzwald_route.gpx"));
+  assert.equal(await boxShows(), "schwarzwald_route.gpx");
+  await page.click("#no-route");
+  await page.waitForFunction(() => document.getElementById("route-name").textContent === "No route.");
+  assert.equal(await boxShows(), "");
   await page.close();
 });
 
