@@ -281,6 +281,9 @@ TEST(ConversionRunTest, EachCacheOnceLeavesOutAnIdAlreadyConverted) {
     noEvents.KeepEvent = false;
     FilterSettings noWaypoint = once;
     noWaypoint.AddWaypointId = false;
+    FilterSettings badMaxChars = once;
+    badMaxChars.AddText = true;
+    badMaxChars.MaxCharsText = "many";
     const struct {
         const char* what;
         std::vector<std::string> lines;
@@ -307,6 +310,12 @@ TEST(ConversionRunTest, EachCacheOnceLeavesOutAnIdAlreadyConverted) {
          {"8.0000000,49.0000000,\"GC7;\""},
          1,
          1},
+        {"a record whose comment fails after its ID was looked up is no repeat",
+         WithIds({"GC5", "GC5"}),
+         badMaxChars,
+         {},
+         2,
+         0},
         {"the ID is read for knowing a cache again though the comment has none",
          WithIds({"GC3", "GC3", "GC4"}),
          noWaypoint,
