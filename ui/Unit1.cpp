@@ -515,9 +515,9 @@ void TForm1::Button2Click() {
     if (outputPane.WholeText().empty()) seenInOutput_.Clear();
     SessionSinks sinks;
     sinks.line = [&](std::string_view line) { output.AppendLine(line); };
-    std::vector<FailedRecord> failures;
+    FailureList failures;
     sinks.failure = [&](std::string_view entry, std::size_t line, std::string_view message) {
-        failures.push_back({std::string(entry), line, std::string(message)});
+        failures.Add(entry, line, message);
     };
     const FilterSettings settings = CurrentFilterSettings();
     AppendSession session(QFile::encodeName(OpenDialog1.fileName).toStdString(),
@@ -575,7 +575,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::ShowFailedRecords() {
-    if (failures_.empty()) return;
+    if (failures_.Empty()) return;
     if (!failedDialog_) {
         failedDialog_ =
             new FailedRecordsDialog(this, [this](const FailedRecord& record) { SelectFailedLine(record); });
@@ -611,8 +611,8 @@ void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftO
     Label11->setText(QString::fromLatin1(LeftOutLine(leftOut)));
     // With failures, the Errors figure opens their list.
     for (QLabel* errors : {Label7, Label10}) {
-        errors->setCursor(failures_.empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        errors->setToolTip(failures_.empty() ? QString() : "Click to list the failed records");
+        errors->setCursor(failures_.Empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        errors->setToolTip(failures_.Empty() ? QString() : "Click to list the failed records");
     }
 }
 
