@@ -79,13 +79,15 @@ int main(int argc, char** argv) {
     // More rounds for the small export: its runs are short, so a slow spell
     // of the machine weighs on more of them.
     const int runs = records <= 1000000 ? 15 : 7;
-    std::vector<Measure> cats, naives, ones, alls;
-    std::vector<double> oneRatios, allRatios;
+    std::vector<Measure> cats, naives, ones, alls, uniques;
+    std::vector<double> oneRatios, allRatios, uniqueRatios;
     for (int i = 0; i < runs; ++i) {
         cats.push_back(RunOnce({"cat", path}));
         naives.push_back(RunOnce({argv[2], path}));
         ones.push_back(RunOnce({argv[1], "-q", "--jobs", "1", path}));
         alls.push_back(RunOnce({argv[1], "-q", "--jobs", cores, path}));
+        uniques.push_back(RunOnce({argv[1], "-q", "--jobs", "1", "--unique", path}));
+        uniqueRatios.push_back(uniques.back().seconds / ones.back().seconds);
         oneRatios.push_back(naives.back().seconds / ones.back().seconds);
         allRatios.push_back(naives.back().seconds / alls.back().seconds);
     }
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
     const Measure naive = Summary(naives);
     const Measure one = Summary(ones);
     const Measure all = Summary(alls);
+    const Measure unique = Summary(uniques);
     const double mb = static_cast<double>(exportSize) / 1e6;
 
     std::printf("export: %zu records, %.1f MB (median of %d runs each, taking turns)\n", records, mb, runs);
@@ -102,12 +105,16 @@ int main(int argc, char** argv) {
                 one.cpuSeconds, one.peakKiB / 1024.0);
     std::printf("  velkor-convert, %s threads  %7.3f s   cpu %.3f s   peak memory %.1f MB\n", cores.c_str(),
                 all.seconds, all.cpuSeconds, all.peakKiB / 1024.0);
+    std::printf("  --unique, 1 thread          %7.3f s   cpu %.3f s   peak memory %.1f MB\n", unique.seconds,
+                unique.cpuSeconds, unique.peakKiB / 1024.0);
     std::printf(
         "velkor-convert, 1 thread, is %.2fx as fast as the naive converter (median of per-round ratios; "
         "target: at least 5x)\n",
         Median(oneRatios));
     std::printf("velkor-convert, %s threads, is %.2fx as fast as the naive converter\n", cores.c_str(),
                 Median(allRatios));
+    std::printf("--unique takes %.2fx the time of the plain run on 1 thread (target: at most 1.5x)\n",
+                Median(uniqueRatios));
     std::printf("velkor-convert, 1 thread, takes %.2fx the time of cat (for information)\n",
                 one.seconds / cat.seconds);
     std::printf("velkor-convert peak memory is %.2fx the export's size (target: below 3x)\n",

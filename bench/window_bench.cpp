@@ -1,6 +1,7 @@
 // The window's commands on a large export or GPX file (window_bench RECORDS
-// [GC|GPX]), each against a bare baseline measured in the same run. Runs on
-// the offscreen platform.
+// [GC|GPX|FAILED]), each against a bare baseline measured in the same run.
+// FAILED: an export whose every record fails, as short broken lines (one in
+// a thousand a field that is no number). Runs on the offscreen platform.
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -87,12 +88,18 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::size_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 400000;
     const bool gpx = argc > 2 && std::string_view(argv[2]) == "GPX";
+    const bool failed = argc > 2 && std::string_view(argv[2]) == "FAILED";
     Application app(argc, argv);
     QTemporaryDir dir;
     const QString inputPath = dir.filePath(gpx ? "GC_bench.gpx" : "GC_bench.db");
     std::size_t exportSize = 0;
     {
-        std::string text = bench::GenerateExport("GC", records);
+        std::string text;
+        if (failed) {
+            for (std::size_t i = 0; i < records; ++i) text += i % 1000 == 0 ? "1,T,o,1,1,4x,8\r\n" : "x\r\n";
+        } else {
+            text = bench::GenerateExport("GC", records);
+        }
         if (gpx) text = bench::GpxOfExport(text);
         exportSize = text.size();
         std::ofstream(inputPath.toStdString(), std::ios::binary) << text;
@@ -166,7 +173,10 @@ int main(int argc, char** argv) {
 
     std::printf(
         "%s: %zu records, %.1f MB; output %.1f MB (best of 3 runs each); the window at rest %.1f MB\n",
-        gpx ? "GPX file" : "export", records, exportSize / 1e6, outputSize / 1e6, resting / 1e6);
+        gpx      ? "GPX file"
+        : failed ? "export of failed records"
+                 : "export",
+        records, exportSize / 1e6, outputSize / 1e6, resting / 1e6);
     Report("Read", read, bareRead, static_cast<double>(exportSize));
     Report("Append", append, bareAppend, static_cast<double>(exportSize));
     Report("Write", write, bareWrite, static_cast<double>(exportSize));

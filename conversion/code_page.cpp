@@ -82,12 +82,26 @@ std::string Utf8FromCodePage(std::string_view bytes) {
     return utf8;
 }
 
+namespace {
+
+// A character that would act on the terminal that shows it.
+bool IsControl(char32_t codePoint) { return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F); }
+
+// As ReadableFileName shows what is no text: \xNN for a byte, C0 and DEL,
+// \u{N} for another character.
+void AppendEscaped(std::string& out, const char* format, unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, value);
+    out += text;
+}
+void AppendEscapedControl(std::string& out, char32_t codePoint) {
+    AppendEscaped(out, codePoint < 0x80 ? "\\x%02X" : "\\u{%X}", static_cast<unsigned>(codePoint));
+}
+
+}  // namespace
+
 void AppendFromUtf8(std::string_view utf8, std::string& out, Unmapped unmapped) {
-    const auto escaped = [&out](const char* format, unsigned value) {
-        char text[16];
-        std::snprintf(text, sizeof text, format, value);
-        out += text;
-    };
+    const auto escaped = [&out](const char* format, unsigned value) { AppendEscaped(out, format, value); };
     while (!utf8.empty()) {
         const auto lead = static_cast<unsigned char>(utf8.front());
         if (lead >= 0x20 && lead < 0x7F) {
@@ -103,10 +117,9 @@ void AppendFromUtf8(std::string_view utf8, std::string& out, Unmapped unmapped) 
             out += byte;
         } else if (length == 0) {
             escaped("\\x%02X", lead);
-        } else if (codePoint < 0x20 || codePoint == 0x7F) {
-            // A control character would act on the terminal that shows it.
-            escaped("\\x%02X", static_cast<unsigned>(codePoint));
-        } else if ((codePoint >= 0x80 && codePoint <= 0x9F) || !CodePageByteOf(codePoint, byte)) {
+        } else if (IsControl(codePoint)) {
+            AppendEscapedControl(out, codePoint);
+        } else if (!CodePageByteOf(codePoint, byte)) {
             escaped("\\u{%X}", static_cast<unsigned>(codePoint));
         } else {
             out += byte;
@@ -126,6 +139,20 @@ std::string ReadableFileName(std::string_view fileName) {
     std::string readable;
     AppendFromUtf8(fileName, readable, Unmapped::Escape);
     return readable;
+}
+
+std::string TerminalText(std::string_view message) {
+    std::string text;
+    text.reserve(message.size());
+    for (const char byte : message) {
+        const char32_t codePoint = CodePointOf(static_cast<unsigned char>(byte));
+        if (byte == '\n' || !IsControl(codePoint)) {
+            AppendUtf8(text, codePoint);
+        } else {
+            AppendEscapedControl(text, codePoint);
+        }
+    }
+    return text;
 }
 
 }  // namespace velkor

@@ -37,5 +37,10 @@ std::string CodePageFromUtf8(std::string_view utf8);
 // the code page lacks, a control character) is escaped as \xNN or \u{N},
 // never lost as "?".
 std::string ReadableFileName(std::string_view fileName);
+// A message (code page bytes, its lines ended by LF) as a terminal or
+// standard error is sent it: UTF-8, every control character but those line
+// feeds escaped as a name's are (C0 and DEL as \xNN, C1 as \u{N}), so that
+// no text of a file or a setting acts on the terminal.
+std::string TerminalText(std::string_view message);
 
 }  // namespace velkor

@@ -185,14 +185,25 @@ bool ConversionRunner::FeedBytes(std::string_view bytes) {
     reader_.Feed(
         bytes, [this](std::string_view line) { Feed(line); },
         [this](const char* start, const char* end) { return FeedPlainAt(start, end); });
+    // The bytes a line split ahead views are the caller's.
+    ConvertPending();
     return !reader_.Ended();
 }
 
 void ConversionRunner::Finish() {
+    ConvertPending();
     reader_.Finish([this](std::string_view line) { Feed(line); });
 }
 
+void ConversionRunner::ConvertPending() {
+    if (!pending_) return;
+    pending_ = false;
+    ++lineNumber_;
+    ConvertFields();
+}
+
 void ConversionRunner::Feed(std::string_view line) {
+    ConvertPending();
     ++lineNumber_;
     // Comment lines, and empty lines (common at the end of an export), are no records.
     if (line.empty() || line.front() == '#') return;
@@ -202,6 +213,16 @@ void ConversionRunner::Feed(std::string_view line) {
 
 const char* ConversionRunner::FeedPlainAt(const char* start, const char* end) {
     if (end - start < static_cast<std::ptrdiff_t>(kPlainRecordWindow) || *start == '#') return nullptr;
+    if (eachOnce_) {
+        const std::ptrdiff_t length = SplitPlainRecordAt(start, ahead_, fieldLimit_);
+        if (length < 0) return nullptr;
+        constexpr std::size_t kWaypoint = export_record::IndexOf(CacheField::Waypoint);
+        if (ahead_.Count() > kWaypoint) seen_->Prefetch(ahead_.At(kWaypoint));
+        ConvertPending();
+        std::swap(fields_, ahead_);
+        pending_ = true;
+        return start + length;
+    }
     const std::ptrdiff_t length = SplitPlainRecordAt(start, fields_, fieldLimit_);
     if (length < 0) return nullptr;
     ++lineNumber_;

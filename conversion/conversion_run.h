@@ -329,6 +329,13 @@ private:
     LineReader reader_;
     RecordFields fields_;
     CacheRecord record_;
+    // Where repeats are left out, a plain line is split one line ahead of
+    // its conversion, so that the memory its ID's search reads is fetched
+    // while the line before converts: the line split, and whether fields_
+    // holds a line yet to convert.
+    RecordFields ahead_;
+    bool pending_ = false;
+    void ConvertPending();
     Coordinate coordinates_[2];  // the record's latitude and longitude
     PoiLineWriter writer_;
     std::size_t lineNumber_ = 0;

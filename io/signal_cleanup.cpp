@@ -15,10 +15,19 @@ namespace {
 char gPath[PATH_MAX];
 std::atomic<bool> gArmed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+char gErasure[16];
+std::size_t gErasureSize = 0;
+std::atomic<bool> gErasureArmed{false};
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void RemoveAndDie(int signal) {
+    // Before anything else reaches the terminal.
+    if (gErasureArmed.exchange(false)) {
+        if (::write(STDERR_FILENO, gErasure, gErasureSize) < 0) {
+            // A terminal that went away needs no erasing.
+        }
+    }
     if (gArmed.exchange(false)) ::unlink(gPath);
     // The process still ends of the signal, as its parent expects.
     ::signal(signal, SIG_DFL);
@@ -52,5 +61,14 @@ void Remember(const std::string& path) {
 }
 
 void Forget() { gArmed = false; }
+
+void WriteOnSignal(std::string_view bytes) {
+    gErasureArmed = false;
+    if (bytes.empty() || bytes.size() > sizeof gErasure) return;
+    InstallOnce();
+    std::memcpy(gErasure, bytes.data(), bytes.size());
+    gErasureSize = bytes.size();
+    gErasureArmed = true;
+}
 
 }  // namespace velkor::signal_cleanup

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include "conversion/code_page.h"
+#include "io/signal_cleanup.h"
+
 namespace velkor {
 
 namespace {
@@ -10,6 +13,8 @@ constexpr auto kFirstAfter = std::chrono::seconds(1);
 constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
 // Names beyond this are cut, so that the line fits a terminal of 80 columns.
 constexpr std::size_t kNameColumns = 24;
+// Back to the line's start, and the line cleared.
+constexpr std::string_view kErase = "\r\x1B[K";
 
 // 12,345,678
 std::string Grouped(std::uint64_t n) {
@@ -60,14 +65,17 @@ void ProgressLine::Tick() {
     if (now - start_ < kFirstAfter || (visible_ && now - drawn_ < kRedrawEvery)) return;
     if (converted_) caches_ = converted_();
     // Back to the line's start, the line, and the rest of the old one cleared.
-    Put("\r" + Text(now - start_) + "\x1B[K");
+    // The line's text as every message is sent to the terminal.
+    Put("\r" + TerminalText(Text(now - start_)) + "\x1B[K");
     drawn_ = now;
+    if (!visible_) signal_cleanup::WriteOnSignal(kErase);
     visible_ = true;
 }
 
 void ProgressLine::Erase() {
     if (!visible_) return;
-    Put("\r\x1B[K");
+    signal_cleanup::WriteOnSignal({});
+    Put(std::string(kErase));
     visible_ = false;
 }
 

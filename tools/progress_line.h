@@ -11,10 +11,12 @@ namespace velkor {
 // A one-line progress indicator on a terminal: bytes read (of the total,
 // where the size is known), caches converted and the rate. It appears only
 // once the work has taken about a second, is redrawn a few times a second,
-// and is erased before any other line is written.
+// and is erased before any other line is written, and when a signal ends
+// the process.
 class ProgressLine {
 public:
-    // shown: standard error is a terminal and the summary is wanted.
+    // shown: standard error is a terminal and the summary is wanted; name:
+    // as messages show it (code page bytes).
     ProgressLine(bool shown, std::string name, std::optional<std::uint64_t> total);
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;

@@ -44,12 +44,14 @@ constexpr std::size_t kInputPiece = 256 << 10;
 // The progress line of the file being read, if any: taken away before a message.
 ProgressLine* shownProgress = nullptr;
 
-// Messages are Windows-1252 bytes; the terminal wants UTF-8.
-void PrintError(std::string_view message) {
+// Every message for standard error: the code page's bytes as the
+// terminal's UTF-8, nothing in them acting on the terminal.
+void Print(std::string_view message, std::FILE* stream) {
     if (shownProgress) shownProgress->Erase();
-    const std::string text = Utf8FromCodePage(message) + '\n';
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    const std::string text = TerminalText(message);
+    std::fwrite(text.data(), 1, text.size(), stream);
 }
+void PrintError(std::string_view message) { Print(std::string(message) + '\n', stderr); }
 
 // A regular file given by name, read anywhere: an archive is read with seeks.
 class NamedInput : public RandomAccessBytes {
@@ -296,8 +298,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     const velkor::ParsedArguments parsed = velkor::ParseConvertArguments({argv, argv + argc});
     if (!parsed.options) {
-        const std::string text = velkor::Utf8FromCodePage(parsed.message);
-        std::fputs(text.c_str(), parsed.exitStatus == 0 ? stdout : stderr);
+        velkor::Print(parsed.message, parsed.exitStatus == 0 ? stdout : stderr);
         return parsed.exitStatus;
     }
     try {

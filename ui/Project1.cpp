@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/code_page.h"
 #include "conversion/decimal_separator.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
@@ -61,8 +62,13 @@ std::optional<int> AnswerInTerminal(int argc, char** argv) {
     return std::nullopt;
 }
 
-int UsageError(const std::string& problem) {
-    std::fprintf(stderr, "velkor: %s\nTry 'velkor --help' for more information.\n", problem.c_str());
+// option: as the command line gave it; shown as messages show a name, so
+// that nothing of it acts on the terminal.
+int UsageError(const std::string& problem, const std::string& option = {}) {
+    const std::string text = velkor::TerminalText(
+        "velkor: " + problem + (option.empty() ? "" : " '" + velkor::ReadableFileName(option) + "'") +
+        "\nTry 'velkor --help' for more information.\n");
+    std::fputs(text.c_str(), stderr);
     return 2;
 }
 
@@ -139,7 +145,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = AnswerInTerminal(argc, argv)) return *status;
     // A mistyped option is reported as such, display or not.
     if (const std::optional<std::string> unknown = UnknownOption(argc, argv); unknown && !DisplayAvailable())
-        return UsageError("unknown option '" + *unknown + "'");
+        return UsageError("unknown option", *unknown);
     if (!DisplayAvailable()) {
         std::fputs("velkor: no display available (set DISPLAY or WAYLAND_DISPLAY, or run it on a desktop)\n",
                    stderr);
@@ -150,8 +156,7 @@ int main(int argc, char** argv) {
     // now; what is left are file names, kept as the bytes they are.
     std::vector<std::string> files(argv + 1, argv + argc);
     for (const std::string& argument : files) {
-        if (argument.starts_with('-') && argument != "-")
-            return UsageError("unknown option '" + argument + "'");
+        if (argument.starts_with('-') && argument != "-") return UsageError("unknown option", argument);
     }
     if (files.size() > 1) return UsageError("more than one FILE given");
     // Number text starts with the system's decimal symbol; the window makes

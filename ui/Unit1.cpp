@@ -543,9 +543,9 @@ void TForm1::Button2Click() {
     if (outputPane.WholeText().empty()) seenInOutput_.Clear();
     SessionSinks sinks;
     sinks.line = [&](std::string_view line) { output.AppendLine(line); };
-    std::vector<FailedRecord> failures;
+    FailureList failures;
     sinks.failure = [&](std::string_view entry, std::size_t line, std::string_view message) {
-        failures.push_back({std::string(entry), line, std::string(message)});
+        failures.Add(entry, line, message);
     };
     const FilterSettings settings = CurrentFilterSettings();
     // Settings that would fail every record are refused before any is read.
@@ -614,7 +614,7 @@ void TForm1::EmptyOutput() {
     TextPane(*Memo2).ReplaceText("");
     seenInOutput_.Clear();
     if (failedDialog_) failedDialog_->Forget();
-    failures_.clear();
+    failures_.Clear();
     // The figures read as for the empty output that Write would now save.
     ShowStatus(ComputeStatusFigures(OutputText(), 0), {}, "");
 }
@@ -645,7 +645,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::ShowFailedRecords() {
-    if (failures_.empty()) return;
+    if (failures_.Empty()) return;
     if (!failedDialog_) {
         failedDialog_ =
             new FailedRecordsDialog(this, [this](const FailedRecord& record) { SelectFailedLine(record); });
@@ -698,13 +698,13 @@ void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftO
     Label11->setToolTip(note.empty() ? QString() : leftOutLine);
     // With failures, the Errors figure opens their list.
     for (QLabel* errors : {Label7, Label10}) {
-        errors->setCursor(failures_.empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        errors->setToolTip(failures_.empty() ? QString()
+        errors->setCursor(failures_.Empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        errors->setToolTip(failures_.Empty() ? QString()
                                              : "Click, or press Return, to list the failed records");
     }
-    Label10->setFocusPolicy(failures_.empty() ? Qt::NoFocus : Qt::TabFocus);
+    Label10->setFocusPolicy(failures_.Empty() ? Qt::NoFocus : Qt::TabFocus);
     // Tab leaves out a widget that takes no focus when it is ordered: it is ordered again.
-    if (!failures_.empty()) {
+    if (!failures_.Empty()) {
         QWidget::setTabOrder(Button3, Label10);
         QWidget::setTabOrder(Label10, Memo2);
     }

@@ -82,7 +82,7 @@ public:
 
     // The failed records of the last Append, as the Errors figure opens them.
     void ShowFailedRecords();
-    const std::vector<FailedRecord>& FailedRecords() const { return failures_; }
+    const FailureList& FailedRecords() const { return failures_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -167,7 +167,7 @@ private:
     // empty, whether or not Each cache once was on.
     SeenWaypoints seenInOutput_;
     // The last Append's failed records, listed from the Errors figure.
-    std::vector<FailedRecord> failures_;
+    FailureList failures_;
     FailedRecordsDialog* failedDialog_ = nullptr;
 };
 

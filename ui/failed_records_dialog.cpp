@@ -17,20 +17,20 @@ namespace {
 // The records' lines made only as they are shown: a run may fail millions.
 class FailedRecordsModel : public QAbstractListModel {
 public:
-    FailedRecordsModel(QObject* parent, const std::vector<FailedRecord>& records)
+    FailedRecordsModel(QObject* parent, const FailureList& records)
         : QAbstractListModel(parent), records_(records) {}
     int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : static_cast<int>(std::min<std::size_t>(records_.size(), INT_MAX));
+        return parent.isValid() ? 0 : static_cast<int>(std::min<std::size_t>(records_.Size(), INT_MAX));
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid()) return {};
-        const FailedRecord& record = records_[static_cast<std::size_t>(index.row())];
+        const FailedRecord record = records_.At(static_cast<std::size_t>(index.row()));
         const QString where = record.entry.empty() ? QString() : QString::fromUtf8(record.entry) + ":";
         return where + QString::number(record.line) + ": " + FromCodePage(record.message);
     }
 
 private:
-    const std::vector<FailedRecord>& records_;
+    const FailureList& records_;
 };
 
 }  // namespace
@@ -53,12 +53,12 @@ FailedRecordsDialog::FailedRecordsDialog(QWidget* parent, std::function<void(con
     // Return in the list chooses its record; it does not close the list.
     buttons->button(QDialogButtonBox::Close)->setAutoDefault(false);
     connect(list_, &QListView::activated, this, [this](const QModelIndex& index) {
-        if (index.isValid() && records_) select_((*records_)[static_cast<std::size_t>(index.row())]);
+        if (index.isValid() && records_) select_(records_->At(static_cast<std::size_t>(index.row())));
     });
     resize(560, 320);
 }
 
-void FailedRecordsDialog::Show(const std::vector<FailedRecord>& records) {
+void FailedRecordsDialog::Show(const FailureList& records) {
     records_ = &records;
     QAbstractItemModel* old = list_->model();
     list_->setModel(new FailedRecordsModel(list_, records));
@@ -66,7 +66,7 @@ void FailedRecordsDialog::Show(const std::vector<FailedRecord>& records) {
     // A click, or Enter on the current row, shows the record's line.
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid()) select_((*records_)[static_cast<std::size_t>(current.row())]);
+                if (current.isValid()) select_(records_->At(static_cast<std::size_t>(current.row())));
             });
     show();
     raise();

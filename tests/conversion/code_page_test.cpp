@@ -32,5 +32,26 @@ TEST(CodePageTest, WhatTheCodePageLacksBecomesAQuestionMark) {
     for (const auto& c : cases) EXPECT_EQ(CodePageFromUtf8(c.utf8), c.bytes) << c.utf8;
 }
 
+// What is sent to a terminal: the code page as UTF-8, and every control
+// character escaped but a line's end, as a name's are (C0 and DEL as \xNN,
+// C1 as \u{N}), whatever a message took from a file or a setting.
+TEST(CodePageTest, TerminalTextActsOnNoTerminal) {
+    const struct {
+        std::string message, sent;
+    } cases[] = {
+        {"'\x1B]0;owned\x07' ist kein", "'\\x1B]0;owned\\x07' ist kein"},
+        {"a\x7F"
+         "b",
+         "a\\x7Fb"},                                                      // DEL
+        {"\x81\x8D\x8F\x90\x9D", "\\u{81}\\u{8D}\\u{8F}\\u{90}\\u{9D}"},  // the unassigned bytes' C1
+        {"M\xFC\x9B\x80", "M\xC3\xBC\xE2\x80\xBA\xE2\x82\xAC"},           // ü › €: characters, no C1
+        {"one\ntwo\n", "one\ntwo\n"},                                     // lines stay lines
+        {"\r\t", "\\x0D\\x09"},
+        // Text escaped already stays as it is.
+        {ReadableFileName("GC_\x1B.db"), "GC_\\x1B.db"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TerminalText(c.message), c.sent) << c.message;
+}
+
 }  // namespace
 }  // namespace velkor

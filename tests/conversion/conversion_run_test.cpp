@@ -281,6 +281,9 @@ TEST(ConversionRunTest, EachCacheOnceLeavesOutAnIdAlreadyConverted) {
     noEvents.KeepEvent = false;
     FilterSettings noWaypoint = once;
     noWaypoint.AddWaypointId = false;
+    FilterSettings badMaxChars = once;
+    badMaxChars.AddText = true;
+    badMaxChars.MaxCharsText = "many";
     const struct {
         const char* what;
         std::vector<std::string> lines;
@@ -307,6 +310,12 @@ TEST(ConversionRunTest, EachCacheOnceLeavesOutAnIdAlreadyConverted) {
          {"8.0000000,49.0000000,\"GC7;\""},
          1,
          1},
+        {"a record whose comment fails after its ID was looked up is no repeat",
+         WithIds({"GC5", "GC5"}),
+         badMaxChars,
+         {},
+         2,
+         0},
         {"the ID is read for knowing a cache again though the comment has none",
          WithIds({"GC3", "GC3", "GC4"}),
          noWaypoint,
@@ -324,6 +333,66 @@ TEST(ConversionRunTest, EachCacheOnceLeavesOutAnIdAlreadyConverted) {
         }
         EXPECT_EQ(outcome.errors, c.errors) << c.what;
         EXPECT_EQ(outcome.leftOut.repeats, c.repeats) << c.what;
+    }
+}
+
+// Leaving repeats out, the run reads a line ahead of the one it converts:
+// in pieces of any size, among lines it reads otherwise (quoted, comments,
+// failing), each record converts or fails as in one piece, at its own line.
+// (Lines of about 100 bytes: a piece may end after a line taken whole and
+// before the next line's end.)
+TEST(ConversionRunTest, EachCacheOnceGivesTheSameInAnyPieces) {
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string id = "GC" + std::to_string(i % 700);
+        switch (i % 7) {
+            case 0:
+                bytes += "1,\"a \"\"q\"\"\",o,1,1,49,8,Multi,Large," + id + "\r\n";
+                break;
+            case 1:
+                bytes += "# comment\r\n";
+                break;
+            case 2:
+                bytes += "1,T,o,1,1,4x9,8,Multi,Large," + id + "\n";
+                break;
+            case 3:
+                bytes += "1,T,o,1,1,49,8\r";
+                break;
+            default:
+                bytes += "1,Text" + std::to_string(i) + std::string(60, 't') + ",o,1,1,49,8,Multi,Large," +
+                         id + "\r\n";
+        }
+    }
+    FilterSettings once;
+    once.EachCacheOnce = true;
+    const auto run = [&](std::size_t piece) {
+        Outcome outcome;
+        ConversionRunner runner(
+            "GC.db", once, [&](std::string_view line) { outcome.lines.emplace_back(line); },
+            [&](std::size_t line, std::string_view message) {
+                outcome.failures.emplace_back(line, message);
+            });
+        // Each piece in a buffer of its own, overwritten once fed, as a reader's is.
+        for (std::size_t at = 0; at < bytes.size(); at += piece) {
+            std::string buffer = bytes.substr(at, piece);
+            runner.FeedBytes(buffer);
+            buffer.assign(buffer.size(), 'X');
+        }
+        runner.Finish();
+        outcome.leftOut = runner.LeftOut();
+        return outcome;
+    };
+    const Outcome whole = run(bytes.size());
+    // 1713 records of 400 IDs convert or repeat; 858 fail.
+    EXPECT_EQ(whole.lines.size(), 400u);
+    EXPECT_EQ(whole.leftOut.repeats, 1313u);
+    ASSERT_EQ(whole.failures.size(), 858u);
+    EXPECT_EQ(whole.failures.front().first, 3u);
+    for (const std::size_t piece : {1u, 7u, 130u, 4096u}) {
+        const Outcome pieces = run(piece);
+        EXPECT_EQ(pieces.lines, whole.lines) << piece;
+        EXPECT_EQ(pieces.failures, whole.failures) << piece;
+        EXPECT_EQ(pieces.leftOut, whole.leftOut) << piece;
     }
 }
 

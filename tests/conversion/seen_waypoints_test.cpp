@@ -15,12 +15,14 @@ TEST(SeenWaypointsTest, HoldsWhatAStandardSetHolds) {
     std::mt19937 random(12345);
     SeenWaypoints seen;
     std::unordered_set<std::string> expected;
-    std::vector<std::string> order;  // as first inserted, for the roll-back
+    std::vector<std::string> order;  // as first remembered, for the roll-back
     const auto id = [&] {
-        // Short IDs collide often; the empty ID and a NUL byte are IDs too.
+        // Short IDs collide often; the empty ID and a NUL byte are IDs too,
+        // and long ones cross the pieces the bytes are kept in.
         std::string text = "GC" + std::to_string(random() % 5000);
         if (random() % 50 == 0) text.clear();
         if (random() % 50 == 0) text += std::string("\0x", 2);
+        if (random() % 200 == 0) text += std::string(random() % 2 ? 300 : 70000, 'L');
         return text;
     };
     for (int round = 0; round < 4; ++round) {
@@ -33,7 +35,7 @@ TEST(SeenWaypointsTest, HoldsWhatAStandardSetHolds) {
                 seen.Note(text);
             } else {
                 ASSERT_EQ(seen.Contains(text), expected.count(text) == 1) << text;
-                seen.Insert(text);
+                ASSERT_EQ(seen.Insert(text), expected.count(text) == 0) << text;
             }
             if (expected.insert(text).second) order.push_back(text);
         }
@@ -49,11 +51,49 @@ TEST(SeenWaypointsTest, HoldsWhatAStandardSetHolds) {
             ASSERT_EQ(seen.Contains(text), expected.count(text) == 1) << text;
         }
     }
+    // Handed on, every ID remembered arrives (noted ones maybe twice).
+    SeenWaypoints copy;
+    seen.ForEachRemembered([&](std::string_view text) { copy.Note(text); });
+    EXPECT_EQ(copy.Size(), expected.size());
+    for (const std::string& text : order) EXPECT_TRUE(copy.Contains(text));
+
     seen.Clear();
     EXPECT_EQ(seen.Size(), 0u);
     EXPECT_FALSE(seen.Contains(order.front()));
     seen.Insert("GC1");
     EXPECT_TRUE(seen.Contains("GC1"));
+}
+
+// The set holds at most the IDs' bytes, a sixteenth of them for the pieces'
+// ends, and 24 bytes for each ID (its length, its slot in a table at least
+// three eighths full, where it starts), whatever the IDs' lengths: millions
+// of short ones, long ones, and long ones between short ones, which would
+// waste a piece each if a long one closed it.
+TEST(SeenWaypointsTest, HoldsTheIdsBytesAndAFewBytesForEach) {
+    struct Case {
+        const char* what;
+        std::size_t count;
+        std::size_t (*length)(std::size_t i);
+    };
+    const Case cases[] = {
+        {"two million short IDs", 2'000'000, [](std::size_t) -> std::size_t { return 0; }},
+        {"forty IDs of a megabyte", 40, [](std::size_t) -> std::size_t { return 1 << 20; }},
+        {"long IDs between short ones", 20'000,
+         [](std::size_t i) -> std::size_t { return i % 2 == 0 ? 5000 : 0; }},
+    };
+    for (const Case& c : cases) {
+        SeenWaypoints seen;
+        std::size_t idBytes = 0;
+        for (std::size_t i = 0; i < c.count; ++i) {
+            std::string id = "GC" + std::to_string(i);
+            id.resize(std::max(id.size(), c.length(i)), 'X');
+            idBytes += id.size();
+            ASSERT_TRUE(seen.Insert(id)) << c.what;
+        }
+        const std::size_t bound = idBytes + idBytes / 16 + 24 * c.count + (64 << 10);
+        EXPECT_LE(seen.MemoryBytes(), bound) << c.what << ": " << seen.MemoryBytes() << " bytes for "
+                                             << idBytes << " bytes of " << c.count << " IDs";
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,7 @@ std::string Part(int first, int count) {
 
 struct TerminalRun {
     int status = -1;
+    int signal = 0;        // that ended it
     std::string terminal;  // what standard error's terminal received
 };
 
@@ -43,8 +45,10 @@ std::string GpxPart(int first, int count, bool opens, bool closes) {
 }
 
 // velkor-convert with standard error on a pseudo-terminal, standard input a
-// pipe that gets first, then after a pause second.
-TerminalRun OnTerminal(const std::vector<std::string>& arguments, const std::string& first = Part(0, 1000),
+// pipe that gets first, then after a pause second; interrupt: a signal sent
+// once the line is drawn, the input still open.
+TerminalRun OnTerminal(const std::vector<std::string>& arguments, int interrupt = 0,
+                       const std::string& first = Part(0, 1000),
                        const std::string& second = Part(1000, 2000)) {
     int input[2];
     EXPECT_EQ(::pipe(input), 0);
@@ -75,6 +79,10 @@ TerminalRun OnTerminal(const std::vector<std::string>& arguments, const std::str
     EXPECT_EQ(::write(input[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     EXPECT_EQ(::write(input[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
+    if (interrupt != 0) {
+        for (int wait = 0; wait < 100 && run.terminal.find("\x1B[K") == std::string::npos; ++wait) drain(100);
+        ::kill(child, interrupt);
+    }
     ::close(input[1]);
     while (drain(10000)) {
     }
@@ -82,6 +90,7 @@ TerminalRun OnTerminal(const std::vector<std::string>& arguments, const std::str
     ::waitpid(child, &status, 0);
     ::close(master);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return run;
 }
 
@@ -106,12 +115,37 @@ TEST(ProgressTest, ATerminalSeesTheLineAndThenAClearSummary) {
     EXPECT_EQ(run.terminal.find('\r', end), run.terminal.size() - 2) << run.terminal;
 }
 
+// The name is sent as every message is: as the terminal's UTF-8 (not as
+// the code page's bytes, where "›" is an 8-bit control sequence), its
+// control characters escaped.
+TEST(ProgressTest, TheNameArrivesAsTextOfTheTerminal) {
+    QTemporaryDir dir;
+    const TerminalRun run =
+        OnTerminal({"--name", "GC_\u00fc\u203a\x1B.db", "-o", dir.filePath("out.asc").toStdString(), "-"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.terminal.find("\rGC_\u00fc\u203a\\x1B.db: "), std::string::npos) << run.terminal;
+    for (const char byte : {'\x9B', '\xFC'}) EXPECT_EQ(run.terminal.find(byte), std::string::npos);
+}
+
+// Ctrl-C, or a kill, takes the line away before the process ends of it: the
+// last bytes the terminal receives erase it.
+TEST(ProgressTest, ASignalErasesTheLine) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        QTemporaryDir dir;
+        const TerminalRun run =
+            OnTerminal({"--name", "GC_slow.db", "-o", dir.filePath("out.asc").toStdString(), "-"}, signal);
+        EXPECT_EQ(run.signal, signal);
+        ASSERT_NE(run.terminal.find("\rGC_slow.db: "), std::string::npos) << run.terminal;
+        EXPECT_TRUE(run.terminal.ends_with("\x1B[K\r\x1B[K")) << run.terminal;
+    }
+}
+
 // GPX holds its lines until it was read whole; the line counts the caches
 // converted so far all the same, as it does for an export.
 TEST(ProgressTest, TheLineCountsTheCachesOfGpxAsTheyAreConverted) {
     QTemporaryDir dir;
     const std::string out = dir.filePath("out.asc").toStdString();
-    const TerminalRun run = OnTerminal({"--comment", "waypoint", "-o", out, "-"},
+    const TerminalRun run = OnTerminal({"--comment", "waypoint", "-o", out, "-"}, 0,
                                        GpxPart(0, 1000, true, false), GpxPart(1000, 2000, false, true));
     EXPECT_EQ(run.status, 0);
     const std::size_t drawn = run.terminal.find("\r-: ");

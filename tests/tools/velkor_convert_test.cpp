@@ -249,6 +249,49 @@ TEST_F(ConvertToolTest, ControlCharactersOfANameAreEscaped) {
     EXPECT_NE(run.err.find("GC_\\x1B]0;owned\\x07.gpx ist keine"), std::string::npos) << run.err;
 }
 
+// Nothing that reaches standard error acts on the terminal: a setting's
+// text in a usage error, a field's in a failed record's line; each is
+// escaped, and the code page's characters arrive as UTF-8.
+TEST_F(ConvertToolTest, NoSettingOrFieldSendsAControlCharacter) {
+    const auto clean = [](const std::string& text) {
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const auto byte = static_cast<unsigned char>(text[at]);
+            if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return false;
+            // UTF-8 of U+0080 to U+009F.
+            if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xA0)
+                return false;
+        }
+        return true;
+    };
+    const QString file = kData + "/GC_sample.db";
+    const QString title = "\x1B]0;owned\x07";
+    const QStringList usageErrors[] = {
+        {"--near", title + "48,8", file},
+        {"--near", "48," + title, file},
+        {"--near", "48,8", "--within", title, file},
+        {"--lon-min", title, file},
+        {"--lat-max", title, file},
+        {"--max-chars", title, file},
+        {"--" + title, file},
+    };
+    for (const QStringList& arguments : usageErrors) {
+        const ToolRun run = Convert(arguments);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_TRUE(clean(run.err)) << run.err;
+        EXPECT_NE(run.err.find("\\x1B]0;owned\\x07"), std::string::npos) << run.err;
+    }
+    // A field's ü (the export's code page), DEL and C1 control.
+    const ToolRun failed = Convert({"--errors", "--name", "GC_x.db", "-"},
+                                   "1,T,o,1,1,\xFC"
+                                   "4\x7F\x81,8,Multi,Large,GC1\r\n");
+    EXPECT_EQ(failed.status, 0);
+    EXPECT_TRUE(clean(failed.err)) << failed.err;
+    EXPECT_TRUE(
+        failed.err.starts_with("1: '\u00fc"
+                               "4\\x7F\\u{81}' ist kein"))
+        << failed.err;
+}
+
 // GPX is told by XML's own rules, not by its first five bytes.
 TEST_F(ConvertToolTest, GpxWithoutADeclarationOrInUtf16IsGpx) {
     const std::string example = Bytes(QString(VELKOR_EXAMPLES) + "/GC_schwarzwald.gpx");

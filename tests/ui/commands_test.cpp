@@ -23,6 +23,7 @@
 #include <iterator>
 
 #include "conversion/line_text.h"
+#include "conversion/record_fields.h"
 #include "tests/input/zip_builder.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/file_drop.h"
@@ -556,6 +557,25 @@ TEST_F(CommandsTest, TheErrorsFigureListsTheFailedRecordsAndShowsTheirLines) {
     ASSERT_EQ(ErrorsFigure()->text(), "0");
     UserClick(ErrorsFigure());
     EXPECT_FALSE(form->findChild<QDialog*>("FailedRecords")->isVisible());
+}
+
+// A file of short broken lines fails a record every three bytes: the list
+// keeps them in less than the file's size (as a message and a name each,
+// they took some 60 times its size), and still lists each as it failed.
+TEST_F(CommandsTest, MillionsOfFailedRecordsTakeLessThanTheirFile) {
+    std::string broken;
+    for (int i = 0; i < 1000000; ++i) broken += i % 1000 == 0 ? "1,T,o,1,1,4x,8\r\n" : "x\r\n";
+    const QString path = dir.filePath("GC_broken.db");
+    WriteBytes(path, broken);
+    form->OpenFromOutside(QFile::encodeName(path).toStdString());
+    AppendButton()->click();
+    ASSERT_EQ(ErrorsFigure()->text(), "1000000");
+    EXPECT_LE(form->FailedRecords().MemoryBytes(), broken.size());
+    const FailedRecord first = form->FailedRecords().At(0), last = form->FailedRecords().At(999999);
+    EXPECT_EQ(first.line, 1u);
+    EXPECT_EQ(first.message, "'4x' ist kein g\xFCltiger Gleitkommawert");
+    EXPECT_EQ(last.line, 1000000u);
+    EXPECT_EQ(last.message, RecordFields::IndexFailureMessage(5));
 }
 
 // Long Reads and Appends show their progress; Cancel stops them, and the
