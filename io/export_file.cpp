@@ -111,13 +111,13 @@ void ReadFileInPieces(const NativePath& path, const ReadLimits& limits,
     }
 }
 
-InputStream::InputStream(const NativePath& path) : path_(path) {
+InputStream::InputStream(const NativePath& path, bool regularOnly) : path_(path) {
     if (path == "-") {
         fd_ = STDIN_FILENO;
         return;
     }
     struct stat info {};
-    fd_ = OpenForReading(path, false, info);
+    fd_ = OpenForReading(path, regularOnly, info);
     ownsFd_ = true;
     if (S_ISREG(info.st_mode)) left_ = size_ = static_cast<std::size_t>(info.st_size);
 }

@@ -49,8 +49,10 @@ void ReadFileInPieces(const NativePath& path, const ReadLimits& limits,
 // A file read piece by piece: a file, or standard input for "-".
 class InputStream {
 public:
-    // Throws IoError "Datei <path> kann nicht geöffnet werden".
-    explicit InputStream(const NativePath& path);
+    // Throws IoError "Datei <path> kann nicht geöffnet werden"; with
+    // kRegularOnly, what is no regular file is refused (and not waited for).
+    static constexpr bool kRegularOnly = true;
+    explicit InputStream(const NativePath& path, bool regularOnly = false);
     ~InputStream();
     InputStream(const InputStream&) = delete;
     InputStream& operator=(const InputStream&) = delete;

@@ -197,9 +197,15 @@ std::shared_ptr<const RouteCorridor> ReadRoute(const NativePath& path) {
 int Convert(ConvertOptions options) {
     if (options.routePath) options.settings.Along = ReadRoute(*options.routePath);
     // Every file is opened before anything is saved: one that cannot be
-    // read ends the run while the output is untouched.
+    // opened ends the run while the output is untouched. A regular file is
+    // closed again and opened anew when it is read, so that a run may name
+    // more files than a process may hold open; a pipe or a device stays
+    // open, for opening it again would lose what it gives.
     std::vector<std::unique_ptr<InputStream>> inputs;
-    for (const NativePath& path : options.inputPaths) inputs.push_back(std::make_unique<InputStream>(path));
+    for (const NativePath& path : options.inputPaths) {
+        auto input = std::make_unique<InputStream>(path);
+        inputs.push_back(input->RegularSize() ? nullptr : std::move(input));
+    }
     const bool several = inputs.size() > 1;
 
     std::optional<SafeSave> save;
@@ -246,6 +252,9 @@ int Convert(ConvertOptions options) {
         const NativePath& path = options.inputPaths[i];
         const std::string prefix =
             several ? messages::ReadableFileName(MessageNameOf(options, path)) + ":" : std::string();
+        // One that has gone or changed since refuses the run as it would
+        // have at the start; one that became a pipe is not waited for.
+        if (!inputs[i]) inputs[i] = std::make_unique<InputStream>(path, InputStream::kRegularOnly);
         AppendFile(options, path, *inputs[i], prefix, output, asLines ? nullptr : &categories, flushIfFull,
                    options.settings.EachCacheOnce ? &seen : nullptr, places ? &*places : nullptr,
                    progressShown, totals);

@@ -163,6 +163,40 @@ TEST_F(SharedMachineTest, AnExportCutShortDuringTheRunIsNoFault) {
     }
 }
 
+// More files than the process may hold open are read one after another;
+// a file that cannot be opened, at the start or once its turn comes,
+// refuses the whole run and the output is left as it was.
+TEST_F(SharedMachineTest, MoreFilesThanMayBeOpenAtOnceAndOneThatCannotBeOpened) {
+    Run("for i in $(seq 1 100); do printf '1,T,o,1,1,49.5,8.5,Multi,Large,W%s\\r\\n' $i > GC_$i.db; done");
+    ShellRun run =
+        Run("(ulimit -n 32; exec ./velkor-convert -q -o out.asc GC_{1..100}.db); s=$?; "
+            "wc -l < out.asc; tail -n 1 out.asc; exit $s");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "100\n8.5000000,49.5000000,\"W100;Mult;Larg;T\"\r\n");
+
+    run =
+        Run("echo OLD > out.asc; (ulimit -n 32; exec ./velkor-convert -q -o out.asc GC_{1..50}.db gone.db "
+            "GC_{51..100}.db); s=$?; cat out.asc; exit $s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "velkor-convert: Datei gone.db kann nicht ge\u00f6ffnet werden (No such file or directory)\n");
+    EXPECT_EQ(run.out, "OLD\n");
+
+    // GC_late.db goes while the pipe before it is read: the pipe's writer has
+    // given more than the pipe holds, so the run is past its first look at
+    // every name.
+    MakeExport(dir.path(), "GC_pipe.db", "P", 40000);
+    run =
+        Run("echo OLD > out.asc; mkfifo pipe; cp GC_three.db GC_late.db; "
+            "./velkor-convert -q --name GC -o out.asc GC_1.db pipe GC_late.db & "
+            "exec 3>pipe; cat GC_pipe.db >&3; rm GC_late.db; exec 3>&-; wait $!; s=$?; cat out.asc; exit $s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(
+        run.err,
+        "velkor-convert: Datei GC_late.db kann nicht ge\u00f6ffnet werden (No such file or directory)\n");
+    EXPECT_EQ(run.out, "OLD\n");
+}
+
 // Line breaks of any kind, one huge line and endless NULs: every --jobs
 // gives the same bytes, and a NUL ends the text at once.
 TEST_F(SharedMachineTest, AnyInputEndsAndGivesTheSameBytesForEveryJobCount) {

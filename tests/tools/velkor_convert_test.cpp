@@ -537,11 +537,11 @@ TEST_F(ConvertToolTest, SeveralFilesAreOneRunThatARefusedFileRefusesWhole) {
                   "1,S,o,1,1,51,6,Multi,Large,GC9\r\n");
     EXPECT_EQ(run.out, "8.0000000,49.0000000,\"GC1;\"\r\n6.0000000,51.0000000,\"GC9;\"\r\n");
 
-    // A refused file after good ones: nothing is written, to a file or to standard output.
+    // A refused file between good ones: nothing is written, to a file or to standard output.
     Put(Path("out.asc"), "OLD");
     const QString truncated = kData + "/gpx/truncated.gpx";
     for (const QStringList& output : {QStringList{"-o", Path("out.asc")}, QStringList{}}) {
-        run = Convert(output + QStringList{Path("GC_a.db"), kData + "/gpx/choosing_a.gpx", truncated});
+        run = Convert(output + QStringList{Path("GC_a.db"), truncated, kData + "/gpx/choosing_a.gpx"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("truncated.gpx ist keine g\u00fcltige GPX-Datei"), std::string::npos)
