@@ -2,7 +2,9 @@
 // page: plain C functions over one session, compiled to WebAssembly.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +60,15 @@ struct Session {
     std::size_t mergedErrors = 0;
     LeftOutCounts mergedLeftOut;
     RunTally mergedTally;
+    // Several files chosen at once are one Append: the output, its IDs and
+    // the figures as the first file found them (see velkor_choice_begin).
+    struct Choice {
+        OutputText output;
+        SeenWaypoints::Mark seen = 0;
+        std::size_t errors = 0;
+        LeftOutCounts leftOut;
+    };
+    std::optional<Choice> choice;
 };
 
 // One piece of an export, converted in a worker of its own: a run over it
@@ -177,6 +188,59 @@ int Reading(Session& session, const Step& step) {
     PutBack(session);
     return 0;
 }
+
+// The file the worker converts, read where the core asks for it: the
+// worker may read a File at any offset and wait for it, so an archive is
+// read with seeks, never whole. A window of it is kept, for minizip reads
+// a few kilobytes at a time.
+EM_JS(double, velkor_read_page_file, (double offset, char* buffer, double size), {
+    try {
+        const file = Module["velkorFile"];
+        const bytes =
+            new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(offset, offset + size)));
+        HEAPU8.set(bytes, buffer);
+        if (Module["velkorFileRead"]) Module["velkorFileRead"](bytes.length);
+        return bytes.length;
+    } catch (error) {
+        Module["velkorFileError"] = error.message;
+        return -1;
+    }
+});
+
+// The browser could not read the file (it vanished or changed); its reason
+// stays with the worker.
+struct PageFileUnreadable {};
+
+class PageFile : public RandomAccessBytes {
+public:
+    explicit PageFile(std::uint64_t size) : size_(size), window_(kWindow, '\0') {}
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+        if (offset >= size_) return 0;
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
+        if (size > kWindow) return ReadFromFile(offset, buffer, size);
+        if (offset < start_ || offset + size > start_ + held_) {
+            start_ = offset;
+            held_ = ReadFromFile(offset, window_.data(), std::min<std::uint64_t>(kWindow, size_ - offset));
+        }
+        std::memcpy(buffer, window_.data() + (offset - start_), size);
+        return size;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 1 << 20;
+    std::size_t ReadFromFile(std::uint64_t offset, char* buffer, std::size_t size) const {
+        const double got =
+            velkor_read_page_file(static_cast<double>(offset), buffer, static_cast<double>(size));
+        // The file is read to the size it had when chosen; less is a change.
+        if (got != static_cast<double>(size)) throw PageFileUnreadable{};
+        return size;
+    }
+    std::uint64_t size_;
+    mutable std::string window_;
+    mutable std::uint64_t start_ = 0;
+    mutable std::size_t held_ = 0;
+};
 
 // The last leave check's message.
 std::string& CheckMessage() {
@@ -385,6 +449,47 @@ EMSCRIPTEN_KEEPALIVE int velkor_finish() {
         session.errors = session.append->ErrorCount();
         session.leftOut = session.append->LeftOut();
     });
+}
+
+// The whole file that the run reads, read where it is needed (see
+// PageFile): for an archive, whose directory is at its end. 1 once read,
+// 0 once refused, -1 where the browser could not read it (the run then
+// converts nothing, as velkor_abandon; the reason is the worker's).
+EMSCRIPTEN_KEEPALIVE int velkor_read_file(double size) {
+    Session& session = Current();
+    try {
+        return Reading(session, [&] {
+            session.append->Read(PageFile(static_cast<std::uint64_t>(size)));
+            session.errors = session.append->ErrorCount();
+            session.leftOut = session.append->LeftOut();
+        });
+    } catch (const PageFileUnreadable&) {
+        PutBack(session);
+        session.append.reset();
+        return -1;
+    }
+}
+
+// Several files chosen at once are one Append, as velkor-convert's run over
+// them: before the first, the output is marked; where one of them is
+// refused or cannot be read, velkor_choice_refused puts back the output,
+// its IDs and the figures as the first file found them.
+EMSCRIPTEN_KEEPALIVE void velkor_choice_begin() {
+    Session& session = Current();
+    session.choice =
+        Session::Choice{session.output, session.seen.Checkpoint(), session.errors, session.leftOut};
+    session.choice->output.Pending().clear();
+}
+EMSCRIPTEN_KEEPALIVE void velkor_choice_refused() {
+    Session& session = Current();
+    if (!session.choice) return;
+    session.output = session.choice->output;
+    session.seen.RollBack(session.choice->seen);
+    session.errors = session.choice->errors;
+    session.leftOut = session.choice->leftOut;
+    session.points.clear();
+    session.failures.clear();
+    session.choice.reset();
 }
 
 // A piece of an export (whole lines) converted alone, by one of several

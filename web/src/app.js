@@ -259,18 +259,21 @@
   // One file through the worker, as one Append of the window: the worker
   // reads it; its output, failures and points are taken as they come
   // (failures after prefix), the progress bar moved by progress(bytes done).
-  async function appendFile(file, settings, prefix, progress) {
+  // choice: "first" or "next" of several files chosen at once, which the
+  // worker's core converts as one Append.
+  async function appendFile(file, settings, prefix, progress, choice) {
     const failures = { text: "" };
     onProgress = (reply) => {
       takeResults(reply, prefix, failures);
       progress(reply.done);
     };
-    worker.postMessage({ type: "append", file, settings });
+    worker.postMessage({ type: "append", file, settings, choice });
     const reply = await workerReply("finished");
     onProgress = null;
     takeResults(reply, prefix, failures);
     // How many pieces the worker shared the file out in (none: converted alone), for the tests.
     $("append").dataset.pieces = String(reply.pieces || 0);
+    $("append").dataset.coreMemory = String(reply.coreMemory);
     return { refusal: reply.refusal, status: reply.status, leftOut: reply.leftOut, warning: reply.warning,
       failures: failures.text };
   }
@@ -293,7 +296,8 @@
     // The settings as the leave checks read them: one byte per character.
     const settings = latin1(settingsText());
     // Several files are Appended one after another, as successive Appends
-    // would; the figures then count the failures of them all.
+    // would; the figures then count the failures of them all. One that is
+    // refused refuses them all, as in velkor-convert: nothing is converted.
     const files = inputFiles.length > 0 ? inputFiles : [null];
     const total = files.reduce((sum, file) => sum + (file ? file.size : 0), 0) || 1;
     let bytesBefore = 0;
@@ -303,14 +307,15 @@
     const warnings = [];  // why a file kept nothing, where it can be told
     let failures = "";  // of the files converted: the list goes with their figures
     let refused = false;
+    // A refused file converts nothing: the output goes back to this.
+    const before = { parts: outputParts.length, head: outputHead, plotted: plotted.length, count: plottedCount };
     try {
-      for (const file of files) {
-        // A file that is refused converts nothing: the output goes back to this.
-        const before = { parts: outputParts.length, head: outputHead, plotted: plotted.length, count: plottedCount };
+      for (const [index, file] of files.entries()) {
         const prefix = files.length > 1 ? `${file.name}:` : "";
+        const choice = files.length > 1 ? (index === 0 ? "first" : "next") : undefined;
         const result = await appendFile(file, settings, prefix, (done) => {
           $("progress").value = (bytesBefore + done) / total;
-        });
+        }, choice);
         if (result.refusal) {
           outputParts.length = before.parts;
           outputHead = before.head;
@@ -319,6 +324,8 @@
           plottedCount = before.count;
           refused = true;
           showError(result.refusal, null);
+          status = null;
+          warnings.length = 0;
           break;
         }
         bytesBefore += file ? file.size : 0;

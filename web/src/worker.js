@@ -12,6 +12,8 @@ function velkorWorkerMain(factory) {
   const kSharedPiece = [4 << 20, 16 << 20];
   // The figures of a piece (PieceFigure in velkor_wasm.cpp).
   const kPieceFigures = 16, kEndedFigure = 2;
+  // What velkor_input_kind calls an archive (PageInputKind in velkor_wasm.cpp).
+  const kZipKind = 2;
   let core = null;
   const ready = factory().then((instance) => {
     core = instance;
@@ -29,12 +31,14 @@ function velkorWorkerMain(factory) {
   }
 
   // The end of an Append: its figures, why it kept nothing, and its refusal.
-  function finished(refusal, extra = {}) {
+  function finishedRun(refusal, extra = {}) {
     report("finished", {
       status: [0, 1, 2].map((which) => core._velkor_status(which)),
       leftOut: [0, 1, 2, 3, 4, 5, 6, 7].map((which) => core._velkor_left_out(which)),
       warning: take(core._velkor_take_warning()),
       refusal,
+      // The core's memory, which only grows: its peak so far, for the tests.
+      coreMemory: core.HEAPU8.length,
       ...extra,
     });
   }
@@ -166,11 +170,34 @@ function velkorWorkerMain(factory) {
     return { unreadable, pieces: pieces.length };
   }
 
+  // An archive, read where the core asks: its directory is at its end, and
+  // a File can be read anywhere here (see PageFile in velkor_wasm.cpp).
+  function readWhole(file) {
+    let done = 0;
+    core.velkorFile = file;
+    core.velkorFileRead = (bytes) => {
+      done = Math.min(file.size, done + bytes);
+      const empty = new Uint8Array(0);
+      postMessage({ type: "progress", output: empty, failures: empty, points: new Float64Array(0), done });
+    };
+    try {
+      return core._velkor_read_file(file.size);
+    } finally {
+      core.velkorFile = core.velkorFileRead = null;
+    }
+  }
+
   self.onmessage = async (event) => {
     await ready;
     const message = event.data;
     if (message.type === "append") {
       const { file } = message;
+      // Several files chosen at once are one Append: a refused one refuses them all.
+      if (message.choice === "first") core._velkor_choice_begin();
+      const finished = (refusal, extra) => {
+        if (refusal && message.choice) core._velkor_choice_refused();
+        finishedRun(refusal, extra);
+      };
       // A large export is shared, where its settings allow.
       const mayShare = withBytes(message.settings, (settings, size) => core._velkor_may_share(settings, size));
       if (file && file.size >= kSharedFrom && mayShare) {
@@ -202,17 +229,24 @@ function velkorWorkerMain(factory) {
       let read = 1;
       let unreadable = null;  // the browser could not read the file (gone, changed)
       try {
-        // A refused file is read no further.
-        await eachPiece(file, 0, file ? file.size : 0, (piece, to) => {
-          read = withBytes(piece, (bytes, count) => core._velkor_feed(bytes, count));
-          if (read) report("progress", { done: to });
-          return read;
-        });
+        const head = file ? new Uint8Array(await file.slice(0, core._velkor_kind_lookahead()).arrayBuffer()) : null;
+        const complete = head && head.length === file.size ? 1 : 0;
+        if (head && withBytes(head, (bytes, size) => core._velkor_input_kind(bytes, size, complete)) === kZipKind) {
+          read = readWhole(file);
+          if (read < 0) unreadable = encoder.encode(`${file.name}: ${core.velkorFileError}`);
+        } else {
+          // A refused file is read no further.
+          await eachPiece(file, 0, file ? file.size : 0, (piece, to) => {
+            read = withBytes(piece, (bytes, count) => core._velkor_feed(bytes, count));
+            if (read) report("progress", { done: to });
+            return read;
+          });
+          if (read) read = core._velkor_finish();
+        }
       } catch (error) {
         unreadable = encoder.encode(`${file.name}: ${error.message}`);
+        core._velkor_abandon();
       }
-      if (unreadable) core._velkor_abandon();
-      else if (read) read = core._velkor_finish();
       finished(unreadable || (read ? null : take(core._velkor_take_refusal())));
     } else if (message.type === "piece") {
       // A helper's piece: whole lines of an export, converted alone.

@@ -243,6 +243,44 @@ test("choosing caches gives velkor-convert's bytes for every setting of its swit
   await page.close();
 });
 
+// Several files chosen at once are one run, as in velkor-convert: one that
+// is refused between others converts none of them, and the caches the
+// files before it gave are not known afterwards.
+test("several files with a refused one among them convert nothing, as velkor-convert writes nothing", async () => {
+  const { page, downloads } = await openPage();
+  const gpx = path.join(data, "gpx");
+  const sample = path.join(data, "GC_sample.db");
+  await page.click("#each-once");
+  await chooseExport(page, sample);
+  await appendAndWait(page);
+  const kept = await download(page, downloads);
+  const figures = await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent));
+  const listed = await page.$eval("#failures", (e) => e.textContent);
+  const chosen = ["choosing_a.gpx", "truncated.gpx", "choosing_b.gpx"];
+  await (await page.$("#input-file")).uploadFile(...chosen.map((name) => path.join(gpx, name)));
+  await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("3 files"));
+  const note = await page.$eval("#input-name", (e) => e.textContent);
+  await page.click("#append");
+  await page.waitForSelector("#error-box[open]");
+  const refused = spawnSync(convert, ["-q", "-o", path.join(scratch, "several.asc"), ...chosen], { cwd: gpx });
+  assert.equal(refused.status, 1);
+  const message = refused.stderr.toString("utf8").replace(/^velkor-convert: /, "").trimEnd();
+  assert.equal(await page.$eval("#error-text", (e) => e.textContent), message.charCodeAt(message.length - 1) > 46 ? message + "." : message);
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => !document.getElementById("error-box").open && !document.getElementById("append").disabled);
+  assert.deepEqual(await download(page, downloads), kept);
+  assert.deepEqual(await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent)), figures);
+  assert.equal(await page.$eval("#failures", (e) => e.textContent), listed);
+  assert.equal(await page.$eval("#input-name", (e) => e.textContent), note, "the note tells of no conversion");
+  // The first file's caches were forgotten with the refusal: none is a repeat now.
+  await (await page.$("#input-file")).uploadFile(path.join(gpx, "choosing_a.gpx"), path.join(gpx, "choosing_b.gpx"));
+  await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 files"));
+  await appendAndWait(page);
+  assert.deepEqual(await download(page, downloads),
+    native(["--unique", sample, path.join(gpx, "choosing_a.gpx"), path.join(gpx, "choosing_b.gpx")]));
+  await page.close();
+});
+
 // A file whose run keeps nothing for a reason the page can tell says so in
 // the note, as velkor-convert says it.
 test("a run that keeps nothing says why: a GPX file without caches, an export of the other dialect", async () => {
@@ -306,6 +344,38 @@ function storedZip(files) {
   end.writeUInt32LE(directory.length, 12); end.writeUInt32LE(offset, 16);
   return Buffer.concat([...locals, directory, end]);
 }
+
+// An archive is read where its entries lie, as velkor-convert reads a named
+// one: a large stored file before its GPX leaves the core's memory as it
+// was (WebAssembly memory only grows, so its size after the run is its
+// peak), and a file that changes once chosen converts nothing.
+test("an archive is read with seeks, not into memory, and converts as velkor-convert converts it", async () => {
+  const { page, downloads } = await openPage();
+  const gpx = fs.readFileSync(path.join(root, "examples", "GC_schwarzwald.gpx"));
+  const padding = Buffer.alloc(96 << 20, "padding ");
+  const file = path.join(scratch, "GC_padded.zip");
+  fs.writeFileSync(file, storedZip([["a-padding.bin", padding], ["b.gpx", gpx]]));
+  await chooseExport(page, file);
+  await appendAndWait(page);
+  assert.deepEqual(await download(page, downloads), native([file]));
+  const memory = Number(await page.$eval("#append", (button) => button.dataset.coreMemory));
+  assert.ok(memory > 0 && memory < 80 << 20, `the core grew to ${memory} bytes for an archive of ${fs.statSync(file).size}`);
+  const kept = await download(page, downloads);
+  // Changed after it was chosen (later by a minute), the browser refuses to read it.
+  const changing = path.join(scratch, "GC_changing.zip");
+  fs.copyFileSync(file, changing);
+  await chooseExport(page, changing);
+  fs.appendFileSync(changing, "x");
+  const later = new Date(Date.now() + 60000);
+  fs.utimesSync(changing, later, later);
+  await page.click("#append");
+  await page.waitForSelector("#error-box[open]");
+  assert.match(await page.$eval("#error-text", (e) => e.textContent), /^GC_changing\.zip: /);
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => !document.getElementById("error-box").open && !document.getElementById("append").disabled);
+  assert.deepEqual(await download(page, downloads), kept);
+  await page.close();
+});
 
 test("every opening is told as velkor-convert tells it, and converts or is refused alike", async () => {
   const { page, downloads } = await openPage();
