@@ -41,6 +41,7 @@
 #include "ui/number_edit.h"
 #include "ui/pane_splitter.h"
 #include "ui/pane_widget.h"
+#include "ui/several_files.h"
 #include "ui/text_pane.h"
 #include "ui/widget_text.h"
 #include "ui/work_progress.h"
@@ -273,6 +274,7 @@ void TForm1::BuildControls() {
     OpenDialog1.filters = {"GeoCache Database (GC*.db)", "NaviCache Databease (NC*.db)",
                            "All Cache Databases (*.db)", "GPX Files (*.gpx *.zip)", "All files (*)"};
     OpenDialog1.defaultSuffix = "db";
+    OpenDialog1.several = true;
     OpenDialog1.filterIndex = 3;
     SaveDialog1.filters = {"POI Warner File (*.asc)"};
     SaveDialog1.save = true;
@@ -446,7 +448,29 @@ FilterSettings TForm1::CurrentFilterSettings() const {
 }
 
 void TForm1::Button1Click() {
-    if (RunFileDialog(this, OpenDialog1)) LoadInput(QFile::encodeName(OpenDialog1.fileName).toStdString());
+    if (!RunFileDialog(this, OpenDialog1)) return;
+    if (OpenDialog1.fileNames.size() <= 1)
+        return LoadInput(QFile::encodeName(OpenDialog1.fileName).toStdString());
+    std::vector<NativePath> paths;
+    for (const QString& name : OpenDialog1.fileNames) paths.push_back(QFile::encodeName(name).toStdString());
+    LoadInputs(paths);
+}
+
+void TForm1::LoadInputs(const std::vector<NativePath>& paths) {
+    const BusyCursor busy;
+    CheckSeveralFiles(paths, WindowReadLimits());
+    Memo1->setUtf8(true);
+    TextPane(*Memo1).ReplaceText(SeveralFilesText(paths));
+    severalFiles_ = paths;
+    paneShowsArchive_ = false;
+    archiveFiles_.clear();
+    ShowSeveral(true);
+}
+
+void TForm1::ShowSeveral(bool several) {
+    if (!several) severalFiles_.clear();
+    // The names are not what Append reads: they stay as Read gave them.
+    Memo1->setReadOnly(several);
 }
 
 void TForm1::LoadInput(const NativePath& path) {
@@ -508,6 +532,7 @@ void TForm1::LoadInput(const NativePath& path) {
         loader.Append(shown.Text());
     }
     paneShowsArchive_ = kind == InputKind::Zip;
+    ShowSeveral(false);
     Memo1->setUtf8(kind != InputKind::Export);
     TextPane(*Memo1).TakeText(loader);
     archiveFiles_ = std::move(files);
@@ -533,6 +558,7 @@ void TForm1::OpenFromOutside(const NativePath& path) {
 }
 
 void TForm1::Button2Click() {
+    if (!severalFiles_.empty()) return AppendSeveral();
     const BusyCursor busy;
     TextPane input(*Memo1);
     TextPane outputPane(*Memo2);
@@ -617,6 +643,31 @@ void TForm1::EmptyOutput() {
     failures_.Clear();
     // The figures read as for the empty output that Write would now save.
     ShowStatus(ComputeStatusFigures(OutputText(), 0), {}, "");
+}
+
+void TForm1::AppendSeveral() {
+    const BusyCursor busy;
+    TextPane outputPane(*Memo2);
+    OutputText output;
+    output.Continue(outputPane.WholeText());
+    if (outputPane.WholeText().empty()) seenInOutput_.Clear();
+    std::vector<FailedRecord> failures;
+    const SeenWaypoints::Mark seenBefore = seenInOutput_.Checkpoint();
+    SeveralFilesRun run;
+    try {
+        WorkProgress progress(this, "Appending");
+        run = AppendSeveralFiles(
+            severalFiles_, CurrentFilterSettings(), seenInOutput_, output, failures,
+            [&](std::uint64_t done, std::uint64_t total) { progress.Report(done, total); });
+    } catch (...) {
+        // Refused, unreadable or stopped: nothing of any file is converted.
+        seenInOutput_.RollBack(seenBefore);
+        throw;
+    }
+    outputPane.AppendBytes(output.Pending());
+    if (failedDialog_) failedDialog_->Forget();
+    failures_ = std::move(failures);
+    ShowStatus(ComputeStatusFigures(output, run.errors), run.leftOut);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -68,6 +68,9 @@ public:
     // The path is the name's bytes, as the system holds it.
     void LoadInput(const NativePath& path);
     void SaveOutput(const NativePath& path);
+    // Several files chosen at once: the pane names them, and Append converts
+    // them from their files (see AppendSeveralFiles).
+    void LoadInputs(const std::vector<NativePath>& paths);
 
     // Read without the dialog, for a file named from outside (the command
     // line, a drop): the dialog remembers it as Read's own choice, then it is
@@ -163,6 +166,11 @@ private:
     // a GPX file may hold a name line of its own.
     std::vector<ShownArchiveFile> archiveFiles_;
     std::size_t archiveHash_ = 0;
+    // Read chose several files, which the input pane names (read-only):
+    // Append converts these.
+    std::vector<NativePath> severalFiles_;
+    void AppendSeveral();
+    void ShowSeveral(bool several);
     // The waypoint IDs converted into the output pane since it was last
     // empty, whether or not Each cache once was on.
     SeenWaypoints seenInOutput_;

@@ -1,5 +1,6 @@
 #include "ui/file_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 
 namespace velkor {
@@ -13,6 +14,14 @@ bool RunFileDialog(QWidget* parent, FileDialogState& state) {
     if (!state.view.isEmpty()) dialog.restoreState(state.view);
     dialog.setAcceptMode(state.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // a name that does not exist is accepted
+    if (state.several) {
+        // Several are chosen as in a dialog for existing files (the name box
+        // then lists them, each in quotes), while one name is taken as before.
+        for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+            if (view->objectName() == "listView" || view->objectName() == "treeView")
+                view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        }
+    }
     dialog.setNameFilters(state.filters);
     dialog.setDefaultSuffix(state.defaultSuffix);
     if (state.filterIndex >= 1 && state.filterIndex <= state.filters.size()) {
@@ -24,6 +33,7 @@ bool RunFileDialog(QWidget* parent, FileDialogState& state) {
     state.view = dialog.saveState();
     if (!accepted) return false;
     state.fileName = dialog.selectedFiles().constFirst();
+    state.fileNames = state.several ? dialog.selectedFiles() : QStringList{state.fileName};
     state.filterIndex = static_cast<int>(state.filters.indexOf(dialog.selectedNameFilter())) + 1;
     return true;
 }

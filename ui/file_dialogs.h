@@ -15,6 +15,10 @@ struct FileDialogState {
     QString defaultSuffix;
     bool save = false;
     QString fileName;
+    // Where several files may be chosen at once: all that were, in order
+    // (fileName is the first).
+    bool several = false;
+    QStringList fileNames;
     int filterIndex = 1;
     QByteArray view;  // the dialog's own state (history, sizes, view mode), in memory only
 };

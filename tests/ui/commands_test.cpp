@@ -24,6 +24,7 @@
 
 #include "conversion/line_text.h"
 #include "conversion/record_fields.h"
+#include "io/io_error.h"
 #include "tests/input/zip_builder.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/file_drop.h"
@@ -426,6 +427,89 @@ TEST_F(CommandsTest, ChoosingCachesGivesTheBatchConvertersBytes) {
         ASSERT_TRUE(convert.waitForFinished(60000));
         EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString());
     }
+}
+
+// Several files chosen in Read at once are one Append, as velkor-convert's
+// run over them: each converts with its own name's dialect and its failures
+// named by their file; a refused one among them converts none, and the
+// caches of the files before it are not known afterwards.
+TEST_F(CommandsTest, SeveralFilesAreOneAppendThatARefusedFileRefusesWhole) {
+    const QString examples = QDir::cleanPath(QString(VELKOR_TEST_DATA) + "/../../examples");
+    const QString sample = Sample("GC_sample.db");
+    for (const char* name : {"choosing_a.gpx", "choosing_b.gpx", "truncated.gpx"})
+        QFile::copy(QString(VELKOR_TEST_DATA) + "/gpx/" + name, dir.filePath(name));
+    QFile::copy(examples + "/pocket_query.zip", dir.filePath("pocket_query.zip"));
+    const auto choose = [this](const QStringList& names) {
+        auto answer = ModalAnswer::Next<QFileDialog>([names](QFileDialog& dialog) {
+            // As a user picks them in the list once it shows the folder's
+            // files; the name box then quotes each.
+            dialog.selectNameFilter("All files (*)");
+            auto* list = dialog.findChild<QListView*>("listView");
+            ASSERT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+            EXPECT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) >= 5; }));
+            list->clearSelection();
+            dialog.findChild<QLineEdit*>("fileNameEdit")->setText("\"" + names.join("\" \"") + "\"");
+            static_cast<QDialog&>(dialog).accept();
+        });
+        ReadButton()->click();
+        EXPECT_TRUE(answer->Finished());
+    };
+    const QString a = dir.filePath("choosing_a.gpx"), b = dir.filePath("choosing_b.gpx");
+    const QString bad = dir.filePath("truncated.gpx"), archive = dir.filePath("pocket_query.zip");
+    Control<QCheckBox>("CheckBox15")->setChecked(true);
+    form->OpenFromOutside(QFile::encodeName(sample).toStdString());
+    AppendButton()->click();
+    const std::string kept = Output();
+    const QString figures = Figures();
+
+    choose({"choosing_a.gpx", "truncated.gpx", "choosing_b.gpx"});
+    EXPECT_EQ(Input(), (a + "\r\n" + bad + "\r\n" + b).toStdString());
+    EXPECT_TRUE(InputPane()->isReadOnly());
+    EXPECT_EQ(form->OpenDialogState().fileName, a);
+    auto shown = std::make_shared<ShownError>();
+    auto box = ExpectErrorBox(shown);
+    AppendButton()->click();
+    ASSERT_TRUE(box->Finished());
+    EXPECT_TRUE(shown->text.startsWith("Datei " + bad + " ist keine g\u00fcltige GPX-Datei"))
+        << shown->text.toStdString();
+    EXPECT_EQ(Output(), kept);
+    EXPECT_EQ(Figures(), figures);
+
+    // Without the refused file: velkor-convert's bytes and failures, and
+    // the first file's caches are no repeats.
+    choose({"choosing_a.gpx", "pocket_query.zip", "choosing_b.gpx"});
+    AppendButton()->click();
+    QProcess convert;
+    convert.start(VELKOR_CONVERT, {"-q", "--errors", "--unique", sample, a, archive, b});
+    ASSERT_TRUE(convert.waitForFinished(60000));
+    EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString());
+    QString listed;
+    for (const FailedRecord& record : form->FailedRecords()) {
+        listed += QString::fromUtf8(record.entry) + ":" + QString::number(record.line) + ": " +
+                  QString::fromLatin1(record.message) + "\n";
+    }
+    const QString said = QString::fromUtf8(convert.readAllStandardError());
+    ASSERT_FALSE(listed.isEmpty());
+    EXPECT_TRUE(said.endsWith(listed)) << said.toStdString() << "\n" << listed.toStdString();
+    EXPECT_EQ(ErrorsFigure()->text().toInt(), static_cast<int>(form->FailedRecords().size()));
+
+    // A file that cannot be opened is refused at Read, and the pane stays.
+    const std::string names = Input();
+    const QString missing = dir.filePath("NC_missing.db");
+    try {
+        form->LoadInputs({QFile::encodeName(a).toStdString(), QFile::encodeName(missing).toStdString()});
+        ADD_FAILURE() << "read";
+    } catch (const IoError& error) {
+        EXPECT_EQ(std::string(error.what()), "Datei " + missing.toStdString() +
+                                                 " kann nicht ge\xF6"
+                                                 "ffnet werden");
+    }
+    EXPECT_EQ(Input(), names);
+
+    // One file read makes the pane that file's again, to edit and Append.
+    form->OpenFromOutside(QFile::encodeName(sample).toStdString());
+    EXPECT_FALSE(InputPane()->isReadOnly());
+    EXPECT_EQ(Input(), NormalizeLineBreaks(ReadBytes(sample)));
 }
 
 // A place, a distance and a route, in the window as in velkor-convert, for

@@ -1,0 +1,89 @@
+#include "ui/several_files.h"
+
+#include <QFile>
+#include <QString>
+
+#include <stdexcept>
+
+#include "conversion/output_text.h"
+#include "input/append_session.h"
+#include "input/refused_file.h"
+#include "io/io_error.h"
+#include "ui/widget_text.h"
+
+namespace velkor {
+
+namespace {
+
+// A named file read anywhere: an archive is read with seeks, not whole.
+class NamedFileBytes : public RandomAccessBytes {
+public:
+    NamedFileBytes(const InputStream& stream, const std::function<void(std::uint64_t)>& read)
+        : stream_(stream), read_(read) {}
+    std::uint64_t Size() const override { return *stream_.RegularSize(); }
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+        const std::size_t got = stream_.ReadAt(offset, buffer, size);
+        read_(got);
+        return got;
+    }
+
+private:
+    const InputStream& stream_;
+    const std::function<void(std::uint64_t)>& read_;
+};
+
+}  // namespace
+
+void CheckSeveralFiles(const std::vector<NativePath>& paths, const ReadLimits& limits) {
+    for (const NativePath& path : paths) {
+        const InputStream input(path, InputStream::kRegularOnly);
+        if (*input.RegularSize() > limits.maxBytes) throw std::length_error(limits.tooLarge);
+    }
+}
+
+std::string SeveralFilesText(const std::vector<NativePath>& paths) {
+    std::string text;
+    for (const NativePath& path : paths) {
+        if (!text.empty()) text += "\r\n";
+        text += QFile::decodeName(QByteArray::fromStdString(path)).toStdString();
+    }
+    return text;
+}
+
+SeveralFilesRun AppendSeveralFiles(
+    const std::vector<NativePath>& paths, const FilterSettings& settings, SeenWaypoints& seen,
+    OutputText& output, std::vector<FailedRecord>& failures,
+    const std::function<void(std::uint64_t done, std::uint64_t total)>& progress) {
+    // The sizes as the files had them when Read looked at them would do as
+    // well; these are read as each is opened, so the total is summed first.
+    std::uint64_t total = 0, done = 0;
+    for (const NativePath& path : paths) total += *InputStream(path, InputStream::kRegularOnly).RegularSize();
+    SeveralFilesRun run;
+    for (const NativePath& path : paths) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+        SessionSinks sinks;
+        sinks.line = [&](std::string_view line) { output.AppendLine(line); };
+        sinks.failure = [&](std::string_view entry, std::size_t line, std::string_view message) {
+            // Named as velkor-convert names them: the file, then the archive's file.
+            std::string where = name.toStdString();
+            if (!entry.empty()) where += ":" + std::string(entry);
+            failures.push_back({where, line, std::string(message)});
+        };
+        AppendSession session(path, ToCodePage(name), settings, sinks, {}, &seen);
+        const InputStream input(path, InputStream::kRegularOnly);
+        const std::function<void(std::uint64_t)> read = [&](std::uint64_t bytes) {
+            done += bytes;
+            progress(std::min(done, total), total);
+        };
+        try {
+            session.Read(NamedFileBytes(input, read));
+        } catch (const RefusedFile& refused) {
+            throw IoError(refused.message());
+        }
+        run.errors += session.ErrorCount();
+        run.leftOut += session.LeftOut();
+    }
+    return run;
+}
+
+}  // namespace velkor
