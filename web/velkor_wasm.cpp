@@ -192,19 +192,28 @@ int Reading(Session& session, const Step& step) {
 // The file the worker converts, read where the core asks for it: the
 // worker may read a File at any offset and wait for it, so an archive is
 // read with seeks, never whole. A window of it is kept, for minizip reads
-// a few kilobytes at a time.
+// a few kilobytes at a time. Read as a byte string, not an ArrayBuffer:
+// Chromium leaves the buffers of one long synchronous read unreclaimed
+// (some 0.6 bytes per byte read), strings it collects as it goes.
 EM_JS(double, velkor_read_page_file, (double offset, char* buffer, double size), {
     try {
         const file = Module["velkorFile"];
-        const bytes =
-            new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(offset, offset + size)));
-        HEAPU8.set(bytes, buffer);
-        if (Module["velkorFileRead"]) Module["velkorFileRead"](bytes.length);
-        return bytes.length;
+        const text = new FileReaderSync().readAsBinaryString(file.slice(offset, offset + size));
+        const got = text.length;
+        for (let i = 0; i < got; ++i) HEAPU8[buffer + i] = text.charCodeAt(i);
+        if (Module["velkorFileRead"]) Module["velkorFileRead"](got);
+        return got;
     } catch (error) {
         Module["velkorFileError"] = error.message;
         return -1;
     }
+});
+
+// Output is handed to the worker in pieces of about this size while a file
+// is read in one call; the worker takes it (velkor_take_output) at once.
+constexpr std::size_t kOutputPiece = 4 << 20;
+EM_JS(void, velkor_output_piece, (), {
+    if (Module["velkorOutputPiece"]) Module["velkorOutputPiece"]();
 });
 
 // The browser could not read the file (it vanished or changed); its reason
@@ -417,6 +426,9 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     sinks.line = [&session](std::string_view line) {
         session.output.AppendLine(line);
         AddPlotPoint(session.points, line);
+        // A file read whole in one call (see velkor_read_file) hands its
+        // output out as it goes, not all of it at the end.
+        if (session.output.Pending().size() >= kOutputPiece) velkor_output_piece();
     };
     sinks.failure = [&session](std::string_view entry, std::size_t line, std::string_view message) {
         if (!entry.empty()) session.failures += ReadableFileName(entry) + ":";

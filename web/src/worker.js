@@ -180,10 +180,12 @@ function velkorWorkerMain(factory) {
       const empty = new Uint8Array(0);
       postMessage({ type: "progress", output: empty, failures: empty, points: new Float64Array(0), done });
     };
+    // The output of the whole archive comes once it was read: in pieces.
+    core.velkorOutputPiece = () => report("progress", { done });
     try {
       return core._velkor_read_file(file.size);
     } finally {
-      core.velkorFile = core.velkorFileRead = null;
+      core.velkorFile = core.velkorFileRead = core.velkorOutputPiece = null;
     }
   }
 
