@@ -15,7 +15,9 @@
 namespace {
 
 // Where the fuzzer's bytes are cut into files.
-constexpr std::string_view kFileBreak = "\x01\x02FILE";
+constexpr std::string_view kFileBreak =
+    "\x01\x02"
+    "FILE";
 constexpr std::size_t kMostFiles = 4;
 
 struct FileOutcome {
