@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
+#include "conversion/child_places.h"
 #include "conversion/output_text.h"
 #include "input/append_session.h"
 #include "input/refused_file.h"
@@ -59,6 +61,10 @@ SeveralFilesRun AppendSeveralFiles(
     std::uint64_t total = 0, done = 0;
     for (const NativePath& path : paths) total += *InputStream(path, InputStream::kRegularOnly).RegularSize();
     SeveralFilesRun run;
+    // A cache's own waypoints follow it whichever file holds them, as in
+    // velkor-convert: the lines are held until all files were read.
+    std::optional<ChildPlaces> places;
+    if (settings.AttachesChildren()) places.emplace(settings.WithChildren, settings.ParkingInstead);
     for (const NativePath& path : paths) {
         const QString name = QFile::decodeName(QByteArray::fromStdString(path));
         SessionSinks sinks;
@@ -70,6 +76,7 @@ SeveralFilesRun AppendSeveralFiles(
             failures.push_back({where, line, std::string(message)});
         };
         AppendSession session(path, ToCodePage(name), settings, sinks, {}, &seen);
+        if (places) session.HoldFor(*places);
         const InputStream input(path, InputStream::kRegularOnly);
         const std::function<void(std::uint64_t)> read = [&](std::uint64_t bytes) {
             done += bytes;
@@ -83,6 +90,7 @@ SeveralFilesRun AppendSeveralFiles(
         run.errors += session.ErrorCount();
         run.leftOut += session.LeftOut();
     }
+    if (places) places->Finish([&](std::string_view line) { output.AppendLine(line); });
     return run;
 }
 

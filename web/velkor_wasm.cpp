@@ -472,6 +472,7 @@ EMSCRIPTEN_KEEPALIVE int velkor_read_file(double size) {
     try {
         return Reading(session, [&] {
             session.append->Read(PageFile(static_cast<std::uint64_t>(size)));
+            if (session.places) session.places->Finish(session.placesSink);
             session.errors = session.append->ErrorCount();
             session.leftOut = session.append->LeftOut();
         });
