@@ -667,7 +667,7 @@ void TForm1::AppendSeveral() {
     outputPane.AppendBytes(output.Pending());
     if (failedDialog_) failedDialog_->Forget();
     failures_ = std::move(failures);
-    ShowStatus(ComputeStatusFigures(output, run.errors), run.leftOut);
+    ShowStatus(ComputeStatusFigures(output, run.errors), run.leftOut, WithFullStop(run.note));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -89,6 +89,9 @@ SeveralFilesRun AppendSeveralFiles(
         }
         run.errors += session.ErrorCount();
         run.leftOut += session.LeftOut();
+        // As velkor-convert says it after the file it is about.
+        if (const std::string warning = session.Warning().text; !warning.empty())
+            run.note += (run.note.empty() ? "" : "; ") + ToCodePage(name) + ": " + warning;
     }
     if (places) places->Finish([&](std::string_view line) { output.AppendLine(line); });
     return run;

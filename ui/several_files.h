@@ -35,6 +35,7 @@ std::string SeveralFilesText(const std::vector<NativePath>& paths);
 struct SeveralFilesRun {
     std::size_t errors = 0;
     LeftOutCounts leftOut;
+    std::string note;  // why a file kept nothing, each after its name (code page)
 };
 SeveralFilesRun AppendSeveralFiles(
     const std::vector<NativePath>& paths, const FilterSettings& settings, SeenWaypoints& seen,
