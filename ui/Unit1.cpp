@@ -651,7 +651,7 @@ void TForm1::AppendSeveral() {
     OutputText output;
     output.Continue(outputPane.WholeText());
     if (outputPane.WholeText().empty()) seenInOutput_.Clear();
-    std::vector<FailedRecord> failures;
+    FailureList failures;
     const SeenWaypoints::Mark seenBefore = seenInOutput_.Checkpoint();
     SeveralFilesRun run;
     try {

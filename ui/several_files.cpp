@@ -54,7 +54,7 @@ std::string SeveralFilesText(const std::vector<NativePath>& paths) {
 
 SeveralFilesRun AppendSeveralFiles(
     const std::vector<NativePath>& paths, const FilterSettings& settings, SeenWaypoints& seen,
-    OutputText& output, std::vector<FailedRecord>& failures,
+    OutputText& output, FailureList& failures,
     const std::function<void(std::uint64_t done, std::uint64_t total)>& progress) {
     // The sizes as the files had them when Read looked at them would do as
     // well; these are read as each is opened, so the total is summed first.
@@ -73,7 +73,7 @@ SeveralFilesRun AppendSeveralFiles(
             // Named as velkor-convert names them: the file, then the archive's file.
             std::string where = name.toStdString();
             if (!entry.empty()) where += ":" + std::string(entry);
-            failures.push_back({where, line, std::string(message)});
+            failures.Add(where, line, message);
         };
         AppendSession session(path, ToCodePage(name), settings, sinks, {}, &seen);
         if (places) session.HoldFor(*places);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/failure_list.h"
 #include "conversion/seen_waypoints.h"
 #include "io/export_file.h"
-#include "ui/failed_records_dialog.h"
 
 namespace velkor {
 
@@ -39,7 +39,7 @@ struct SeveralFilesRun {
 };
 SeveralFilesRun AppendSeveralFiles(
     const std::vector<NativePath>& paths, const FilterSettings& settings, SeenWaypoints& seen,
-    OutputText& output, std::vector<FailedRecord>& failures,
+    OutputText& output, FailureList& failures,
     const std::function<void(std::uint64_t done, std::uint64_t total)>& progress);
 
 }  // namespace velkor

@@ -484,14 +484,15 @@ TEST_F(CommandsTest, SeveralFilesAreOneAppendThatARefusedFileRefusesWhole) {
     ASSERT_TRUE(convert.waitForFinished(60000));
     EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString());
     QString listed;
-    for (const FailedRecord& record : form->FailedRecords()) {
+    for (std::size_t i = 0; i < form->FailedRecords().Size(); ++i) {
+        const FailedRecord record = form->FailedRecords().At(i);
         listed += QString::fromUtf8(record.entry) + ":" + QString::number(record.line) + ": " +
                   QString::fromLatin1(record.message) + "\n";
     }
     const QString said = QString::fromUtf8(convert.readAllStandardError());
     ASSERT_FALSE(listed.isEmpty());
     EXPECT_TRUE(said.endsWith(listed)) << said.toStdString() << "\n" << listed.toStdString();
-    EXPECT_EQ(ErrorsFigure()->text().toInt(), static_cast<int>(form->FailedRecords().size()));
+    EXPECT_EQ(ErrorsFigure()->text().toInt(), static_cast<int>(form->FailedRecords().Size()));
 
     // A file that cannot be opened is refused at Read, and the pane stays.
     const std::string names = Input();
