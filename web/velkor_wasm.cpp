@@ -67,6 +67,8 @@ struct Session {
         SeenWaypoints::Mark seen = 0;
         std::size_t errors = 0;
         LeftOutCounts leftOut;
+        bool first = true;  // no file of it has begun
+        bool last = true;   // the file begun is its last
     };
     std::optional<Choice> choice;
 };
@@ -438,14 +440,29 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     filter.Along = session.route;
     session.append = std::make_unique<AppendSession>(session.name, session.name, filter, sinks,
                                                      ExportConverterFactory(), &session.seen);
-    session.places.reset();
+    // Several files chosen at once hold their lines in one place, so that a
+    // cache's own waypoints follow it from whichever file they come.
+    if (!session.choice || session.choice->first) session.places.reset();
     if (filter.AttachesChildren()) {
-        session.places = std::make_unique<ChildPlaces>(filter.WithChildren, filter.ParkingInstead);
+        if (!session.places)
+            session.places = std::make_unique<ChildPlaces>(filter.WithChildren, filter.ParkingInstead);
         session.append->HoldFor(*session.places);
         // What the session gives to its sinks, it gives when the places let go.
         session.placesSink = sinks.line;
     }
+    if (session.choice) session.choice->first = false;
 }
+
+namespace {
+
+// The held lines go out once the last file of a choice was read.
+void LetPlacesGo(Session& session) {
+    if (!session.places || (session.choice && !session.choice->last)) return;
+    session.places->Finish(session.placesSink);
+    session.places.reset();
+}
+
+}  // namespace
 
 // The next bytes of the file, any size. 0 once the file is refused.
 EMSCRIPTEN_KEEPALIVE int velkor_feed(const char* bytes, std::size_t size) {
@@ -457,7 +474,7 @@ EMSCRIPTEN_KEEPALIVE int velkor_finish() {
     Session& session = Current();
     return Reading(session, [&] {
         session.append->Finish();
-        if (session.places) session.places->Finish(session.placesSink);
+        LetPlacesGo(session);
         session.errors = session.append->ErrorCount();
         session.leftOut = session.append->LeftOut();
     });
@@ -472,7 +489,7 @@ EMSCRIPTEN_KEEPALIVE int velkor_read_file(double size) {
     try {
         return Reading(session, [&] {
             session.append->Read(PageFile(static_cast<std::uint64_t>(size)));
-            if (session.places) session.places->Finish(session.placesSink);
+            LetPlacesGo(session);
             session.errors = session.append->ErrorCount();
             session.leftOut = session.append->LeftOut();
         });
@@ -493,6 +510,11 @@ EMSCRIPTEN_KEEPALIVE void velkor_choice_begin() {
         Session::Choice{session.output, session.seen.Checkpoint(), session.errors, session.leftOut};
     session.choice->output.Pending().clear();
 }
+// The next file begun is the choice's last (last: 1).
+EMSCRIPTEN_KEEPALIVE void velkor_choice_last(int last) {
+    Session& session = Current();
+    if (session.choice) session.choice->last = last != 0;
+}
 EMSCRIPTEN_KEEPALIVE void velkor_choice_refused() {
     Session& session = Current();
     if (!session.choice) return;
@@ -503,6 +525,7 @@ EMSCRIPTEN_KEEPALIVE void velkor_choice_refused() {
     session.points.clear();
     session.failures.clear();
     session.choice.reset();
+    session.places.reset();
 }
 
 // A piece of an export (whole lines) converted alone, by one of several

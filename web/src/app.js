@@ -260,14 +260,14 @@
   // reads it; its output, failures and points are taken as they come
   // (failures after prefix), the progress bar moved by progress(bytes done).
   // choice: "first" or "next" of several files chosen at once, which the
-  // worker's core converts as one Append.
-  async function appendFile(file, settings, prefix, progress, choice) {
+  // worker's core converts as one Append; last: the choice's last file.
+  async function appendFile(file, settings, prefix, progress, choice, last) {
     const failures = { text: "" };
     onProgress = (reply) => {
       takeResults(reply, prefix, failures);
       progress(reply.done);
     };
-    worker.postMessage({ type: "append", file, settings, choice });
+    worker.postMessage({ type: "append", file, settings, choice, last });
     const reply = await workerReply("finished");
     onProgress = null;
     takeResults(reply, prefix, failures);
@@ -315,7 +315,7 @@
         const choice = files.length > 1 ? (index === 0 ? "first" : "next") : undefined;
         const result = await appendFile(file, settings, prefix, (done) => {
           $("progress").value = (bytesBefore + done) / total;
-        }, choice);
+        }, choice, index === files.length - 1);
         if (result.refusal) {
           outputParts.length = before.parts;
           outputHead = before.head;

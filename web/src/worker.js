@@ -196,6 +196,7 @@ function velkorWorkerMain(factory) {
       const { file } = message;
       // Several files chosen at once are one Append: a refused one refuses them all.
       if (message.choice === "first") core._velkor_choice_begin();
+      if (message.choice) core._velkor_choice_last(message.last ? 1 : 0);
       const finished = (refusal, extra) => {
         if (refusal && message.choice) core._velkor_choice_refused();
         finishedRun(refusal, extra);

@@ -1027,6 +1027,18 @@ test("what a GPX file knows chooses and comments caches as velkor-convert does",
     const summary = spawnSync(convert, [...c.args, "-o", path.join(scratch, "facts.asc"), file]).stderr.toString("utf8");
     assert.equal(await page.$eval("#left-out", (e) => e.textContent), summary.split("\n")[1] ?? "", what);
   }
+  // A -wpts.gpx file chosen with its caches' file, before or after it: each
+  // cache's parking places follow it, as velkor-convert attaches them.
+  for (const names of [["parking-wpts.gpx", "parking.gpx"], ["parking.gpx", "parking-wpts.gpx"]]) {
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById("within").value !== "");
+    const files = names.map((name) => path.join(gpx, name));
+    await (await page.$("#input-file")).uploadFile(...files);
+    await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 files"));
+    await page.click("#with-parking");
+    await appendAndWait(page);
+    assert.deepEqual(await download(page, downloads), native(["--with", "parking", ...files]), names.join(" "));
+  }
   // The boxes take what is typed; leaving one that does not read shows velkor-convert's words.
   await page.reload();
   await page.waitForFunction(() => document.getElementById("within").value !== "");
