@@ -913,6 +913,28 @@ TEST_F(CommandsTest, WhatAGpxFileKnowsGivesTheBatchConvertersBytes) {
         ASSERT_TRUE(convert.waitForFinished(60000));
         EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString());
     }
+    // A -wpts.gpx file Read with its caches' file, before or after it.
+    for (const QStringList& names :
+         {QStringList{"parking-wpts.gpx", "parking.gpx"}, QStringList{"parking.gpx", "parking-wpts.gpx"}}) {
+        auto answer = ModalAnswer::Next<QDialog>(
+            [](QDialog& dialog) {
+                for (auto* box : dialog.findChildren<QCheckBox*>()) box->setChecked(false);
+                for (auto* edit : dialog.findChildren<QLineEdit*>()) edit->clear();
+                dialog.findChild<QCheckBox*>("CheckBoxWith_parking")->setChecked(true);
+                dialog.accept();
+            },
+            "GpxFactsDialog");
+        Control<QPushButton>("Button6")->click();
+        ASSERT_TRUE(answer->Finished());
+        TextPane(*OutputPane()).ReplaceText("");
+        form->LoadInputs({QFile::encodeName(gpx + names[0]).toStdString(),
+                          QFile::encodeName(gpx + names[1]).toStdString()});
+        AppendButton()->click();
+        QProcess convert;
+        convert.start(VELKOR_CONVERT, QStringList{"-q", "--with", "parking", gpx + names[0], gpx + names[1]});
+        ASSERT_TRUE(convert.waitForFinished(60000));
+        EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString()) << names.join(' ').toStdString();
+    }
     // A box that does not read keeps the dialog open with velkor-convert's words.
     auto shown = std::make_shared<ShownError>();
     auto answer = ModalAnswer::Next<QDialog>(
