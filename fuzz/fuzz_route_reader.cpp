@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "conversion/route_corridor.h"
@@ -14,11 +15,33 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     velkor::RouteLines lines;
+    std::string refusal;
     try {
         lines = velkor::ReadRouteLines(bytes, "fuzz.gpx");
     } catch (const velkor::RefusedFile& refused) {
-        FUZZ_CHECK(refused.message().rfind("Datei fuzz.gpx ", 0) == 0);
-        return 0;
+        refusal = refused.message();
+        FUZZ_CHECK(refusal.rfind("Datei fuzz.gpx ", 0) == 0);
+    }
+    // Read in pieces whose sizes the first byte chooses, the same answer.
+    velkor::RouteLines pieced;
+    std::string piecedRefusal;
+    try {
+        velkor::RouteReader reader("fuzz.gpx");
+        const std::size_t step = 1 + (size > 0 ? data[0] % 61 : 0);
+        for (std::size_t at = 0; at < size; at += step) reader.Feed(bytes.substr(at, step));
+        pieced = reader.Finish();
+    } catch (const velkor::RefusedFile& refused) {
+        piecedRefusal = refused.message();
+    }
+    FUZZ_CHECK(refusal == piecedRefusal);
+    if (!refusal.empty()) return 0;
+    FUZZ_CHECK(pieced.size() == lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        FUZZ_CHECK(pieced[i].size() == lines[i].size());
+        for (std::size_t k = 0; k < lines[i].size(); ++k) {
+            FUZZ_CHECK(pieced[i][k].latitude == lines[i][k].latitude &&
+                       pieced[i][k].longitude == lines[i][k].longitude);
+        }
     }
     FUZZ_CHECK(!lines.empty());
     std::size_t points = 0;
@@ -32,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Long routes are the benchmark's business, not the fuzzer's.
     if (points > 200) return 0;
     const velkor::RouteCorridor route(lines);
+    // However long its segments, the index follows the points.
+    FUZZ_CHECK(route.BoxCount() <= points * velkor::RouteCorridor::kMostBoxesPerSegment);
+    // Measuring every piece of half the Earth for every point is slow.
+    if (route.PieceCount() > 20'000) return 0;
     velkor::DistanceLimit limit;
     FUZZ_CHECK(velkor::TryParseDistance("3", limit));
     // Places near the route's points, moved by the input's last bytes.
