@@ -56,11 +56,13 @@ constexpr double kSlack = 0.01;
 // The most a geodesic of this length strays from its chord: the sagitta of
 // a circle of the ellipsoid's greatest normal curvature, a / b^2 (a curve
 // no more curved than a circle strays no further from its chord).
-double Bulge(double length) {
+double MostCurvature() {
     const Geodesic& earth = Geodesic::WGS84();
     const double a = earth.EquatorialRadius(), b = a * (1 - earth.Flattening());
-    return a / (b * b) * length * length / 8 * 1.01 + kSlack;
+    return a / (b * b) * 1.01;
 }
+
+double Bulge(double length) { return MostCurvature() * length * length / 8 + kSlack; }
 
 // The point of the segment nearest to point, from a start between its ends:
 // in the gnomonic projection centred near the answer the segment is all but
@@ -160,7 +162,7 @@ Mark MarkOf(const GeoPoint& point) { return {point, Geocentric3(point)}; }
 struct Run {
     std::size_t segment;  // the index of the segment's first point
     std::uint32_t first, last;
-    Mark from, to;
+    Vector3 from, to;  // the run's ends in space
     double bulge;
 };
 
@@ -179,7 +181,9 @@ constexpr std::size_t kTreeBoxes = std::size_t{1} << 20;
 }  // namespace
 
 struct RouteCorridor::Index {
-    using Point = bg::model::point<double, 3, bg::cs::cartesian>;
+    // Boxes in single precision, rounded outwards: they only rule out, and
+    // two metres more of box cost less than the doubles' memory.
+    using Point = bg::model::point<float, 3, bg::cs::cartesian>;
     using Box = bg::model::box<Point>;
     using Entry = std::pair<Box, std::uint64_t>;
     using Tree = bgi::rtree<Entry, bgi::rstar<16>>;
@@ -191,9 +195,14 @@ struct RouteCorridor::Index {
     std::vector<Tree> trees;
     std::size_t pieces = 0, boxes = 0;
 
+    // Two metres outwards: more than a float's rounding at anything within
+    // some thousands of kilometres of the Earth (half a metre up to 16,000 km).
+    static float Below(double v) { return static_cast<float>(v - 2); }
+    static float Above(double v) { return static_cast<float>(v + 2); }
     static Box Around(const Vector3& a, const Vector3& b, double r) {
-        return Box({std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::min(a.z, b.z) - r},
-                   {std::max(a.x, b.x) + r, std::max(a.y, b.y) + r, std::max(a.z, b.z) + r});
+        return Box(
+            {Below(std::min(a.x, b.x) - r), Below(std::min(a.y, b.y) - r), Below(std::min(a.z, b.z) - r)},
+            {Above(std::max(a.x, b.x) + r), Above(std::max(a.y, b.y) + r), Above(std::max(a.z, b.z) + r)});
     }
 
     // Calls visit(a, b) for every piece of the route, in order, until it
@@ -263,8 +272,8 @@ struct RouteIndexing::Work {
             const std::size_t last = std::min(segment.count, first + RouteCorridor::kRunPieces);
             const Mark to = last == segment.count ? MarkOf(segment.b) : MarkOf(segment.End(last));
             const double bulge = Bulge(segment.PiecesLength(last - first));
-            x.runs.push_back(
-                {i, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), from, to, bulge});
+            x.runs.push_back({i, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), from.e,
+                              to.e, bulge});
             Add(from.e, to.e, bulge, BoxNumber(BoxKind::Run, x.runs.size() - 1));
             from = to;
         }
@@ -351,7 +360,7 @@ bool RouteCorridor::Keeps(const GeoPoint& point, const DistanceLimit& limit) con
     const Index& x = *index_;
     const Vector3 e = Geocentric3(point);
     const double reach = limit.keepBelowMetres + kSlack;
-    const Index::Box around({e.x - reach, e.y - reach, e.z - reach}, {e.x + reach, e.y + reach, e.z + reach});
+    const Index::Box around = Index::Around(e, e, reach);
     const auto outside = [&](const Vector3& a, const Vector3& b, double bulge) {
         return ChordDistance(e, a, b) - bulge > reach;
     };
@@ -359,15 +368,32 @@ bool RouteCorridor::Keeps(const GeoPoint& point, const DistanceLimit& limit) con
         double measured = std::numeric_limits<double>::infinity();
         return PieceKeeps(point, a, b, &limit, measured);
     };
-    // The pieces first to last of a long segment, between marks of their
-    // ends: halved until a piece is left, as far as the halves' chords allow.
-    const auto within = [&](const LongSegment& segment, std::size_t first, std::size_t last, const Mark& from,
-                            const Mark& to, const auto& self) -> bool {
-        if (outside(from.e, to.e, Bulge(segment.PiecesLength(last - first)))) return false;
-        if (last - first == 1) return measure(from.at, to.at);
-        const std::size_t middle = first + (last - first) / 2;
-        const Mark half = MarkOf(segment.End(middle));
-        return self(segment, first, middle, from, half, self) || self(segment, middle, last, half, to, self);
+    // The pieces of a run that a place within reach can be near. Along a run
+    // of length L, a curve no more curved than the ellipsoid's most curved
+    // section turns by less than kL, so each metre of it goes at least
+    // cos(kL) and at most a metre along the run's chord: the place's foot on
+    // the chord tells where along the run a point within reach can lie.
+    const auto within = [&](const LongSegment& segment, const Run& run) -> bool {
+        const Vector3 chord = run.to - run.from;
+        const double c = Length(chord), length = segment.PiecesLength(run.last - run.first);
+        const double foot = Dot(e - run.from, chord) / c, least = std::cos(MostCurvature() * length);
+        // A metre more, for the rounding of these figures.
+        const double from = std::max(foot - reach, length - (c - foot + reach) / least) - 1;
+        const double to = std::min((foot + reach) / least, length - c + foot + reach) + 1;
+        const double piece = segment.PiecesLength(1);
+        if (to < 0 || from > length) return false;
+        const std::size_t first =
+            run.first + static_cast<std::size_t>(std::max(0.0, std::floor(from / piece)));
+        const std::size_t last =
+            std::min<std::size_t>(run.last, run.first + static_cast<std::size_t>(std::ceil(to / piece)));
+        const double bulge = Bulge(piece);
+        Mark a = MarkOf(segment.End(first));
+        for (std::size_t k = first; k < last; ++k) {
+            const Mark b = MarkOf(segment.End(k + 1));
+            if (!outside(a.e, b.e, bulge) && measure(a.at, b.at)) return true;
+            a = b;
+        }
+        return false;
     };
     bool kept = false;
     // The predicate does the work, so that nothing is gathered; once kept,
@@ -386,9 +412,9 @@ bool RouteCorridor::Keeps(const GeoPoint& point, const DistanceLimit& limit) con
                 break;
             case BoxKind::Run: {
                 const Run& run = x.runs[i];
-                if (outside(run.from.e, run.to.e, run.bulge)) break;
+                if (outside(run.from, run.to, run.bulge)) break;
                 const LongSegment segment(x.points[run.segment], x.points[run.segment + 1]);
-                kept = within(segment, run.first, run.last, run.from, run.to, within);
+                kept = within(segment, run);
                 break;
             }
         }

@@ -24,14 +24,16 @@ namespace velkor {
 //
 // What is held follows the route's points, not its length: a segment of up
 // to kPieceMetres is one box; a longer one is at most kMostBoxesPerSegment
-// boxes, each around a run of its pieces, and those pieces are found within
-// a run by halving it, their ends computed along the segment when asked.
+// boxes, each around a run of its pieces, whose ends are computed along the
+// segment only for the pieces of a run that a record can be near.
 class RouteCorridor {
 public:
     static constexpr double kPieceMetres = 10'000;
-    // A geodesic segment is at most 20,004 km long, 2,001 pieces: 16 runs of 128.
-    static constexpr std::size_t kRunPieces = 128;
-    static constexpr std::size_t kMostBoxesPerSegment = 16;
+    // Runs of 160 km stray half a kilometre from their chords at most, so
+    // that the boxes alone rule out most records beyond a few kilometres. A
+    // geodesic segment is at most 20,004 km long, 2,001 pieces: 126 runs.
+    static constexpr std::size_t kRunPieces = 16;
+    static constexpr std::size_t kMostBoxesPerSegment = 126;
 
     explicit RouteCorridor(RouteLines lines);
     ~RouteCorridor();
