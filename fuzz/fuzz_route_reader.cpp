@@ -1,6 +1,9 @@
 // The route reader on any bytes: it refuses or gives lines of points on the
 // Earth, and for the route it gives, the index keeps exactly what measuring
 // every piece keeps, at places the bytes choose.
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -57,21 +60,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const velkor::RouteCorridor route(lines);
     // However long its segments, the index follows the points.
     FUZZ_CHECK(route.BoxCount() <= points * velkor::RouteCorridor::kMostBoxesPerSegment);
-    // Measuring every piece of half the Earth for every point is slow.
-    if (route.PieceCount() > 20'000) return 0;
     velkor::DistanceLimit limit;
     FUZZ_CHECK(velkor::TryParseDistance("3", limit));
-    // Places near the route's points, moved by the input's last bytes.
+    // Places near the route's points and the middles of its segments, moved
+    // by the input's last bytes; as many as measuring every piece allows.
     std::uint32_t salt = 0;
     std::memcpy(&salt, data + size - std::min<std::size_t>(size, 4), std::min<std::size_t>(size, 4));
+    std::size_t places = std::max<std::size_t>(8, 400'000 / route.PieceCount());
+    const auto check = [&](const velkor::GeoPoint& p) {
+        const double dLat = static_cast<double>(salt % 97) * 0.001 - 0.048;
+        const double dLon = static_cast<double>(salt / 97 % 89) * 0.001 - 0.044;
+        const velkor::GeoPoint near{std::fmax(-90.0, std::fmin(90.0, p.latitude + dLat)), p.longitude + dLon};
+        FUZZ_CHECK(route.Keeps(near, limit) == route.KeepsMeasuringAll(near, limit));
+        salt = salt * 1664525u + 1013904223u;
+    };
     for (const auto& line : lines) {
-        for (const velkor::GeoPoint& p : line) {
-            const double dLat = static_cast<double>(salt % 97) * 0.001 - 0.048;
-            const double dLon = static_cast<double>(salt / 97 % 89) * 0.001 - 0.044;
-            const velkor::GeoPoint near{std::fmax(-90.0, std::fmin(90.0, p.latitude + dLat)),
-                                        p.longitude + dLon};
-            FUZZ_CHECK(route.Keeps(near, limit) == route.KeepsMeasuringAll(near, limit));
-            salt = salt * 1664525u + 1013904223u;
+        for (std::size_t i = 0; i < line.size() && places > 0; ++i, --places) {
+            check(line[i]);
+            if (i + 1 == line.size()) continue;
+            const GeographicLib::GeodesicLine segment = GeographicLib::Geodesic::WGS84().InverseLine(
+                line[i].latitude, line[i].longitude, line[i + 1].latitude, line[i + 1].longitude);
+            velkor::GeoPoint middle;
+            segment.Position(segment.Distance() / 2, middle.latitude, middle.longitude);
+            check(middle);
         }
     }
     return 0;
