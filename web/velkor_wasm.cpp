@@ -260,6 +260,32 @@ std::string& CheckMessage() {
     return message;
 }
 
+// A route chosen: its file read in pieces, then indexed in steps, between
+// which the worker tells how far it is and may stop; the route in use
+// stays until the new one is done.
+struct RouteUnderWay {
+    std::unique_ptr<RouteReader> reader;
+    std::unique_ptr<RouteIndexing> indexing;
+};
+RouteUnderWay& NewRoute() {
+    static RouteUnderWay route;
+    return route;
+}
+
+// A step of reading it: 1, or 0 with the refusal ready to take
+// (velkor_take_message) and the new route dropped.
+template <typename Step>
+int RouteStep(const Step& step) {
+    try {
+        step(NewRoute());
+        return 1;
+    } catch (const RefusedFile& refused) {
+        NewRoute() = {};
+        CheckMessage() = refused.message();
+        return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -323,31 +349,6 @@ EMSCRIPTEN_KEEPALIVE int velkor_check_settings(const char* settings, std::size_t
     return PassesOrSays(IncompletePlaceRefusal(SettingsFromText(std::string_view(settings, size))));
 }
 
-// A route chosen: its file read in pieces, then indexed in steps, between
-// which the worker tells how far it is and may stop; the route in use
-// stays until the new one is done.
-struct RouteUnderWay {
-    std::unique_ptr<RouteReader> reader;
-    std::unique_ptr<RouteIndexing> indexing;
-};
-RouteUnderWay& NewRoute() {
-    static RouteUnderWay route;
-    return route;
-}
-
-// Each of these returns 1, or 0 with the refusal ready to take
-// (velkor_take_message) and the new route dropped.
-template <typename Step>
-int RouteStep(const Step& step) {
-    try {
-        step(NewRoute());
-        return 1;
-    } catch (const RefusedFile& refused) {
-        NewRoute() = {};
-        CheckMessage() = refused.message();
-        return 0;
-    }
-}
 EMSCRIPTEN_KEEPALIVE void velkor_route_begin(const char* name, std::size_t nameSize) {
     NewRoute() = {std::make_unique<RouteReader>(std::string(name, nameSize)), nullptr};
 }
