@@ -13,6 +13,7 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/output_text.h"
+#include "conversion/route_corridor.h"
 
 namespace {
 
@@ -106,6 +107,33 @@ void BM_MillionAlongATrackOf5000Points(benchmark::State& state) {
     Compare(state, settings);
 }
 BENCHMARK(BM_MillionAlongATrackOf5000Points)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Indexing 2,000 points back and forth between longitudes 0 and 179 on the
+// equator (four million pieces of 10 km) against indexing a track of 2,000
+// points 150 m apart, timed one after the other in the same iteration.
+void BM_IndexOf2000PointsOverHalfTheEquator(benchmark::State& state) {
+    RouteLines across(1), track(1);
+    for (int i = 0; i < 2000; ++i) {
+        across[0].push_back({0, i % 2 == 0 ? 0.0 : 179.0});
+        track[0].push_back({47.6 + i * 0.00135, 9.5});
+    }
+    double wide = 0, narrow = 0;
+    std::size_t boxes = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const RouteCorridor a(across);
+        const auto middle = std::chrono::steady_clock::now();
+        const RouteCorridor b(track);
+        const auto end = std::chrono::steady_clock::now();
+        wide += std::chrono::duration<double>(middle - start).count();
+        narrow += std::chrono::duration<double>(end - middle).count();
+        boxes = a.BoxCount();
+        benchmark::DoNotOptimize(b.BoxCount());
+    }
+    state.counters["x_track"] = wide / narrow;
+    state.counters["boxes"] = static_cast<double>(boxes);
+}
+BENCHMARK(BM_IndexOf2000PointsOverHalfTheEquator)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <utility>
 
 namespace velkor {
@@ -55,11 +56,13 @@ constexpr double kSlack = 0.01;
 // The most a geodesic of this length strays from its chord: the sagitta of
 // a circle of the ellipsoid's greatest normal curvature, a / b^2 (a curve
 // no more curved than a circle strays no further from its chord).
-double Bulge(double length) {
+double MostCurvature() {
     const Geodesic& earth = Geodesic::WGS84();
     const double a = earth.EquatorialRadius(), b = a * (1 - earth.Flattening());
-    return a / (b * b) * length * length / 8 * 1.01 + kSlack;
+    return a / (b * b) * 1.01;
 }
+
+double Bulge(double length) { return MostCurvature() * length * length / 8 + kSlack; }
 
 // The point of the segment nearest to point, from a start between its ends:
 // in the gnomonic projection centred near the answer the segment is all but
@@ -93,22 +96,17 @@ GeoPoint Middle(const GeoPoint& a, const GeoPoint& b) {
     return middle;
 }
 
-struct Piece {
-    GeoPoint a, b, middle;
-    Vector3 ea, eb;
-    double bulge;
-};
-
-// Whether point lies within the limit of the piece, measured exactly: its
-// ends first, which decide most cases at the cost of one geodesic each.
-// measured: the least distance found, where one is wanted.
-bool PieceKeeps(const GeoPoint& point, const Piece& piece, const DistanceLimit* limit, double& measured) {
-    for (const GeoPoint* end : {&piece.a, &piece.b}) {
+// Whether point lies within the limit of the piece from a to b, measured
+// exactly: its ends first, which decide most cases at the cost of one
+// geodesic each. measured: the least distance found, where one is wanted.
+bool PieceKeeps(const GeoPoint& point, const GeoPoint& a, const GeoPoint& b, const DistanceLimit* limit,
+                double& measured) {
+    for (const GeoPoint* end : {&a, &b}) {
         const double d = GeodesicDistance(point, *end);
         measured = std::min(measured, d);
         if (limit && limit->Keeps(d)) return true;
     }
-    const double inside = GeodesicDistance(point, NearestOnSegment(point, piece.a, piece.b, piece.middle));
+    const double inside = GeodesicDistance(point, NearestOnSegment(point, a, b, Middle(a, b)));
     measured = std::min(measured, inside);
     return limit && limit->Keeps(inside);
 }
@@ -117,93 +115,331 @@ bool Measurable(const GeoPoint& point) {
     return std::isfinite(point.longitude) && std::fabs(point.latitude) <= 90;
 }
 
+double Length(const Vector3& v) { return std::sqrt(Dot(v, v)); }
+
+// A chord this short belongs to a geodesic of less than one piece: a curve
+// as curved as the ellipsoid's most curved section is no more than a
+// millimetre longer than a chord of 10 km.
+constexpr double kShortChord = RouteCorridor::kPieceMetres - 1;
+
+// A segment longer than one piece: its pieces' ends, computed along it as
+// the pieces were always cut (end 0 and end count are its points).
+struct LongSegment {
+    LongSegment(const GeoPoint& a, const GeoPoint& b)
+        : a(a),
+          b(b),
+          line(Geodesic::WGS84().InverseLine(a.latitude, a.longitude, b.latitude, b.longitude)),
+          length(line.Distance()),
+          count(static_cast<std::size_t>(std::max(1.0, std::ceil(length / RouteCorridor::kPieceMetres)))) {}
+
+    GeoPoint End(std::size_t k) const {
+        if (k == 0) return a;
+        if (k >= count) return b;
+        GeoPoint at;
+        line.Position(length * static_cast<double>(k) / static_cast<double>(count), at.latitude,
+                      at.longitude);
+        return at;
+    }
+    double PiecesLength(std::size_t pieces) const {
+        return length * static_cast<double>(pieces) / static_cast<double>(count);
+    }
+
+    GeoPoint a, b;
+    GeodesicLine line;
+    double length;
+    std::size_t count;
+};
+
+// A place on a segment, on the Earth and in space.
+struct Mark {
+    GeoPoint at;
+    Vector3 e;
+};
+
+Mark MarkOf(const GeoPoint& point) { return {point, Geocentric3(point)}; }
+
+// A run of the pieces of a long segment, first to last (exclusive): one box.
+struct Run {
+    std::size_t segment;  // the index of the segment's first point
+    std::uint32_t first, last;
+    Vector3 from, to;  // the run's ends in space
+    double bulge;
+};
+
+// What a box stands for, in its number's two top bits: the segment that
+// starts at a point, a line of one point, or a run of a long segment.
+constexpr std::uint64_t kKindShift = 62;
+enum class BoxKind : std::uint64_t { Segment = 0, Lone = 1, Run = 2 };
+std::uint64_t BoxNumber(BoxKind kind, std::size_t index) {
+    return static_cast<std::uint64_t>(kind) << kKindShift | index;
+}
+
+// Boxes are packed into trees of at most this many: a route is indexed in
+// steps, and what packing holds besides the trees stays small.
+constexpr std::size_t kTreeBoxes = std::size_t{1} << 20;
+
 }  // namespace
 
 struct RouteCorridor::Index {
-    using Point = bg::model::point<double, 3, bg::cs::cartesian>;
+    // Boxes in single precision, rounded outwards: they only rule out, and
+    // two metres more of box cost less than the doubles' memory.
+    using Point = bg::model::point<float, 3, bg::cs::cartesian>;
     using Box = bg::model::box<Point>;
-    using Entry = std::pair<Box, std::uint32_t>;
+    using Entry = std::pair<Box, std::uint64_t>;
+    using Tree = bgi::rtree<Entry, bgi::rstar<16>>;
 
-    std::vector<Piece> pieces;
-    bgi::rtree<Entry, bgi::rstar<16>> tree;
+    std::vector<GeoPoint> points;   // every line's, one line after another
+    std::vector<Vector3> places;    // each point in space
+    std::vector<std::size_t> ends;  // where each line ends in points
+    std::vector<Run> runs;
+    std::vector<Tree> trees;
+    std::size_t pieces = 0, boxes = 0;
+
+    // Two metres outwards: more than a float's rounding at anything within
+    // some thousands of kilometres of the Earth (half a metre up to 16,000 km).
+    static float Below(double v) { return static_cast<float>(v - 2); }
+    static float Above(double v) { return static_cast<float>(v + 2); }
+    static Box Around(const Vector3& a, const Vector3& b, double r) {
+        return Box(
+            {Below(std::min(a.x, b.x) - r), Below(std::min(a.y, b.y) - r), Below(std::min(a.z, b.z) - r)},
+            {Above(std::max(a.x, b.x) + r), Above(std::max(a.y, b.y) + r), Above(std::max(a.z, b.z) + r)});
+    }
+
+    // Calls visit(a, b) for every piece of the route, in order, until it
+    // returns true.
+    template <typename Visit>
+    bool AnyPiece(const Visit& visit) const {
+        std::size_t begin = 0;
+        for (const std::size_t end : ends) {
+            if (end - begin == 1 && visit(points[begin], points[begin])) return true;
+            for (std::size_t i = begin; i + 1 < end; ++i) {
+                if (Length(places[i + 1] - places[i]) <= kShortChord) {
+                    if (visit(points[i], points[i + 1])) return true;
+                    continue;
+                }
+                const LongSegment segment(points[i], points[i + 1]);
+                GeoPoint from = segment.a;
+                for (std::size_t k = 1; k <= segment.count; ++k) {
+                    const GeoPoint to = segment.End(k);
+                    if (visit(from, to)) return true;
+                    from = to;
+                }
+            }
+            begin = end;
+        }
+        return false;
+    }
 };
 
-RouteCorridor::RouteCorridor(const RouteLines& lines) : index_(std::make_unique<Index>()) {
-    std::vector<Piece>& pieces = index_->pieces;
-    const auto add = [&pieces](const GeoPoint& a, const GeoPoint& b, double length) {
-        pieces.push_back({a, b, Middle(a, b), Geocentric3(a), Geocentric3(b), Bulge(length)});
-    };
-    for (const std::vector<GeoPoint>& line : lines) {
-        if (line.size() == 1) add(line[0], line[0], 0);
-        for (std::size_t i = 1; i < line.size(); ++i) {
-            const GeodesicLine segment = Geodesic::WGS84().InverseLine(
-                line[i - 1].latitude, line[i - 1].longitude, line[i].latitude, line[i].longitude);
-            const double length = segment.Distance();
-            const auto count = static_cast<std::size_t>(std::max(1.0, std::ceil(length / kPieceMetres)));
-            GeoPoint from = line[i - 1];
-            for (std::size_t k = 1; k <= count; ++k) {
-                GeoPoint to = line[i];
-                if (k < count)
-                    segment.Position(length * static_cast<double>(k) / static_cast<double>(count),
-                                     to.latitude, to.longitude);
-                add(from, to, length / static_cast<double>(count));
-                from = to;
-            }
+struct RouteIndexing::Work {
+    std::unique_ptr<RouteCorridor> route;
+    std::size_t line = 0, next = 0;  // where indexing goes on: a line, a point of it
+    std::vector<RouteCorridor::Index::Entry> pending;
+
+    RouteCorridor::Index& index() { return *route->index_; }
+
+    void Add(const Vector3& a, const Vector3& b, double bulge, std::uint64_t number) {
+        pending.emplace_back(RouteCorridor::Index::Around(a, b, bulge), number);
+        ++index().boxes;
+        if (pending.size() >= kTreeBoxes) Pack();
+    }
+    void Pack() {
+        if (pending.empty()) return;
+        // Packed at once: the route does not change.
+        index().trees.emplace_back(pending.begin(), pending.end());
+        pending.clear();
+    }
+
+    // The segment from point i to the next.
+    void AddSegment(std::size_t i) {
+        RouteCorridor::Index& x = index();
+        const Vector3 &a = x.places[i], &b = x.places[i + 1];
+        const double chord = Length(b - a);
+        if (chord <= kShortChord) {
+            // No longer than the chord to a millionth: the bulge's margin holds it.
+            Add(a, b, Bulge(chord), BoxNumber(BoxKind::Segment, i));
+            ++x.pieces;
+            return;
+        }
+        const LongSegment segment(x.points[i], x.points[i + 1]);
+        if (segment.count == 1) {
+            Add(a, b, Bulge(segment.length), BoxNumber(BoxKind::Segment, i));
+            ++x.pieces;
+            return;
+        }
+        Mark from = MarkOf(segment.a);
+        for (std::size_t first = 0; first < segment.count; first += RouteCorridor::kRunPieces) {
+            const std::size_t last = std::min(segment.count, first + RouteCorridor::kRunPieces);
+            const Mark to = last == segment.count ? MarkOf(segment.b) : MarkOf(segment.End(last));
+            const double bulge = Bulge(segment.PiecesLength(last - first));
+            x.runs.push_back({i, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), from.e,
+                              to.e, bulge});
+            Add(from.e, to.e, bulge, BoxNumber(BoxKind::Run, x.runs.size() - 1));
+            from = to;
+        }
+        x.pieces += segment.count;
+    }
+};
+
+RouteIndexing::RouteIndexing(RouteLines lines) : work_(std::make_unique<Work>()) {
+    work_->route.reset(new RouteCorridor());
+    RouteCorridor::Index& x = work_->index();
+    std::size_t total = 0;
+    for (const std::vector<GeoPoint>& line : lines) total += line.size();
+    x.points.reserve(total);
+    for (std::vector<GeoPoint>& line : lines) {
+        if (line.empty()) continue;
+        x.points.insert(x.points.end(), line.begin(), line.end());
+        x.ends.push_back(x.points.size());
+        line = {};
+    }
+    lines = {};
+    x.places.reserve(total);
+    for (const GeoPoint& point : x.points) x.places.push_back(Geocentric3(point));
+}
+
+RouteIndexing::~RouteIndexing() = default;
+
+bool RouteIndexing::Step(std::size_t points) {
+    Work& w = *work_;
+    RouteCorridor::Index& x = w.index();
+    for (std::size_t done = 0; w.line < x.ends.size() && done < points; ++done) {
+        const std::size_t end = x.ends[w.line];
+        // w.next is the line's first point when the line begins.
+        if (end - w.next == 1) {
+            w.Add(x.places[w.next], x.places[w.next], Bulge(0), BoxNumber(BoxKind::Lone, w.next));
+            ++x.pieces;
+        } else {
+            w.AddSegment(w.next);
+        }
+        if (++w.next + 1 >= end) {
+            ++w.line;
+            w.next = end;
         }
     }
-    std::vector<Index::Entry> entries;
-    entries.reserve(pieces.size());
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const Piece& p = pieces[i];
-        const double r = p.bulge;
-        entries.emplace_back(
-            Index::Box(
-                {std::min(p.ea.x, p.eb.x) - r, std::min(p.ea.y, p.eb.y) - r, std::min(p.ea.z, p.eb.z) - r},
-                {std::max(p.ea.x, p.eb.x) + r, std::max(p.ea.y, p.eb.y) + r, std::max(p.ea.z, p.eb.z) + r}),
-            static_cast<std::uint32_t>(i));
+    if (w.line < x.ends.size()) return false;
+    w.Pack();
+    w.pending.shrink_to_fit();
+    return true;
+}
+
+std::uint64_t RouteIndexing::Done() const { return work_->next; }
+
+std::uint64_t RouteIndexing::Total() const { return work_->index().points.size(); }
+
+std::unique_ptr<const RouteCorridor> RouteIndexing::Finish() { return Built(); }
+
+std::unique_ptr<RouteCorridor> RouteIndexing::Built() {
+    while (!Step(SIZE_MAX)) {
     }
-    // Packed at once: the route does not change.
-    index_->tree = decltype(index_->tree)(entries.begin(), entries.end());
+    return std::move(work_->route);
+}
+
+RouteCorridor::RouteCorridor() : index_(std::make_unique<Index>()) {}
+
+RouteCorridor::RouteCorridor(RouteLines lines) {
+    RouteIndexing indexing(std::move(lines));
+    index_ = std::move(indexing.Built()->index_);
 }
 
 RouteCorridor::~RouteCorridor() = default;
 
-std::size_t RouteCorridor::PieceCount() const { return index_->pieces.size(); }
+std::size_t RouteCorridor::PieceCount() const { return index_->pieces; }
+
+std::size_t RouteCorridor::BoxCount() const { return index_->boxes; }
+
+std::size_t RouteCorridor::LineCount() const { return index_->ends.size(); }
+
+std::span<const GeoPoint> RouteCorridor::Line(std::size_t line) const {
+    const std::size_t begin = line == 0 ? 0 : index_->ends[line - 1];
+    return std::span<const GeoPoint>(index_->points).subspan(begin, index_->ends[line] - begin);
+}
 
 bool RouteCorridor::Keeps(const GeoPoint& point, const DistanceLimit& limit) const {
     if (!Measurable(point)) return false;
+    const Index& x = *index_;
     const Vector3 e = Geocentric3(point);
     const double reach = limit.keepBelowMetres + kSlack;
-    const Index::Box around({e.x - reach, e.y - reach, e.z - reach}, {e.x + reach, e.y + reach, e.z + reach});
+    const Index::Box around = Index::Around(e, e, reach);
+    const auto outside = [&](const Vector3& a, const Vector3& b, double bulge) {
+        return ChordDistance(e, a, b) - bulge > reach;
+    };
+    const auto measure = [&](const GeoPoint& a, const GeoPoint& b) {
+        double measured = std::numeric_limits<double>::infinity();
+        return PieceKeeps(point, a, b, &limit, measured);
+    };
+    // The pieces of a run that a place within reach can be near. Along a run
+    // of length L, a curve no more curved than the ellipsoid's most curved
+    // section turns by less than kL, so each metre of it goes at least
+    // cos(kL) and at most a metre along the run's chord: the place's foot on
+    // the chord tells where along the run a point within reach can lie.
+    const auto within = [&](const LongSegment& segment, const Run& run) -> bool {
+        const Vector3 chord = run.to - run.from;
+        const double c = Length(chord), length = segment.PiecesLength(run.last - run.first);
+        const double foot = Dot(e - run.from, chord) / c, least = std::cos(MostCurvature() * length);
+        // A metre more, for the rounding of these figures.
+        const double from = std::max(foot - reach, length - (c - foot + reach) / least) - 1;
+        const double to = std::min((foot + reach) / least, length - c + foot + reach) + 1;
+        const double piece = segment.PiecesLength(1);
+        if (to < 0 || from > length) return false;
+        const std::size_t first =
+            run.first + static_cast<std::size_t>(std::max(0.0, std::floor(from / piece)));
+        const std::size_t last =
+            std::min<std::size_t>(run.last, run.first + static_cast<std::size_t>(std::ceil(to / piece)));
+        const double bulge = Bulge(piece);
+        Mark a = MarkOf(segment.End(first));
+        for (std::size_t k = first; k < last; ++k) {
+            const Mark b = MarkOf(segment.End(k + 1));
+            if (!outside(a.e, b.e, bulge) && measure(a.at, b.at)) return true;
+            a = b;
+        }
+        return false;
+    };
     bool kept = false;
     // The predicate does the work, so that nothing is gathered; once kept,
     // the remaining candidates are passed over.
     const auto near = [&](const Index::Entry& entry) {
         if (kept) return false;
-        const Piece& piece = index_->pieces[entry.second];
-        if (ChordDistance(e, piece.ea, piece.eb) - piece.bulge > reach) return false;
-        double measured = std::numeric_limits<double>::infinity();
-        kept = PieceKeeps(point, piece, &limit, measured);
+        const std::size_t i = entry.second & ((std::uint64_t{1} << kKindShift) - 1);
+        switch (static_cast<BoxKind>(entry.second >> kKindShift)) {
+            case BoxKind::Segment: {
+                const Vector3 &a = x.places[i], &b = x.places[i + 1];
+                if (!outside(a, b, Bulge(Length(b - a)))) kept = measure(x.points[i], x.points[i + 1]);
+                break;
+            }
+            case BoxKind::Lone:
+                if (!outside(x.places[i], x.places[i], Bulge(0))) kept = measure(x.points[i], x.points[i]);
+                break;
+            case BoxKind::Run: {
+                const Run& run = x.runs[i];
+                if (outside(run.from, run.to, run.bulge)) break;
+                const LongSegment segment(x.points[run.segment], x.points[run.segment + 1]);
+                kept = within(segment, run);
+                break;
+            }
+        }
         return false;
     };
-    index_->tree.query(bgi::intersects(around) && bgi::satisfies(near),
-                       boost::make_function_output_iterator([](const Index::Entry&) {}));
+    for (const Index::Tree& tree : x.trees) {
+        tree.query(bgi::intersects(around) && bgi::satisfies(near),
+                   boost::make_function_output_iterator([](const Index::Entry&) {}));
+        if (kept) break;
+    }
     return kept;
 }
 
 bool RouteCorridor::KeepsMeasuringAll(const GeoPoint& point, const DistanceLimit& limit) const {
     if (!Measurable(point)) return false;
     double measured = std::numeric_limits<double>::infinity();
-    for (const Piece& piece : index_->pieces) {
-        if (PieceKeeps(point, piece, &limit, measured)) return true;
-    }
-    return false;
+    return index_->AnyPiece(
+        [&](const GeoPoint& a, const GeoPoint& b) { return PieceKeeps(point, a, b, &limit, measured); });
 }
 
 double RouteCorridor::Distance(const GeoPoint& point) const {
     double measured = std::numeric_limits<double>::infinity();
     if (!Measurable(point)) return std::numeric_limits<double>::quiet_NaN();
-    for (const Piece& piece : index_->pieces) PieceKeeps(point, piece, nullptr, measured);
+    index_->AnyPiece(
+        [&](const GeoPoint& a, const GeoPoint& b) { return PieceKeeps(point, a, b, nullptr, measured); });
     return measured;
 }
 

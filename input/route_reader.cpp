@@ -1,6 +1,7 @@
 #include "input/route_reader.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/distance_limit.h"
@@ -15,9 +16,12 @@ namespace {
 constexpr std::string_view kGpxNamespaces[] = {"", "http://www.topografix.com/GPX/1/0",
                                                "http://www.topografix.com/GPX/1/1"};
 
-struct RouteDocument : XmlParser::Handlers {
-    RouteDocument() : parser(*this) {}
+}  // namespace
 
+struct RouteReader::Document : XmlParser::Handlers {
+    explicit Document(std::string fileName) : fileName(std::move(fileName)), parser(*this) {}
+
+    std::string fileName;
     XmlParser parser;
     std::string rootSpace;
     // The path of open elements that matter: gpx, rte or trk, trkseg; deeper
@@ -25,6 +29,7 @@ struct RouteDocument : XmlParser::Handlers {
     std::vector<std::string> open;
     std::size_t passedOver = 0;
     RouteLines lines;
+    std::size_t points = 0;
 
     bool IsGpx(std::string_view space, std::string_view local, std::string_view want) const {
         return space == rootSpace && local == want;
@@ -59,6 +64,7 @@ struct RouteDocument : XmlParser::Handlers {
         } else if (gpxName &&
                    ((parent == "rte" && local == "rtept") || (parent == "trkseg" && local == "trkpt"))) {
             lines.back().push_back(PointOf(attributes));
+            ++points;
             passedOver = 1;
         } else {
             passedOver = 1;
@@ -103,24 +109,42 @@ struct RouteDocument : XmlParser::Handlers {
     }
 
     void Text(std::string_view) override {}
+
+    template <typename Step>
+    void Guarded(const Step& step) {
+        try {
+            step();
+        } catch (const XmlRefusal& refusal) {
+            throw RefusedFile(input_messages::NotGpx(fileName, "", refusal));
+        }
+    }
 };
 
-}  // namespace
+RouteReader::RouteReader(std::string fileName) : document_(std::make_unique<Document>(std::move(fileName))) {}
 
-RouteLines ReadRouteLines(std::string_view bytes, std::string_view fileName) {
-    RouteDocument document;
-    try {
-        document.parser.Feed(bytes);
-        document.parser.Finish();
-    } catch (const XmlRefusal& refusal) {
-        throw RefusedFile(input_messages::NotGpx(fileName, "", refusal));
-    }
+RouteReader::~RouteReader() = default;
+
+void RouteReader::Feed(std::string_view bytes) {
+    document_->Guarded([&] { document_->parser.Feed(bytes); });
+}
+
+std::size_t RouteReader::Points() const { return document_->points; }
+
+RouteLines RouteReader::Finish() {
+    document_->Guarded([&] { document_->parser.Finish(); });
     RouteLines lines;
-    for (std::vector<GeoPoint>& line : document.lines) {
+    for (std::vector<GeoPoint>& line : document_->lines) {
         if (!line.empty()) lines.push_back(std::move(line));
     }
-    if (lines.empty()) throw RefusedFile(input_messages::NoRoute(fileName));
+    document_->lines.clear();
+    if (lines.empty()) throw RefusedFile(input_messages::NoRoute(document_->fileName));
     return lines;
+}
+
+RouteLines ReadRouteLines(std::string_view bytes, std::string_view fileName) {
+    RouteReader reader{std::string(fileName)};
+    reader.Feed(bytes);
+    return reader.Finish();
 }
 
 }  // namespace velkor

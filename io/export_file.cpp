@@ -90,23 +90,29 @@ void ReadFileInPieces(const NativePath& path, const ReadLimits& limits,
     // Pieces small enough that what they are shown in follows closely.
     constexpr std::size_t kPiece = 4 << 20;
     struct stat info {};
-    const int fd = OpenForReading(path, true, info);
+    const int fd = OpenForReading(path, limits.regularOnly, info);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } const closer{fd};
-    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const bool regular = S_ISREG(info.st_mode);
+    const auto size = regular ? static_cast<std::uint64_t>(info.st_size) : 0;
     if (size > limits.maxBytes) throw std::length_error(limits.tooLarge);
     const auto piece = std::make_unique_for_overwrite<char[]>(kPiece);
-    for (std::uint64_t done = 0; done < size;) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - done));
+    for (std::uint64_t done = 0; !regular || done < size;) {
+        const std::size_t wanted =
+            regular ? static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - done)) : kPiece;
         const long got = posix::Read(fd, piece.get(), wanted);
         if (got < 0) {
             const int error = errno;
             throw IoError(messages::CannotRead(path), posix::ErrorText(error));
         }
-        if (got == 0) FailShrunk(path);
+        if (got == 0) {
+            if (regular) FailShrunk(path);
+            break;
+        }
         done += static_cast<std::uint64_t>(got);
+        if (done > limits.maxBytes) throw std::length_error(limits.tooLarge);
         use({piece.get(), static_cast<std::size_t>(got)}, size);
     }
 }

@@ -39,10 +39,10 @@ struct ReadLimits {
 // geöffnet werden" (or "... gelesen werden" when reading breaks off).
 FileBytes ReadWholeFile(const NativePath& path, const ReadLimits& limits = {});
 
-// A regular file read piece by piece, in order, as ReadWholeFile would read
-// it (the same checks, and limits.regularOnly implied): each piece goes to
-// use with the file's size, so that it need not be held whole. What use
-// throws ends the read.
+// A file read piece by piece, in order, as ReadWholeFile would read it (the
+// same checks and limits): each piece goes to use with the file's size (0
+// for a pipe or device, read to its end), so that it need not be held
+// whole. What use throws ends the read.
 void ReadFileInPieces(const NativePath& path, const ReadLimits& limits,
                       const std::function<void(std::string_view piece, std::uint64_t size)>& use);
 

@@ -184,11 +184,12 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
     }
 }
 
-// The route of --along, read and indexed before any cache.
+// The route of --along, read in pieces and indexed before any cache.
 std::shared_ptr<const RouteCorridor> ReadRoute(const NativePath& path) {
-    const FileBytes bytes = ReadWholeFile(path);
     try {
-        return std::make_shared<RouteCorridor>(ReadRouteLines(bytes.View(), path));
+        RouteReader reader(path);
+        ReadFileInPieces(path, {}, [&](std::string_view piece, std::uint64_t) { reader.Feed(piece); });
+        return std::make_shared<RouteCorridor>(reader.Finish());
     } catch (const RefusedFile& refused) {
         throw IoError(refused.message());
     }

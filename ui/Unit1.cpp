@@ -358,13 +358,29 @@ void TForm1::BuildDistanceControls() {
 
 void TForm1::LoadRoute(const NativePath& path) {
     const BusyCursor busy;
-    const FileBytes bytes = ReadWholeFile(path, WindowReadLimits());
+    const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+    // Read in pieces and indexed in steps, between which the window shows
+    // how far it is; stopped or refused, the route stays as it was.
+    WorkProgress progress(this, "Reading route " + name);
+    std::unique_ptr<const RouteCorridor> route;
     try {
-        route_ = std::make_shared<const RouteCorridor>(ReadRouteLines(bytes.View(), path));
+        RouteReader reader(path);
+        std::uint64_t done = 0;
+        ReadFileInPieces(path, WindowReadLimits(), [&](std::string_view piece, std::uint64_t size) {
+            reader.Feed(piece);
+            done += piece.size();
+            progress.Report(done, size);
+        });
+        RouteIndexing indexing(reader.Finish());
+        progress.Relabel("Indexing route " + name);
+        constexpr std::size_t kStepPoints = 1 << 14;
+        while (!indexing.Step(kStepPoints)) progress.Report(indexing.Done(), indexing.Total());
+        route = indexing.Finish();
     } catch (const RefusedFile& refused) {
         throw IoError(refused.message());
     }
-    routeName_ = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+    route_ = std::move(route);
+    routeName_ = name;
     ShowRoute();
 }
 

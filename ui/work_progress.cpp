@@ -33,4 +33,10 @@ void WorkProgress::Report(std::uint64_t done, std::uint64_t total) {
     if (dialog_->wasCanceled()) throw WorkCancelled();
 }
 
+void WorkProgress::Relabel(const QString& label) {
+    dialog_->setLabelText(label);
+    dialog_->setValue(0);
+    if (dialog_->wasCanceled()) throw WorkCancelled();
+}
+
 }  // namespace velkor

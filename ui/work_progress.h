@@ -31,6 +31,8 @@ public:
     // How far the command is; lets the window draw itself and answer the
     // Cancel button. Throws WorkCancelled once Cancel was pressed.
     void Report(std::uint64_t done, std::uint64_t total);
+    // The next stage of the same command, from the start of the bar.
+    void Relabel(const QString& label);
 
     // How long a command runs before the dialog appears (tests shorten it).
     static std::chrono::milliseconds& ShowAfter();

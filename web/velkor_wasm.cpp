@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
 #include "conversion/record_fields.h"
+#include "conversion/route_corridor.h"
 #include "conversion/seen_waypoints.h"
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
@@ -49,9 +51,8 @@ struct Session {
     std::string refusal;         // why the file is refused (then the run converts nothing)
     std::string failures;        // "LINE: message\n" of the run under way, not yet taken
     std::vector<double> points;  // longitude, latitude of each output line, for the plot
-    // The route Append keeps caches along, and its lines for the map.
+    // The route Append keeps caches along; it holds its lines for the map.
     std::shared_ptr<const RouteCorridor> route;
-    RouteLines routeLines;
     // A run whose export was converted in pieces by other workers (see
     // velkor_piece_begin), merged here in input order.
     bool merged = false;
@@ -259,6 +260,32 @@ std::string& CheckMessage() {
     return message;
 }
 
+// A route chosen: its file read in pieces, then indexed in steps, between
+// which the worker tells how far it is and may stop; the route in use
+// stays until the new one is done.
+struct RouteUnderWay {
+    std::unique_ptr<RouteReader> reader;
+    std::unique_ptr<RouteIndexing> indexing;
+};
+RouteUnderWay& NewRoute() {
+    static RouteUnderWay route;
+    return route;
+}
+
+// A step of reading it: 1, or 0 with the refusal ready to take
+// (velkor_take_message) and the new route dropped.
+template <typename Step>
+int RouteStep(const Step& step) {
+    try {
+        step(NewRoute());
+        return 1;
+    } catch (const RefusedFile& refused) {
+        NewRoute() = {};
+        CheckMessage() = refused.message();
+        return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -322,35 +349,57 @@ EMSCRIPTEN_KEEPALIVE int velkor_check_settings(const char* settings, std::size_t
     return PassesOrSays(IncompletePlaceRefusal(SettingsFromText(std::string_view(settings, size))));
 }
 
-// Reads a GPX file's routes and tracks as the route Append keeps caches
-// along: 1, or 0 with the refusal ready to take (velkor_take_message); a
-// refused file leaves the route as it was.
-EMSCRIPTEN_KEEPALIVE int velkor_set_route(const char* name, std::size_t nameSize, const char* bytes,
-                                          std::size_t size) {
-    Session& session = Current();
-    try {
-        RouteLines lines = ReadRouteLines(std::string_view(bytes, size), std::string_view(name, nameSize));
-        session.route = std::make_shared<const RouteCorridor>(lines);
-        session.routeLines = std::move(lines);
-        return 1;
-    } catch (const RefusedFile& refused) {
-        CheckMessage() = refused.message();
-        return 0;
+EMSCRIPTEN_KEEPALIVE void velkor_route_begin(const char* name, std::size_t nameSize) {
+    NewRoute() = {std::make_unique<RouteReader>(std::string(name, nameSize)), nullptr};
+}
+EMSCRIPTEN_KEEPALIVE int velkor_route_feed(const char* bytes, std::size_t size) {
+    return RouteStep([&](RouteUnderWay& route) { route.reader->Feed(std::string_view(bytes, size)); });
+}
+// The file was read: indexing begins.
+EMSCRIPTEN_KEEPALIVE int velkor_route_read() {
+    return RouteStep([](RouteUnderWay& route) {
+        route.indexing = std::make_unique<RouteIndexing>(route.reader->Finish());
+        route.reader.reset();
+    });
+}
+// Indexes about points more points: 1 once the route is done and in use.
+EMSCRIPTEN_KEEPALIVE int velkor_route_index(std::size_t points) {
+    RouteUnderWay& route = NewRoute();
+    if (!route.indexing->Step(points)) return 0;
+    Current().route = route.indexing->Finish();
+    route = {};
+    return 1;
+}
+// How far indexing is: 0 the points done, 1 all of them.
+EMSCRIPTEN_KEEPALIVE double velkor_route_progress(int which) {
+    const RouteIndexing& indexing = *NewRoute().indexing;
+    return static_cast<double>(which == 0 ? indexing.Done() : indexing.Total());
+}
+// Stopped: the route in use stays.
+EMSCRIPTEN_KEEPALIVE void velkor_route_abandon() { NewRoute() = {}; }
+// A route that another worker's core read, as velkor_take_route gives it.
+EMSCRIPTEN_KEEPALIVE void velkor_route_from_points(const double* pairs, std::size_t size) {
+    RouteLines lines(1);
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        if (std::isnan(pairs[i])) {
+            lines.emplace_back();
+        } else {
+            lines.back().push_back({pairs[i + 1], pairs[i]});
+        }
     }
+    Current().route = std::make_shared<const RouteCorridor>(std::move(lines));
 }
-EMSCRIPTEN_KEEPALIVE void velkor_clear_route() {
-    Current().route.reset();
-    Current().routeLines.clear();
-}
+EMSCRIPTEN_KEEPALIVE void velkor_clear_route() { Current().route.reset(); }
 // The route's lines for the map: longitude, latitude pairs (size counts
 // doubles), a NaN pair between lines.
 EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_route() {
     static Taken taken;
     static std::vector<double> kept;
     kept.clear();
-    for (const std::vector<GeoPoint>& line : Current().routeLines) {
+    const std::shared_ptr<const RouteCorridor>& route = Current().route;
+    for (std::size_t line = 0; route && line < route->LineCount(); ++line) {
         if (!kept.empty()) kept.insert(kept.end(), 2, __builtin_nan(""));
-        for (const GeoPoint& point : line) {
+        for (const GeoPoint& point : route->Line(line)) {
             kept.push_back(point.longitude);
             kept.push_back(point.latitude);
         }

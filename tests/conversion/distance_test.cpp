@@ -6,6 +6,8 @@
 #include <GeographicLib/GeodesicLine.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -366,6 +368,117 @@ TEST(RouteCorridorTest, TheIndexKeepsWhatMeasuringEveryPieceKeeps) {
     // Both answers occur often enough for the comparison to mean something.
     EXPECT_GT(kept, checked / 5);
     EXPECT_LT(kept, checked * 4 / 5);
+}
+
+// Segments of thousands of kilometres, across the antimeridian, over the
+// poles and from one side of the Earth to the other, with places all along
+// them: the runs of pieces find what measuring every piece finds, and the
+// boxes are a few per segment, not one per piece.
+TEST(RouteCorridorTest, LongSegmentsKeepWhatMeasuringEveryPieceKeeps) {
+    std::mt19937_64 random(20270103);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const RouteLines routes[] = {
+        {{{0, 0}, {0, 179}, {0, 0}}},                         // back and forth on the equator
+        {{{10, 170}, {-20, -150}}, {{52, 13}}},               // over the antimeridian, and a lone point
+        {{{60, 0}, {70, 180}, {-75, 30}}},                    // over the north pole, then south
+        {{{0.5, 10}, {-0.5, -170.2}}, {{40, -3}, {41, 12}}},  // nearly antipodal, and one of 1,200 km
+    };
+    std::size_t kept = 0, checked = 0;
+    for (const RouteLines& lines : routes) {
+        const RouteCorridor route(lines);
+        std::size_t segments = 0, pieces = 0;
+        for (const auto& line : lines) {
+            segments += std::max<std::size_t>(1, line.size() - 1);
+            for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+                const double length = Geodesic::WGS84()
+                                          .InverseLine(line[i].latitude, line[i].longitude,
+                                                       line[i + 1].latitude, line[i + 1].longitude)
+                                          .Distance();
+                pieces += static_cast<std::size_t>(std::ceil(length / RouteCorridor::kPieceMetres));
+            }
+            if (line.size() == 1) ++pieces;
+        }
+        EXPECT_EQ(route.PieceCount(), pieces);
+        EXPECT_LE(route.BoxCount(), segments * RouteCorridor::kMostBoxesPerSegment);
+        // A few kilometres, and hundreds, where a place's nearest point of a
+        // segment lies far along from its foot on a chord.
+        DistanceLimit limit;
+        for (int i = 0; i < 48; ++i) {
+            if (i % 24 == 0) {
+                const double km = i == 0 ? 1 + unit(random) * 20 : 200 + unit(random) * 1300;
+                ASSERT_TRUE(TryParseDistance(std::to_string(km), limit));
+            }
+            // Anywhere along a random segment, up to three times the distance off.
+            const auto& line = lines[static_cast<std::size_t>(unit(random) * lines.size())];
+            const std::size_t k =
+                line.size() == 1 ? 0 : static_cast<std::size_t>(unit(random) * (line.size() - 1));
+            const GeoPoint& b = line[std::min(k + 1, line.size() - 1)];
+            const GeographicLib::GeodesicLine segment =
+                Geodesic::WGS84().InverseLine(line[k].latitude, line[k].longitude, b.latitude, b.longitude);
+            GeoPoint on;
+            segment.Position(unit(random) * segment.Distance(), on.latitude, on.longitude);
+            const GeoPoint point = Direct(on, unit(random) * 360, unit(random) * limit.keepBelowMetres * 3);
+            const bool keeps = route.Keeps(point, limit);
+            ASSERT_EQ(keeps, route.KeepsMeasuringAll(point, limit))
+                << point.latitude << " " << point.longitude;
+            kept += keeps;
+            ++checked;
+        }
+    }
+    EXPECT_GT(kept, checked / 5);
+    EXPECT_LT(kept, checked * 4 / 5);
+}
+
+// Far off a long segment, a place's foot on the chord of a run lies short
+// of its nearest point, and that point's piece must still be measured: the
+// end of the piece before it is a few centimetres too far.
+TEST(RouteCorridorTest, APlaceFarOffALongSegmentIsMeasuredAtItsNearestPiece) {
+    const GeoPoint a{0, 0}, b{0, 30};
+    const RouteCorridor route({{a, b}});
+    const GeographicLib::GeodesicLine segment = Geodesic::WGS84().InverseLine(0, 0, 0, 30);
+    const double piece = segment.Distance() / static_cast<double>(route.PieceCount());
+    for (const std::size_t k : {std::size_t{92}, std::size_t{83}}) {  // late and early in a run of 16
+        GeoPoint nearest;
+        segment.Position(static_cast<double>(k) * piece + 300, nearest.latitude, nearest.longitude);
+        DistanceLimit limit;
+        ASSERT_TRUE(TryParseDistance("800", limit));
+        const GeoPoint in = Direct(nearest, 0, 799'999.99), out = Direct(nearest, 0, 800'000.01);
+        EXPECT_TRUE(route.KeepsMeasuringAll(in, limit));
+        EXPECT_TRUE(route.Keeps(in, limit)) << k;
+        EXPECT_FALSE(route.Keeps(out, limit)) << k;
+    }
+}
+
+// 2,000 points back and forth between longitudes 0 and 179 on the equator
+// are four million pieces of 10 km: the index holds a few boxes per segment,
+// built in steps as an edition shows them, and the lines as given.
+TEST(RouteCorridorTest, TheIndexFollowsThePointsNotTheLength) {
+    RouteLines lines(1);
+    for (int i = 0; i < 2000; ++i) lines[0].push_back({0, i % 2 == 0 ? 0.0 : 179.0});
+    lines.push_back({{48, 8}});
+    RouteIndexing indexing(lines);
+    EXPECT_EQ(indexing.Total(), 2001u);
+    std::uint64_t before = 0;
+    int steps = 0;
+    while (!indexing.Step(300)) {
+        EXPECT_GT(indexing.Done(), before);
+        before = indexing.Done();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 6);
+    const std::unique_ptr<const RouteCorridor> route = indexing.Finish();
+    EXPECT_GT(route->PieceCount(), 1999u * 1900);
+    EXPECT_LE(route->BoxCount(), 1999 * RouteCorridor::kMostBoxesPerSegment + 1);
+    ASSERT_EQ(route->LineCount(), 2u);
+    EXPECT_EQ(route->Line(0).size(), 2000u);
+    EXPECT_EQ(route->Line(0)[1].longitude, 179);
+    EXPECT_EQ(route->Line(1)[0].latitude, 48);
+    DistanceLimit limit;
+    ASSERT_TRUE(TryParseDistance("5", limit));
+    EXPECT_TRUE(route->Keeps({0.04, 90.123}, limit));
+    EXPECT_FALSE(route->Keeps({0.05, 90.123}, limit));
+    EXPECT_FALSE(route->Keeps({0.01, -90}, limit));
+    EXPECT_TRUE(route->Keeps({48.01, 8}, limit));
 }
 
 TEST(RouteCorridorTest, ARunKeepsTheRecordsAlongTheRoute) {

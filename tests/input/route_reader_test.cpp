@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "input/xml_parser.h"
+
 #include "input/refused_file.h"
 #include "input/route_reader.h"
 
@@ -69,6 +71,43 @@ TEST(RouteReaderTest, WhatIsNoRouteIsRefusedNamingTheFile) {
             EXPECT_NE(refused.message().find(c.message), std::string::npos) << refused.message();
             EXPECT_EQ(refused.message().rfind("Datei r.gpx ", 0), 0u);
         }
+    }
+}
+
+// Bytes in pieces of any size read as the whole; what stays unfinished
+// is held only up to the readers' token limit, however the file goes on.
+TEST(RouteReaderTest, PiecesOfAnySizeReadAsTheWholeUnderTheTokenLimit) {
+    std::string gpx = "<?xml version='1.0' encoding='windows-1252'?><gpx><!-- M\xFChle --><trk><trkseg>";
+    for (int i = 0; i < 40; ++i)
+        gpx += "<trkpt lat='" + std::to_string(i) + ".5' lon='-" + std::to_string(i) + "'/>";
+    gpx += "</trkseg><trkseg><trkpt lat='1' lon='2'/></trkseg></trk></gpx>";
+    const std::string whole = Shape(ReadRouteLines(gpx, "r.gpx"));
+    for (const std::size_t size : {1, 2, 7, 64, 1000}) {
+        RouteReader reader("r.gpx");
+        for (std::size_t at = 0; at < gpx.size(); at += size)
+            reader.Feed(std::string_view(gpx).substr(at, size));
+        EXPECT_EQ(reader.Points(), 41u);
+        EXPECT_EQ(Shape(reader.Finish()), whole) << size;
+    }
+    // An attribute twice the limit long, fed in pieces, is refused at its line.
+    RouteReader reader("r.gpx");
+    reader.Feed("<gpx><rte>\n<rtept lat='1' lon='2' note='");
+    const std::string piece(1 << 20, 'x');
+    try {
+        for (std::size_t fed = 0; fed < 2 * XmlParser::kMaxToken; fed += piece.size()) reader.Feed(piece);
+        reader.Finish();
+        ADD_FAILURE() << "accepted";
+    } catch (const RefusedFile& refused) {
+        EXPECT_NE(refused.message().find("Zeile 2"), std::string::npos) << refused.message();
+        EXPECT_NE(refused.message().find("10000000 Bytes"), std::string::npos) << refused.message();
+    }
+    // A NUL is no character of XML: refused where it stands.
+    try {
+        using namespace std::string_literals;
+        ReadRouteLines("<gpx><rte><rtept lat='1' lon='2'/>\0</rte></gpx>"s, "r.gpx");
+        ADD_FAILURE() << "accepted";
+    } catch (const RefusedFile& refused) {
+        EXPECT_NE(refused.message().find("ist keine g\xFCltige GPX-Datei"), std::string::npos);
     }
 }
 

@@ -648,6 +648,47 @@ TEST_F(ConvertToolTest, NearAPlaceAndAlongARoute) {
     }
 }
 
+// A route is read in pieces as it comes, from a pipe too, and held no
+// further than its points: a sparse file of 4 GB and /dev/zero are refused
+// at their first byte, and 2,000 points back and forth over half the
+// equator are a few boxes per segment, not four million pieces (which took
+// a gigabyte). Every run's peak memory is measured by the system.
+TEST_F(ConvertToolTest, ARouteIsReadInPiecesAndHeldAsItsPoints) {
+    const QString route = QString(VELKOR_EXAMPLES) + "/schwarzwald_route.gpx";
+    const QString file = QString(VELKOR_EXAMPLES) + "/GC_schwarzwald.db";
+    const ToolRun named = Convert({"-q", "--along", route, "--within", "5", file});
+    ASSERT_EQ(named.status, 0) << named.err;
+    const ToolRun piped = Convert({"-q", "--along", "/dev/stdin", "--within", "5", file},
+                                  QByteArray::fromStdString(Bytes(route)));
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, named.out);
+
+    QFile sparse(Path("sparse.gpx"));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64{4} << 30));
+    sparse.close();
+    std::string backAndForth = "<gpx><trk><trkseg>";
+    for (int i = 0; i < 2000; ++i)
+        backAndForth += i % 2 ? "<trkpt lat='0' lon='179'/>" : "<trkpt lat='0' lon='0'/>";
+    Put(Path("equator.gpx"), backAndForth + "</trkseg></trk></gpx>");
+    const struct {
+        QString route;
+        int status;
+        const char* says;
+    } cases[] = {
+        {Path("sparse.gpx"), 1, "Zeile 1, Spalte 1: ung\u00fcltiges Zeichen"},
+        {"/dev/zero", 1, "Zeile 1, Spalte 1: ung\u00fcltiges Zeichen"},
+        {Path("equator.gpx"), 0, ""},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Convert({"-q", "-o", Path("out.asc"), "--along", c.route, "--within", "5", file});
+        EXPECT_EQ(run.status, c.status) << c.route.toStdString();
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 300 * 1024) << "kB";
+}
+
 TEST_F(ConvertToolTest, PlacesDistancesAndRoutesThatAreRefused) {
     Put(Path("no_route.gpx"), "<gpx xmlns='http://www.topografix.com/GPX/1/1'><wpt lat='1' lon='2'/></gpx>");
     Put(Path("bad_point.gpx"), "<gpx><rte><rtept lat='91' lon='2'/></rte></gpx>");

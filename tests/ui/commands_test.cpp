@@ -708,6 +708,37 @@ TEST_F(CommandsTest, ProgressOfLongCommandsAndCancel) {
     WorkProgress::ShowAfter() = restore;
 }
 
+// Reading and indexing a route show their progress too; Cancel keeps the
+// route chosen before.
+TEST_F(CommandsTest, AStoppedRouteLeavesTheRouteAsItWas) {
+    const auto restore = WorkProgress::ShowAfter();
+    const QString examples = QDir::cleanPath(QString(VELKOR_TEST_DATA) + "/../../examples");
+    form->LoadRoute(QFile::encodeName(examples + "/schwarzwald_route.gpx").toStdString());
+    std::string track = "<gpx><trk><trkseg>";
+    for (int i = 0; i < 60000; ++i) track += "<trkpt lat='4" + std::to_string(i % 10) + ".5' lon='8'/>";
+    const QString path = dir.filePath("long_track.gpx");
+    WriteBytes(path, track + "</trkseg></trk></gpx>");
+
+    WorkProgress::ShowAfter() = std::chrono::milliseconds(0);
+    auto answer = ModalAnswer::Next<QProgressDialog>([](QProgressDialog& dialog) {
+        EXPECT_TRUE(dialog.labelText() == "Reading route long_track.gpx" ||
+                    dialog.labelText() == "Indexing route long_track.gpx")
+            << dialog.labelText().toStdString();
+        dialog.cancel();
+    });
+    ChooseFile(path);
+    Control<QPushButton>("Button4")->click();
+    ASSERT_TRUE(answer->Finished());
+    EXPECT_EQ(Control<QLabel>("Label15")->text(), "schwarzwald_route.gpx");
+    EXPECT_TRUE(Control<QPushButton>("Button5")->isEnabled());
+
+    WorkProgress::ShowAfter() = std::chrono::milliseconds(60000);
+    ChooseFile(path);
+    Control<QPushButton>("Button4")->click();
+    EXPECT_EQ(Control<QLabel>("Label15")->text(), "long_track.gpx");
+    WorkProgress::ShowAfter() = restore;
+}
+
 // One local file dropped anywhere on the window is read; several files, or
 // what is not a local file, are refused.
 // A pocket query whose GPX files are UTF-16 converts as any other: each

@@ -218,6 +218,10 @@
       if (onProgress) onProgress(event.data);
       return;
     }
+    if (event.data.type === "route-progress") {
+      if (onRouteProgress) onRouteProgress(event.data);
+      return;
+    }
     const index = waiting.findIndex((w) => w.type === event.data.type);
     if (index >= 0) waiting.splice(index, 1)[0].resolve(event.data);
   });
@@ -394,8 +398,8 @@
     drawPlot();
   });
 
-  // ---- Along a route: the file is read here and by the worker's core, which
-  // converts; this core checks it first and gives the map its lines.
+  // ---- Along a route: the worker reads and indexes the file, showing how
+  // far it is; Cancel stops it and keeps the route in use.
   let routeLine = null;  // Float64Array of lon, lat pairs, NaN pairs between lines
   let routeFile = null;  // the file of the route the page holds
   // The route's box shows the file of the route the page holds, or none.
@@ -404,20 +408,33 @@
     if (routeFile) holder.items.add(routeFile);
     $("route-file").files = holder.files;
   }
+  let onRouteProgress = null;
   async function chooseRoute(file) {
     if (running) return showRouteFile();
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const name = encoder.encode(file.name);
-    const ok = withBytes(name, (n, nSize) => withBytes(bytes, (b, size) => core._velkor_set_route(n, nSize, b, size)));
-    if (!ok) {
-      showRouteFile();  // the route chosen before stays
-      showError(velkorTaken(core, core._velkor_take_message()), null);
+    running = true;
+    const shown = $("route-name").textContent;
+    for (const id of ["append", "no-route", "route-file"]) $(id).disabled = true;
+    $("route-cancel").hidden = false;
+    onRouteProgress = ({ stage, done, total }) => {
+      const percent = total > 0 ? Math.floor((100 * done) / total) : 100;
+      $("route-name").textContent = `${stage} ${file.name}: ${percent}%`;
+    };
+    worker.postMessage({ type: "route", file });
+    const reply = await workerReply("routed");
+    onRouteProgress = null;
+    $("route-cancel").hidden = true;
+    for (const id of ["append", "route-file"]) $(id).disabled = false;
+    running = false;
+    if (!reply.ok) {
+      // The route chosen before stays.
+      showRouteFile();
+      $("route-name").textContent = shown;
+      $("no-route").disabled = routeLine === null;
+      if (reply.refusal) showError(reply.refusal, null);
       return;
     }
     routeFile = file;
-    worker.postMessage({ type: "route", name: file.name, bytes });
-    await workerReply("routed");
-    routeLine = velkorTaken(core, core._velkor_take_route(), true);
+    routeLine = reply.line;
     const points = routeLine.filter((v) => !Number.isNaN(v)).length / 2;
     $("route-name").textContent = `${file.name} (${points.toLocaleString("en")} points)`;
     $("no-route").disabled = false;
@@ -433,9 +450,9 @@
     $("route-file").value = "";
   });
   $("route-file").addEventListener("cancel", showRouteFile);
+  $("route-cancel").addEventListener("click", () => worker.postMessage({ type: "route-cancel" }));
   $("no-route").addEventListener("click", async () => {
     if (running) return;
-    core._velkor_clear_route();
     worker.postMessage({ type: "no-route" });
     await workerReply("routed");
     routeLine = null;

@@ -59,7 +59,8 @@ function velkorWorkerMain(factory) {
   // The helpers, made once (the same code as this worker, from its own
   // address) and given the route whenever it changes.
   let helpers = null;
-  let route = null;  // { name, bytes } of the route the helpers hold
+  let route = null;  // the lines of the route the helpers hold (velkor_take_route)
+  let routeJob = null;  // the route being read, { cancelled }
   function helpersToShare() {
     if (helpers === null) {
       const cores = (self.navigator && navigator.hardwareConcurrency) || 1;
@@ -75,7 +76,7 @@ function velkorWorkerMain(factory) {
       } catch {
         helpers = [];  // no worker of a worker here: this one converts alone
       }
-      for (const helper of helpers) if (route) helper.postMessage({ type: "route", ...route, copy: true });
+      for (const helper of helpers) if (route) helper.postMessage({ type: "route-points", line: route, copy: true });
     }
     return helpers;
   }
@@ -275,15 +276,48 @@ function velkorWorkerMain(factory) {
       postMessage({ type: "piece-done", output, failures, points: plotted, ids, figures },
         [output.buffer, failures.buffer, plotted.buffer, ids.buffer, figures.buffer]);
     } else if (message.type === "route") {
-      // The page has read the file and its core has accepted it already.
-      const { name, bytes } = message;
-      const ok = withBytes(encoder.encode(name), (n, nSize) =>
-        withBytes(bytes, (b, size) => core._velkor_set_route(n, nSize, b, size)));
-      if (!message.copy) {
-        route = { name, bytes };
-        for (const helper of helpers || []) helper.postMessage({ type: "route", name, bytes, copy: true });
-        postMessage({ type: "routed", ok });
+      // Read in pieces and indexed in steps, between which "route-cancel"
+      // may stop it; the route in use stays until the new one is done.
+      const { file } = message;
+      const job = { cancelled: false };
+      routeJob = job;
+      const tell = (stage, done, total) => postMessage({ type: "route-progress", stage, done, total });
+      let ok = 1;
+      let refusal = null;
+      try {
+        withBytes(encoder.encode(file.name), (n, nSize) => core._velkor_route_begin(n, nSize));
+        await eachPiece(file, 0, file.size, (piece, to) => {
+          ok = withBytes(piece, (b, size) => core._velkor_route_feed(b, size));
+          tell("Reading", to, file.size);
+          return ok && !job.cancelled;
+        });
+        if (ok && !job.cancelled) ok = core._velkor_route_read();
+        // Steps of some tens of milliseconds, each followed by a turn for Cancel.
+        while (ok && !job.cancelled && !core._velkor_route_index(1 << 14)) {
+          tell("Indexing", core._velkor_route_progress(0), core._velkor_route_progress(1));
+          await new Promise((resolve) => setTimeout(resolve, 0));
+        }
+        if (!ok) refusal = take(core._velkor_take_message());
+      } catch (error) {
+        // The browser could not read the file (gone, changed).
+        ok = 0;
+        refusal = encoder.encode(`${file.name}: ${error.message}`);
       }
+      if (routeJob === job) routeJob = null;
+      if (job.cancelled || !ok) {
+        core._velkor_route_abandon();
+        postMessage({ type: "routed", ok: 0, cancelled: job.cancelled && !refusal, refusal });
+        return;
+      }
+      const line = velkorTaken(core, core._velkor_take_route(), true);
+      route = line;
+      for (const helper of helpers || []) helper.postMessage({ type: "route-points", line, copy: true });
+      postMessage({ type: "routed", ok: 1, line });
+    } else if (message.type === "route-cancel") {
+      if (routeJob) routeJob.cancelled = true;
+    } else if (message.type === "route-points") {
+      // A helper: the route the converting worker read.
+      withBytes(new Uint8Array(message.line.buffer), (pairs, size) => core._velkor_route_from_points(pairs, size / 8));
     } else if (message.type === "no-route") {
       core._velkor_clear_route();
       if (!message.copy) {

@@ -837,6 +837,21 @@ test("the place picked on the map, the distance dragged from it; a file without 
   await page.keyboard.press("Enter");
   assert.ok((await page.$eval("#route-name", (e) => e.textContent)).startsWith("schwarzwald_route.gpx"));
   assert.equal(await boxShows(), "schwarzwald_route.gpx");
+
+  // A long route is read and indexed in the worker, its progress beside its
+  // name; Cancel keeps the route chosen before, and its box names it.
+  const long = path.join(scratch, "long_route.gpx");
+  const points = "<trkpt lat='47.5' lon='8'/><trkpt lat='47.6' lon='8.1'/>\n".repeat(1500000);
+  fs.writeFileSync(long, `<gpx><trk><trkseg>${points}</trkseg></trk></gpx>`);
+  await chooseRoute(page, long);
+  await page.waitForFunction(() => /^(Reading|Indexing) long_route\.gpx: \d+%$/.test(document.getElementById("route-name").textContent));
+  await page.click("#route-cancel");
+  await page.waitForSelector("#route-cancel[hidden]");
+  assert.equal(await page.$eval("#route-name", (e) => e.textContent), "schwarzwald_route.gpx (11 points)");
+  assert.equal(await page.$eval("#error-box", (e) => e.open), false);
+  assert.equal(await page.$eval("#no-route", (e) => e.disabled), false);
+  assert.equal(await boxShows(), "schwarzwald_route.gpx");
+
   await page.click("#no-route");
   await page.waitForFunction(() => document.getElementById("route-name").textContent === "No route.");
   assert.equal(await boxShows(), "");
