@@ -23,8 +23,10 @@ void JoinComment(std::string_view waypoint, bool addWaypoint, std::string_view t
     std::string marks;
     if (extras.addMarks) {
         if (extras.solved) marks += kSolvedMark;
-        if (extras.disabled)
-            marks += marks.empty() ? std::string(kDisabledMark) : "," + std::string(kDisabledMark);
+        if (extras.disabled) {
+            if (!marks.empty()) marks += ',';
+            marks += kDisabledMark;
+        }
     }
     const bool ratings = extras.addRatings && !extras.difficulty.empty() && !extras.terrain.empty();
     std::string_view hint = extras.addHint ? extras.hint : std::string_view{};
