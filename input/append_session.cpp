@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "conversion/status_figures.h"
+#include "input/gpx_pieces.h"
 #include "input/input_messages.h"
 #include "input/refused_file.h"
 #include "input/shown_text.h"
@@ -235,6 +236,10 @@ void AppendSession::Read(const RandomAccessBytes& file) {
         finished_ = true;
         return Deliver();
     }
+    if (kind_ == InputKind::Gpx && ReadGpxPieces(file)) {
+        finished_ = true;
+        return Deliver();
+    }
     std::uint64_t at = head.size();
     if (!Route(head)) return Finish();
     std::string piece(kReadPiece, '\0');
@@ -291,6 +296,25 @@ std::unique_ptr<GpxReader> AppendSession::NewReader(bool shownText) {
         });
     }
     return reader;
+}
+
+bool AppendSession::ReadGpxPieces(const RandomAccessBytes& file) {
+    if (gpxThreads_ < 2 || shown_) return false;
+    GpxPieceReaders readers;
+    readers.make = [this](GpxReader::RecordSink record, GpxReader::ChildSink child) {
+        auto reader = std::make_unique<GpxReader>(std::move(record), kept_, false, facts_);
+        if (child) reader->OnChildren(std::move(child));
+        return reader;
+    };
+    readers.record = [this](const CacheRecord& record, std::size_t line) { run_->FeedRecord(record, line); };
+    if (places_) {
+        readers.child = [this](const ChildWaypoint& child, const CacheRecord& place, std::size_t line) {
+            run_->FeedChild(child, place, line);
+        };
+    }
+    bool read = false;
+    Guarded([&] { read = ReadGpxInPieces(file, readers, gpxThreads_, gpxPiece_); });
+    return read;
 }
 
 std::unique_ptr<Spool> AppendSession::MakeSpool(std::uint64_t limit) const {

@@ -76,6 +76,15 @@ public:
     // GPX is read as UTF-8 whatever it declares. Before the first bytes.
     void ReadAsShownText() { shown_ = true; }
 
+    // A GPX file given to Read is parsed in pieces on up to this many
+    // threads at once where it is large enough (see ReadGpxInPieces), with
+    // the same lines, failures and refusals. Before the first bytes.
+    static constexpr std::size_t kGpxPiece = 4 << 20;
+    void ReadGpxOnThreads(unsigned threads, std::size_t pieceBytes = kGpxPiece) {
+        gpxThreads_ = threads;
+        gpxPiece_ = pieceBytes;
+    }
+
     // Where the settings attach a cache's own waypoints (see ChildPlaces):
     // the lines are held there, across the files of a run, and given out by
     // the edition when all were read. Before the first bytes.
@@ -116,6 +125,7 @@ private:
     void ReadDocument(std::string_view entry, std::string_view text);
     // A reader of one GPX document into the run (shownText: see ReadAsShownText).
     std::unique_ptr<GpxReader> NewReader(bool shownText);
+    bool ReadGpxPieces(const RandomAccessBytes& file);
     template <typename Step>
     void Guarded(const Step& step);
     // A refused file: nothing more is read, and the IDs it added are forgotten.
@@ -134,6 +144,8 @@ private:
     ChildPlaces* places_ = nullptr;
     ChildPlaces::Mark placesBefore_;
     bool shown_ = false;
+    unsigned gpxThreads_ = 1;
+    std::size_t gpxPiece_ = kGpxPiece;
     bool finished_ = false;  // read whole, or refused
     bool read_ = false;      // read whole: what it gave has gone out
 

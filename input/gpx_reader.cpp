@@ -158,6 +158,9 @@ struct GpxReader::Document : XmlParser::Handlers {
     bool typeSeen = false, parentSeen = false;
     std::string typeText, parent;
     CacheRecord record;
+    // Where a document may be cut: see GpxReader.
+    std::uint64_t rootStartEnd = 0, firstChildStart = 0, waypointEnd = 0;
+    bool firstChildSeen = false, firstChildIsWaypoint = false;
 
     bool Has(CacheField field) const { return (present >> static_cast<unsigned>(field)) & 1u; }
     bool HasFact(CacheFact fact) const { return (factsPresent >> static_cast<unsigned>(fact)) & 1u; }
@@ -247,12 +250,18 @@ struct GpxReader::Document : XmlParser::Handlers {
                 parser.Refuse("das Wurzelelement ist nicht <gpx>");
             }
             rootSpace = name.space;
+            rootStartEnd = parser.EventEnd();
             open.push_back(Role::Root);
             return;
         }
         CacheField field{};
         CacheFact fact{};
         Role role = RoleOf(open.back(), name, field, fact).value_or(Role::Other);
+        if (open.size() == 1 && !firstChildSeen) {
+            firstChildSeen = true;
+            firstChildStart = parser.EventStart();
+            firstChildIsWaypoint = role == Role::Waypoint;
+        }
         if (role == Role::Waypoint) {
             StartWaypoint(attributes);
         } else if (role == Role::Cache) {
@@ -340,6 +349,7 @@ struct GpxReader::Document : XmlParser::Handlers {
         if (capture && open.size() == captureDepth) EndCapture();
         const Role role = open.back();
         open.pop_back();
+        if (role == Role::Waypoint && open.size() == 1) waypointEnd = parser.EventEnd();
         if (role == Role::Waypoint && cacheSeen) EndWaypoint();
         if (role == Role::Waypoint && !cacheSeen && childSink) EndChild();
     }
@@ -441,5 +451,16 @@ void GpxReader::OnChildren(ChildSink sink) { document_->childSink = std::move(si
 void GpxReader::Feed(std::string_view bytes) { document_->parser.Feed(bytes); }
 
 void GpxReader::Finish() { document_->parser.Finish(); }
+
+std::uint64_t GpxReader::RootStartEnd() const { return document_->rootStartEnd; }
+
+std::uint64_t GpxReader::FirstChildStart() const { return document_->firstChildStart; }
+
+bool GpxReader::FirstChildIsWaypoint() const { return document_->firstChildIsWaypoint; }
+
+bool GpxReader::EndsAfterWaypoint(std::uint64_t fed) const {
+    const Document& document = *document_;
+    return document.open.size() == 1 && !document.capture && document.waypointEnd == fed && fed > 0;
+}
 
 }  // namespace velkor

@@ -60,6 +60,16 @@ public:
     void Feed(std::string_view bytes);
     void Finish();
 
+    // What tells where a document may be cut (offsets in bytes fed so far):
+    // where the root's start tag ends (0 before it), where the root's first
+    // child begins and whether it is a <wpt> (0 and false before it), and
+    // whether the reader stands in the root with nothing open below it, the
+    // last event the end of a <wpt> that ends at fed.
+    std::uint64_t RootStartEnd() const;
+    std::uint64_t FirstChildStart() const;
+    bool FirstChildIsWaypoint() const;
+    bool EndsAfterWaypoint(std::uint64_t fed) const;
+
 private:
     struct Document;
     std::unique_ptr<Document> document_;

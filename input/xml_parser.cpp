@@ -237,6 +237,14 @@ void XmlParser::Refuse(std::string reason) { expat_->Refuse(std::move(reason)); 
 
 std::size_t XmlParser::Line() const { return expat_->Line(); }
 
+std::uint64_t XmlParser::EventStart() const {
+    return static_cast<std::uint64_t>(std::max<XML_Index>(XML_GetCurrentByteIndex(expat_->xml), 0));
+}
+
+std::uint64_t XmlParser::EventEnd() const {
+    return EventStart() + static_cast<std::uint64_t>(std::max(XML_GetCurrentByteCount(expat_->xml), 0));
+}
+
 void XmlParser::WantText(bool wanted) {
     XML_SetCharacterDataHandler(expat_->xml, wanted ? Expat::OnText : nullptr);
 }

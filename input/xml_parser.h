@@ -60,6 +60,10 @@ public:
     void Refuse(std::string reason);
     // For handlers: the line of the current event.
     std::size_t Line() const;
+    // For handlers: where the current event begins and ends, in bytes from
+    // the first byte fed.
+    std::uint64_t EventStart() const;
+    std::uint64_t EventEnd() const;
     // Whether Text is called from here on (at first it is not): character
     // data nobody reads is not handed over.
     void WantText(bool wanted);

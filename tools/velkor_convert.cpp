@@ -160,6 +160,7 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
     progress.CountFrom([&session] { return session.Converted(); });
     // What is gathered goes to unnamed temporary files, not into memory.
     session.SpoolWith([] { return std::make_unique<TemporarySpool>(); });
+    session.ReadGpxOnThreads(options.jobs);
     try {
         if (input.RegularSize()) {
             session.Read(NamedInput(input, progress));

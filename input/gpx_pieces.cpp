@@ -1,0 +1,336 @@
+#include "input/gpx_pieces.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace velkor {
+
+namespace {
+
+// How far past a piece's planned end a cut is looked for, in steps of this.
+constexpr std::size_t kLookStep = 64 << 10;
+constexpr std::uint64_t kLookLimit = 4 << 20;
+// The root's start tag is looked for in the file's first bytes only.
+constexpr std::size_t kHeadLimit = 1 << 20;
+// The rest of the file, once a proof fails, is read in pieces of this size.
+constexpr std::size_t kReadPiece = 256 << 10;
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Line breaks as expat counts them: LF, CR, and CR LF as one.
+std::size_t LineBreaks(std::string_view bytes) {
+    std::size_t breaks = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    for (std::size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
+        if (at + 1 == bytes.size() || bytes[at + 1] != '\n') ++breaks;
+    }
+    return breaks;
+}
+
+// What one reader gave, held until it is handed on in order: each
+// record's or waypoint's texts one after the other in text.
+class Held {
+public:
+    void Record(const CacheRecord& record, std::size_t line) {
+        Item& item = Add(line, record);
+        item.child = false;
+    }
+    void Child(const ChildWaypoint& child, const CacheRecord& place, std::size_t line) {
+        Item& item = Add(line, place);
+        item.child = true;
+        item.kind = child.kind;
+        text_.append(child.code);
+        item.ends[kFields + kCacheFactCount] = text_.size();
+        text_.append(child.parent);
+        item.ends[kFields + kCacheFactCount + 1] = text_.size();
+    }
+    bool Empty() const { return items_.empty(); }
+
+    // Each item to the sinks, its line as lineOf tells; then none is held.
+    template <typename LineOf>
+    void HandOn(const GpxPieceReaders& readers, const LineOf& lineOf) {
+        CacheRecord record;
+        for (const Item& item : items_) {
+            std::size_t from = item.from;
+            auto next = [&](std::size_t i) {
+                const std::string_view view(text_.data() + from, item.ends[i] - from);
+                from = item.ends[i];
+                return view;
+            };
+            CacheRecord::Views views;
+            for (std::size_t i = 0; i < kFields; ++i) views[i] = next(i);
+            record.Assign(views, item.present, item.status);
+            CacheRecord::Facts facts;
+            for (std::size_t i = 0; i < kCacheFactCount; ++i) facts[i] = next(kFields + i);
+            if (item.factsPresent) record.AssignFacts(facts, item.factsPresent);
+            if (item.child) {
+                const std::string_view code = next(kFields + kCacheFactCount);
+                const std::string_view parent = next(kFields + kCacheFactCount + 1);
+                readers.child(ChildWaypoint{item.kind, code, parent}, record, lineOf(item.line));
+            } else {
+                readers.record(record, lineOf(item.line));
+            }
+        }
+        items_.clear();
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kFields = kCacheFieldCount;
+    struct Item {
+        std::size_t line = 0, from = 0;
+        std::array<std::size_t, kFields + kCacheFactCount + 2> ends{};
+        std::uint8_t present = 0, status = 0, factsPresent = 0;
+        bool child = false;
+        ChildKind kind{};
+    };
+    Item& Add(std::size_t line, const CacheRecord& record) {
+        Item& item = items_.emplace_back();
+        item.line = line;
+        item.from = text_.size();
+        item.present = 0;
+        for (std::size_t i = 0; i < kFields; ++i) {
+            const auto field = static_cast<CacheField>(i);
+            if (record.Has(field)) {
+                text_.append(record.Get(field));
+                item.present |= static_cast<std::uint8_t>(1u << i);
+            }
+            item.ends[i] = text_.size();
+        }
+        item.status = record.Status();
+        for (std::size_t i = 0; i < kCacheFactCount; ++i) {
+            const auto fact = static_cast<CacheFact>(i);
+            if (record.HasFact(fact)) {
+                text_.append(record.Fact(fact));
+                item.factsPresent |= static_cast<std::uint8_t>(1u << i);
+            }
+            item.ends[kFields + i] = text_.size();
+        }
+        item.ends[kFields + kCacheFactCount] = item.ends[kFields + kCacheFactCount + 1] = text_.size();
+        return item;
+    }
+    std::vector<Item> items_;
+    std::string text_;
+};
+
+// One piece: the file's bytes [start, end) parsed, those up to next (the
+// following piece's start) blanks; the last piece ends with the file.
+struct Piece {
+    std::uint64_t start = 0, end = 0, next = 0;
+    bool last = false;
+    std::string bytes;       // [start, end), freed once parsed
+    std::size_t breaks = 0;  // line breaks in [start, next)
+    Held held;
+    std::unique_ptr<GpxReader> reader;
+    std::uint64_t fed = 0;  // bytes the reader took
+    bool refused = false;
+    std::exception_ptr failure;
+    std::thread thread;
+};
+
+std::string ReadRange(const RandomAccessBytes& file, std::uint64_t from, std::uint64_t to) {
+    std::string bytes(static_cast<std::size_t>(to - from), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const std::size_t more = file.ReadAt(from + got, bytes.data() + got, bytes.size() - got);
+        if (more == 0) break;
+        got += more;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// The first cut at or after from: the end of a "</wpt>" followed by
+// blanks only and a "<wpt" start tag, whose place is told in next.
+bool FindCut(const RandomAccessBytes& file, std::uint64_t from, std::uint64_t& end, std::uint64_t& next) {
+    constexpr std::string_view kEnd = "</wpt>";
+    const std::uint64_t size = file.Size();
+    for (std::uint64_t at = from; at < size && at < from + kLookLimit; at += kLookStep) {
+        // Windows overlap by enough to hold a cut with some blanks.
+        const std::string window = ReadRange(file, at, std::min(size, at + kLookStep + 256));
+        for (std::size_t found = window.find(kEnd); found != std::string::npos && found < kLookStep;
+             found = window.find(kEnd, found + 1)) {
+            std::size_t after = found + kEnd.size();
+            while (after < window.size() && IsXmlBlank(window[after])) ++after;
+            if (window.compare(after, 4, "<wpt") != 0 || after + 4 >= window.size()) continue;
+            const char c = window[after + 4];
+            if (!IsXmlBlank(c) && c != '>') continue;
+            end = at + found + kEnd.size();
+            next = at + after;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Parse(Piece& piece, std::string_view prefix) {
+    try {
+        if (!prefix.empty()) piece.reader->Feed(prefix);
+        piece.reader->Feed(piece.bytes);
+        piece.fed = prefix.size() + piece.bytes.size();
+        if (piece.last) piece.reader->Finish();
+    } catch (const XmlRefusal&) {
+        piece.refused = true;
+    } catch (...) {
+        piece.failure = std::current_exception();
+    }
+    piece.bytes = {};
+}
+
+// The refusal that reading the file in one piece gives.
+[[noreturn]] void RefuseAsOnePiece(const RandomAccessBytes& file, const GpxPieceReaders& readers,
+                                   const XmlRefusal& fallback) {
+    auto reader = readers.make(
+        [](const CacheRecord&, std::size_t) {},
+        readers.child ? GpxReader::ChildSink([](const ChildWaypoint&, const CacheRecord&, std::size_t) {})
+                      : GpxReader::ChildSink{});
+    std::string piece(kReadPiece, '\0');
+    for (std::uint64_t at = 0; const std::size_t got = file.ReadAt(at, piece.data(), piece.size());
+         at += got) {
+        reader->Feed({piece.data(), got});
+    }
+    reader->Finish();
+    throw fallback;
+}
+
+}  // namespace
+
+bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& readers, unsigned threads,
+                     std::size_t pieceBytes) {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    const std::uint64_t size = file.Size();
+    pieceBytes = std::max<std::size_t>(pieceBytes, 1);
+    if (threads < 2 || size < 2 * std::uint64_t{pieceBytes}) return false;
+    // The root's start tag, as a reading of the first bytes tells it.
+    std::string prefix;
+    {
+        auto probe = readers.make([](const CacheRecord&, std::size_t) {}, {});
+        std::string head = ReadRange(file, 0, std::min<std::uint64_t>(size, kHeadLimit));
+        try {
+            for (std::size_t at = 0; at < head.size() && probe->RootStartEnd() == 0; at += 4096)
+                probe->Feed(std::string_view(head).substr(at, 4096));
+        } catch (const XmlRefusal&) {
+            return false;
+        }
+        if (probe->RootStartEnd() == 0) return false;
+        head.resize(static_cast<std::size_t>(probe->RootStartEnd()));
+        prefix = std::move(head);
+    }
+    std::uint64_t end = 0, next = 0;
+    if (!FindCut(file, std::max<std::uint64_t>(pieceBytes, prefix.size()), end, next)) return false;
+
+    std::deque<std::unique_ptr<Piece> > flight;
+    struct Joined {
+        std::deque<std::unique_ptr<Piece> >& flight;
+        ~Joined() {
+            for (auto& piece : flight)
+                if (piece->thread.joinable()) piece->thread.join();
+        }
+    } joined{flight};
+
+    // Pieces are planned and read here, parsed on their threads.
+    std::uint64_t planned = 0;
+    bool plannedAll = false;
+    auto launch = [&] {
+        auto piece = std::make_unique<Piece>();
+        Piece& p = *piece;
+        p.start = planned;
+        if (planned == 0) {
+            p.end = end;
+            p.next = next;
+        } else if (planned + pieceBytes < size && FindCut(file, planned + pieceBytes, p.end, p.next)) {
+        } else {
+            p.end = p.next = size;
+            p.last = true;
+        }
+        plannedAll = p.last;
+        planned = p.next;
+        p.bytes = ReadRange(file, p.start, p.end);
+        p.breaks = LineBreaks(p.bytes);
+        if (!p.last) p.breaks += LineBreaks(ReadRange(file, p.end, p.next));
+        Held& held = p.held;
+        p.reader = readers.make(
+            [&held](const CacheRecord& record, std::size_t line) { held.Record(record, line); },
+            readers.child
+                ? GpxReader::ChildSink([&held](const ChildWaypoint& child, const CacheRecord& place,
+                                               std::size_t line) { held.Child(child, place, line); })
+                : GpxReader::ChildSink{});
+        const std::string_view piecePrefix = p.start == 0 ? std::string_view{} : std::string_view(prefix);
+        p.thread = std::thread([&p, piecePrefix] { Parse(p, piecePrefix); });
+        flight.push_back(std::move(piece));
+    };
+
+    const std::size_t prefixLines = 1 + LineBreaks(prefix);
+    std::size_t startLine = 1;  // of the piece handed on next
+    std::unique_ptr<Piece> previous;
+    // Where a proof fails: the reader of the last proven piece reads the
+    // rest of the file alone, from where it stands.
+    auto goOnAlone = [&](Piece& piece) {
+        for (auto& other : flight) other->thread.join();
+        flight.clear();
+        const std::size_t first = startLine;
+        const auto lineOf = [&](std::size_t line) {
+            return piece.start == 0 ? line : line - prefixLines + first;
+        };
+        std::string bytes(kReadPiece, '\0');
+        try {
+            for (std::uint64_t at = piece.end;
+                 const std::size_t got = file.ReadAt(at, bytes.data(), bytes.size()); at += got) {
+                piece.reader->Feed({bytes.data(), got});
+                piece.held.HandOn(readers, lineOf);
+            }
+            piece.reader->Finish();
+        } catch (const XmlRefusal& refusal) {
+            RefuseAsOnePiece(file, readers, refusal);
+        }
+        piece.held.HandOn(readers, lineOf);
+    };
+
+    while (true) {
+        while (!plannedAll && flight.size() < threads) launch();
+        std::unique_ptr<Piece> piece = std::move(flight.front());
+        flight.pop_front();
+        piece->thread.join();
+        if (piece->failure) std::rethrow_exception(piece->failure);
+        const bool fromStart = piece->start == 0;
+        // A later piece counts where it begins with a <wpt> of the root
+        // (the piece before ended right before it); else the reader before
+        // goes on alone. Its refusal is then found there, if it is one.
+        if (!fromStart &&
+            !(piece->reader->FirstChildStart() == prefix.size() && piece->reader->FirstChildIsWaypoint())) {
+            startLine -= previous->breaks;
+            goOnAlone(*previous);
+            return true;
+        }
+        if (piece->refused) RefuseAsOnePiece(file, readers, XmlRefusal{});
+        const std::size_t first = startLine;
+        piece->held.HandOn(readers,
+                           [&](std::size_t line) { return fromStart ? line : line - prefixLines + first; });
+        // The first piece was read as the probe read it, or nothing after
+        // it counts.
+        if (fromStart && piece->reader->RootStartEnd() != prefix.size()) {
+            goOnAlone(*piece);
+            return true;
+        }
+        if (piece->last) return true;
+        // Its end: exactly after a </wpt> of the root, as its own parse tells.
+        if (!piece->reader->EndsAfterWaypoint(piece->fed)) {
+            goOnAlone(*piece);
+            return true;
+        }
+        startLine += piece->breaks;
+        previous = std::move(piece);
+    }
+#endif
+}
+
+}  // namespace velkor
