@@ -65,7 +65,9 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
     const std::string fromExport = folder + "/export.asc", fromGpx = folder + "/gpx.asc";
     RunPiped({tool, "-q", "-o", fromExport, inputPath}, "/dev/null", "/dev/null");
     RunPiped({tool, "-q", "-o", fromGpx, gpxPath}, "/dev/null", "/dev/null");
-    const bool same = FileText(fromExport) == FileText(fromGpx);
+    const std::string fromGpxOne = folder + "/gpx1.asc";
+    RunPiped({tool, "-q", "--jobs", "1", "-o", fromGpxOne, gpxPath}, "/dev/null", "/dev/null");
+    const bool same = FileText(fromExport) == FileText(fromGpx) && FileText(fromGpx) == FileText(fromGpxOne);
     const std::string fromZip = folder + "/zip.asc";
     RunPiped({tool, "-q", "-o", fromZip, zipPath}, "/dev/null", "/dev/null");
     const bool sameFromZip = FileText(fromExport) == FileText(fromZip);
@@ -73,16 +75,20 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
     const bool babel = HasProgram("gpsbabel");
     // GPSBabel is slow: fewer rounds of it on the large file.
     const int runs = caches <= 10000 ? 15 : 3;
-    std::vector<Measure> exports, gpxs, zips, babels;
-    std::vector<double> exportRatios, babelRatios;
+    std::vector<Measure> exports, gpxs, gpxOnes, zips, babels;
+    std::vector<double> exportRatios, babelRatios, coreRatios, zipRatios;
     for (int i = 0; i < runs; ++i) {
         exports.push_back(RunOnce({tool, "-q", "--jobs", "1", inputPath}));
-        gpxs.push_back(RunOnce({tool, "-q", gpxPath}));
+        // Five threads: the GPX is cut into pieces parsed at once.
+        gpxs.push_back(RunOnce({tool, "-q", "--jobs", "5", gpxPath}));
         exportRatios.push_back(gpxs.back().seconds / exports.back().seconds);
-        zips.push_back(RunOnce({tool, "-q", zipPath}));
+        gpxOnes.push_back(RunOnce({tool, "-q", "--jobs", "1", gpxPath}));
+        coreRatios.push_back(gpxOnes.back().seconds / gpxs.back().seconds);
+        zips.push_back(RunOnce({tool, "-q", "--jobs", "5", zipPath}));
+        zipRatios.push_back(zips.back().seconds / gpxs.back().seconds);
         if (babel && (caches <= 10000 || i == 0)) {
             babels.push_back(
-                RunOnce({"gpsbabel", "-i", "gpx", "-f", gpxPath, "-o", "unicsv", "-F", "/dev/null"}));
+                RunOnce({"gpsbabel", "-i", "gpx", "-f", gpxPath, "-o", "tomtom_asc", "-F", "/dev/null"}));
             babelRatios.push_back(babels.back().seconds / gpxs.back().seconds);
         }
     }
@@ -91,16 +97,20 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
                 exportSize / 1e6, gpxSize / 1e6, same ? "yes" : "NO");
     std::printf("  velkor-convert, export        %7.3f s   peak memory %6.1f MB\n", exportRun.seconds,
                 exportRun.peakKiB / 1024.0);
-    std::printf("  velkor-convert, GPX           %7.3f s   peak memory %6.1f MB\n", gpxRun.seconds,
+    std::printf("  velkor-convert, GPX, 5 jobs   %7.3f s   peak memory %6.1f MB\n", gpxRun.seconds,
                 gpxRun.peakKiB / 1024.0);
+    const Measure gpxOne = Summary(gpxOnes);
+    std::printf("  velkor-convert, GPX, 1 job    %7.3f s   peak memory %6.1f MB; 5 jobs %.2fx as fast\n",
+                gpxOne.seconds, gpxOne.peakKiB / 1024.0, Median(coreRatios));
     const Measure zipRun = Summary(zips);
     std::printf(
         "  velkor-convert, zip (%.1f MB)  %7.3f s   peak memory %6.1f MB (read with seeks; aim: under 16 MB);"
         " the same output bytes: %s\n",
         FileSize(zipPath) / 1e6, zipRun.seconds, zipRun.peakKiB / 1024.0, sameFromZip ? "yes" : "NO");
+    std::printf("  the zip takes %.2fx its GPX's time (aim: at most 1.1x)\n", Median(zipRatios));
     if (babel) {
         const Measure babelRun = Summary(babels);
-        std::printf("  gpsbabel -i gpx -o unicsv     %7.3f s   peak memory %6.1f MB\n", babelRun.seconds,
+        std::printf("  gpsbabel -i gpx -o tomtom_asc %7.3f s   peak memory %6.1f MB\n", babelRun.seconds,
                     babelRun.peakKiB / 1024.0);
     }
     std::printf("  GPX takes %.2fx the export's time (median of per-round ratios; aim: within 3x)\n",
@@ -110,12 +120,13 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
     std::printf("  read at %.0f MB/s from the export, %.0f MB/s from the GPX\n",
                 exportSize / 1e6 / exportRun.seconds, gpxSize / 1e6 / gpxRun.seconds);
     if (babel) {
-        std::printf("  velkor-convert reads the GPX %.1fx as fast as GPSBabel (aim: at least 20x)\n",
-                    Median(babelRatios));
+        std::printf(
+            "  velkor-convert reads the GPX on 5 jobs %.1fx as fast as GPSBabel (aim: at least 20x)\n",
+            Median(babelRatios));
     } else {
         std::printf("  (gpsbabel is not installed: no comparison with it)\n");
     }
-    for (const std::string& path : {inputPath, gpxPath, zipPath, fromExport, fromGpx, fromZip})
+    for (const std::string& path : {inputPath, gpxPath, zipPath, fromExport, fromGpx, fromGpxOne, fromZip})
         unlink(path.c_str());
     if (!same || !sameFromZip) std::exit(1);
 }

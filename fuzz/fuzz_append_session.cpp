@@ -23,13 +23,16 @@ constexpr std::size_t kMostFiles = 4;
 struct FileOutcome {
     std::vector<std::string> given;  // output lines and failures, in order
     bool refused = false;
+    std::string refusal;
 };
 
 // Converts the files one after another with one set of converted IDs; in
 // pieces of the given size, or each read anywhere (piece 0). Files whose
-// skip flag is set are not read at all.
+// skip flag is set are not read at all. gpxPiece: GPX read anywhere is cut
+// into pieces of about this size, parsed on threads (0: in one piece).
 std::vector<FileOutcome> Convert(const std::vector<std::string_view>& files, const std::vector<bool>& skip,
-                                 const velkor::FilterSettings& settings, std::size_t piece) {
+                                 const velkor::FilterSettings& settings, std::size_t piece,
+                                 std::size_t gpxPiece = 0) {
     velkor::SeenWaypoints seen;
     std::vector<FileOutcome> outcomes(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -46,6 +49,7 @@ std::vector<FileOutcome> Convert(const std::vector<std::string_view>& files, con
         velkor::AppendSession session(name, name, settings, sinks, {},
                                       settings.EachCacheOnce ? &seen : nullptr);
         const std::string_view bytes = files[i];
+        if (gpxPiece > 0) session.ReadGpxOnThreads(3, gpxPiece);
         try {
             if (piece == 0) {
                 session.Read(velkor::MemoryBytes(bytes));
@@ -60,6 +64,7 @@ std::vector<FileOutcome> Convert(const std::vector<std::string_view>& files, con
             // Nothing of a refused file went out.
             FUZZ_CHECK(outcome.given.empty());
             outcome.refused = true;
+            outcome.refusal = refused.message();
         }
     }
     return outcomes;
@@ -102,5 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     // A file refused in pieces is refused read anywhere too.
     const std::vector<FileOutcome> anywhere = Convert(files, none, settings, 0);
     for (std::size_t i = 0; i < files.size(); ++i) FUZZ_CHECK(anywhere[i].refused == refused[i]);
+    // GPX cut into pieces parsed at once gives what it gives in one piece:
+    // the same lines, failures and refusals (message, line and column).
+    const std::vector<FileOutcome> cut = Convert(files, none, settings, 0, piece * 16);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        FUZZ_CHECK(cut[i].given == anywhere[i].given);
+        FUZZ_CHECK(cut[i].refusal == anywhere[i].refusal);
+    }
     return 0;
 }

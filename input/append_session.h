@@ -79,7 +79,7 @@ public:
     // A GPX file given to Read is parsed in pieces on up to this many
     // threads at once where it is large enough (see ReadGpxInPieces), with
     // the same lines, failures and refusals. Before the first bytes.
-    static constexpr std::size_t kGpxPiece = 4 << 20;
+    static constexpr std::size_t kGpxPiece = 1 << 20;
     void ReadGpxOnThreads(unsigned threads, std::size_t pieceBytes = kGpxPiece) {
         gpxThreads_ = threads;
         gpxPiece_ = pieceBytes;

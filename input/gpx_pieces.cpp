@@ -16,12 +16,14 @@ namespace velkor {
 namespace {
 
 // How far past a piece's planned end a cut is looked for, in steps of this.
-constexpr std::size_t kLookStep = 64 << 10;
+constexpr std::size_t kLookStep = 16 << 10;
 constexpr std::uint64_t kLookLimit = 4 << 20;
 // The root's start tag is looked for in the file's first bytes only.
 constexpr std::size_t kHeadLimit = 1 << 20;
 // The rest of the file, once a proof fails, is read in pieces of this size.
 constexpr std::size_t kReadPiece = 256 << 10;
+// A piece is handed to its reader in steps of this size.
+constexpr std::size_t kParseStep = 256 << 10;
 
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -171,9 +173,13 @@ bool FindCut(const RandomAccessBytes& file, std::uint64_t from, std::uint64_t& e
 }
 
 void Parse(Piece& piece, std::string_view prefix) {
+    piece.breaks += LineBreaks(piece.bytes);
     try {
         if (!prefix.empty()) piece.reader->Feed(prefix);
-        piece.reader->Feed(piece.bytes);
+        // In small steps: expat copies what it is given.
+        const std::string_view bytes = piece.bytes;
+        for (std::size_t at = 0; at < bytes.size(); at += kParseStep)
+            piece.reader->Feed(bytes.substr(at, kParseStep));
         piece.fed = prefix.size() + piece.bytes.size();
         if (piece.last) piece.reader->Finish();
     } catch (const XmlRefusal&) {
@@ -255,8 +261,7 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
         plannedAll = p.last;
         planned = p.next;
         p.bytes = ReadRange(file, p.start, p.end);
-        p.breaks = LineBreaks(p.bytes);
-        if (!p.last) p.breaks += LineBreaks(ReadRange(file, p.end, p.next));
+        if (!p.last) p.breaks = LineBreaks(ReadRange(file, p.end, p.next));
         Held& held = p.held;
         p.reader = readers.make(
             [&held](const CacheRecord& record, std::size_t line) { held.Record(record, line); },

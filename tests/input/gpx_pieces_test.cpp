@@ -36,7 +36,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
     return out << "refusal: " << outcome.refusal << '\n';
 }
 
-enum class Use { Plain, Facts, Places };
+enum class Use { Plain, Facts, Places, Once };
 
 // threads 1: in one piece; else in pieces of pieceBytes.
 Outcome Read(std::string_view bytes, Use use, unsigned threads, std::size_t pieceBytes = 1) {
@@ -55,8 +55,10 @@ Outcome Read(std::string_view bytes, Use use, unsigned threads, std::size_t piec
         settings.AddHint = true;
         settings.MaxCharsText = "40";
     }
+    settings.EachCacheOnce = use == Use::Once;
     ChildPlaces places(~0u, false);
-    AppendSession session("GC_x.gpx", "GC_x.gpx", settings, sinks);
+    SeenWaypoints seen;
+    AppendSession session("GC_x.gpx", "GC_x.gpx", settings, sinks, {}, use == Use::Once ? &seen : nullptr);
     if (use == Use::Places) session.HoldFor(places);
     session.ReadGpxOnThreads(threads, pieceBytes);
     try {
@@ -72,7 +74,7 @@ Outcome Read(std::string_view bytes, Use use, unsigned threads, std::size_t piec
 }
 
 void ExpectBothWaysAlike(std::string_view bytes, const std::string& what) {
-    for (const Use use : {Use::Plain, Use::Facts, Use::Places}) {
+    for (const Use use : {Use::Plain, Use::Facts, Use::Places, Use::Once}) {
         const Outcome whole = Read(bytes, use, 1);
         // Cuts at every waypoint, and at a few.
         for (const std::size_t piece : {std::size_t{1}, std::size_t{700}}) {
@@ -140,6 +142,7 @@ TEST(GpxPieces, DocumentsWhoseCutsMustBeProvenReadAsInOnePiece) {
         std::string gpx;
     } cases[] = {
         {"plain", Document(Caches(0, 8))},
+        {"caches again", Document(Caches(0, 4) + Caches(2, 6) + Caches(0, 2))},
         {"CR LF", WithLineBreaks(Document(Caches(0, 8)), "\r\n")},
         {"CR", WithLineBreaks(Document(Caches(0, 8)), "\r")},
         {"no blanks between",
