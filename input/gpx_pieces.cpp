@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "input/input_kind.h"
+
 namespace velkor {
 
 namespace {
@@ -20,7 +22,9 @@ constexpr std::size_t kLookStep = 16 << 10;
 constexpr std::uint64_t kLookLimit = 4 << 20;
 // The root's start tag is looked for in the file's first bytes only.
 constexpr std::size_t kHeadLimit = 1 << 20;
-// The rest of the file, once a proof fails, is read in pieces of this size.
+// The rest of the file, once a proof fails, is read in pieces of this size;
+// a file is read in one piece as a session reads it anywhere: its first
+// kKindLookahead bytes, then pieces of this size.
 constexpr std::size_t kReadPiece = 256 << 10;
 // A piece is handed to its reader in steps of this size.
 constexpr std::size_t kParseStep = 256 << 10;
@@ -127,6 +131,7 @@ private:
 struct Piece {
     std::uint64_t start = 0, end = 0, next = 0;
     bool last = false;
+    bool rest = false;       // no cut was found: the rest of the file, not read here
     std::string bytes;       // [start, end), freed once parsed
     std::size_t breaks = 0;  // line breaks in [start, next)
     Held held;
@@ -257,9 +262,13 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
         } else {
             p.end = p.next = size;
             p.last = true;
+            // Only a short rest is read into memory; a longer one is read
+            // by the reader before, in steps.
+            p.rest = size - planned > 2 * std::uint64_t{pieceBytes};
         }
         plannedAll = p.last;
         planned = p.next;
+        if (p.rest) return flight.push_back(std::move(piece));
         p.bytes = ReadRange(file, p.start, p.end);
         if (!p.last) p.breaks = LineBreaks(ReadRange(file, p.end, p.next));
         Held& held = p.held;
@@ -280,7 +289,8 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
     // Where a proof fails: the reader of the last proven piece reads the
     // rest of the file alone, from where it stands.
     auto goOnAlone = [&](Piece& piece) {
-        for (auto& other : flight) other->thread.join();
+        for (auto& other : flight)
+            if (other->thread.joinable()) other->thread.join();
         flight.clear();
         const std::size_t first = startLine;
         const auto lineOf = [&](std::size_t line) {
@@ -304,6 +314,11 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
         while (!plannedAll && flight.size() < threads) launch();
         std::unique_ptr<Piece> piece = std::move(flight.front());
         flight.pop_front();
+        if (piece->rest) {
+            startLine -= previous->breaks;
+            goOnAlone(*previous);
+            return true;
+        }
         piece->thread.join();
         if (piece->failure) std::rethrow_exception(piece->failure);
         const bool fromStart = piece->start == 0;
