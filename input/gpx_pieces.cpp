@@ -15,6 +15,15 @@
 
 namespace velkor {
 
+#ifdef __EMSCRIPTEN__
+
+// The page has no threads to spare: it reads GPX in one piece.
+bool ReadGpxInPieces(const RandomAccessBytes&, const GpxPieceReaders&, unsigned, std::size_t) {
+    return false;
+}
+
+#else
+
 namespace {
 
 // How far past a piece's planned end a cut is looked for, in steps of this.
@@ -215,9 +224,6 @@ void Parse(Piece& piece, std::string_view prefix) {
 
 bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& readers, unsigned threads,
                      std::size_t pieceBytes) {
-#ifdef __EMSCRIPTEN__
-    return false;
-#else
     const std::uint64_t size = file.Size();
     pieceBytes = std::max<std::size_t>(pieceBytes, 1);
     if (threads < 2 || size < 2 * std::uint64_t{pieceBytes}) return false;
@@ -350,7 +356,8 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
         startLine += piece->breaks;
         previous = std::move(piece);
     }
-#endif
 }
+
+#endif
 
 }  // namespace velkor
