@@ -26,6 +26,8 @@
 #include "conversion/front_end_rules.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
+#include "conversion/poi_format.h"
+#include "conversion/poi_lines.h"
 #include "input/append_session.h"
 #include "input/input_messages.h"
 #include "input/refused_file.h"
@@ -276,7 +278,10 @@ void TForm1::BuildControls() {
     OpenDialog1.defaultSuffix = "db";
     OpenDialog1.several = true;
     OpenDialog1.filterIndex = 3;
-    SaveDialog1.filters = {"POI Warner File (*.asc)"};
+    // The design's file first; the formats devices load after it.
+    SaveDialog1.filters.clear();
+    for (const PoiFormat format : kPoiFormats)
+        SaveDialog1.filters << QString::fromLatin1(PoiFormatFilter(format));
     SaveDialog1.save = true;
     SaveDialog1.fileName = QString::fromUtf8("D\u00B0Freizeit\u00B0Geocaching.asc");
     PlaceBottomAnchored(0);
@@ -304,7 +309,10 @@ void TForm1::BuildChoosingControls() {
     Memo2->installEventFilter(this);
     // A hand-emptied output pane holds no cache any more.
     connect(Memo2, &QsciScintilla::textChanged, this, [this] {
-        if (Memo2->length() == 0) seenInOutput_.Clear();
+        if (Memo2->length() == 0) {
+            seenInOutput_.Clear();
+            categoriesInOutput_.Clear();
+        }
     });
 }
 
@@ -582,9 +590,17 @@ void TForm1::Button2Click() {
     // into the pane in one insertion, exactly as one AppendLine each would.
     OutputText output;
     output.Continue(outputPane.WholeText());
-    if (outputPane.WholeText().empty()) seenInOutput_.Clear();
+    if (outputPane.WholeText().empty()) {
+        seenInOutput_.Clear();
+        categoriesInOutput_.Clear();
+    }
     SessionSinks sinks;
-    sinks.line = [&](std::string_view line) { output.AppendLine(line); };
+    // A category noted for a line that a cancelled Append then does not
+    // add is never asked for: the pane does not hold the line.
+    sinks.line = [&](std::string_view line, std::string_view category) {
+        output.AppendLine(line);
+        categoriesInOutput_.Note(line, category);
+    };
     FailureList failures;
     sinks.failure = [&](std::string_view entry, std::size_t line, std::string_view message) {
         failures.Add(entry, line, message);
@@ -778,14 +794,30 @@ void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftO
 }
 
 void TForm1::Button3Click() {
-    if (RunFileDialog(this, SaveDialog1)) SaveOutput(QFile::encodeName(SaveDialog1.fileName).toStdString());
+    if (!RunFileDialog(this, SaveDialog1)) return;
+    // The type chosen in the list; with the design's own, a name that ends
+    // in another format's suffix asks for that format.
+    PoiFormat format =
+        kPoiFormats[std::clamp<qsizetype>(SaveDialog1.filterIndex, 1, std::size(kPoiFormats)) - 1];
+    if (format == PoiFormat::Asc) format = PoiFormatOfFileName(ToCodePage(SaveDialog1.fileName));
+    SaveOutput(QFile::encodeName(SaveDialog1.fileName).toStdString(), format);
 }
 
-void TForm1::SaveOutput(const NativePath& path) {
+void TForm1::SaveOutput(const NativePath& path, PoiFormat format) {
     const BusyCursor busy;
+    const std::string_view text = TextPane(*Memo2).WholeText();
+    std::string made;
+    if (format != PoiFormat::Asc) {
+        if (const std::string refusal = FileNameRefusal(format, ToCodePage(QFile::decodeName(path.c_str())));
+            !refusal.empty())
+            throw ConversionError(refusal);
+        const std::vector<PoiEntry> entries = ReadPoiLines(
+            text, [this](std::size_t, std::string_view line) { return categoriesInOutput_.Of(line); });
+        made = WritePoiFile(format, entries, {});
+    }
     // Another run saving the same file is waited for briefly under the busy
     // cursor; then the error box says the file is locked.
-    WriteWholeFile(path, TextPane(*Memo2).WholeText(), kWriteLockWait);
+    WriteWholeFile(path, format == PoiFormat::Asc ? text : std::string_view(made), kWriteLockWait);
 }
 
 void TForm1::Edit1KeyPress(NumberEdit&, char& key) {

@@ -102,8 +102,9 @@ async function appendAndWait(page) {
   await page.waitForFunction(() => !document.getElementById("append").disabled && document.getElementById("progress").value === 1);
 }
 
-// Write's download, read once the browser reports it complete.
-async function download(page, folder) {
+// Write's download in a format, read once the browser reports it complete.
+async function download(page, folder, format = "asc") {
+  await page.select("#write-format", format);
   for (const name of fs.readdirSync(folder)) fs.rmSync(path.join(folder, name));
   const session = sessions.get(page);
   const finished = new Promise((resolve, reject) => {
@@ -117,7 +118,7 @@ async function download(page, folder) {
   });
   await page.click("#write");
   await finished;
-  return fs.readFileSync(path.join(folder, "D\u00B0Freizeit\u00B0Geocaching.asc"));
+  return fs.readFileSync(path.join(folder, `D\u00B0Freizeit\u00B0Geocaching.${format}`));
 }
 
 function native(args) {
