@@ -155,6 +155,25 @@ test("sample exports of both dialects give velkor-convert's bytes", async () => 
   await page.close();
 });
 
+test("Write in every format gives velkor-convert's bytes, each cache with its category", async () => {
+  const { page, downloads } = await openPage();
+  const examples = path.join(root, "examples");
+  const gpx = path.join(examples, "GC_schwarzwald.gpx"), db = path.join(examples, "GC_schwarzwald.db");
+  for (const file of [gpx, db]) {
+    await chooseExport(page, file);
+    await appendAndWait(page);
+  }
+  const offered = await page.$$eval("#write-format option", (options) => options.map((o) => o.value));
+  assert.deepEqual(offered, ["asc", "ov2", "gpx", "csv", "gpi"]);
+  for (const format of ["asc", "ov2", "gpx", "csv"]) {
+    const bytes = await download(page, downloads, format);
+    assert.ok(bytes.length > 1000, format);
+    assert.ok(bytes.equals(native(["--format", format, gpx, db])), format);
+  }
+  assert.match((await download(page, downloads, "gpx")).toString("utf8"), /<gpxx:Category>Traditional Cache</);
+  await page.close();
+});
+
 test("GPX files and pocket queries give velkor-convert's bytes; a refused file changes nothing", async () => {
   const { page, downloads } = await openPage();
   const examples = path.join(root, "examples");
@@ -930,6 +949,11 @@ test("400,000 records: the progress bar moves and the output is velkor-convert's
   assert.ok(failures.length > 1000 && said.startsWith(failures), "the failed records differ from velkor-convert's");
   assert.equal(await page.$eval("#errors", (e) => e.textContent), said.match(/Errors: (\d+)/)[1]);
   assert.equal(await page.$eval("#records", (e) => e.textContent), said.match(/Records: (\d+)/)[1]);
+  // Each line keeps its category, converted in pieces as in one run.
+  assert.ok((await download(page, downloads, "gpx")).equals(native(["--format", "gpx", file])),
+    "the large export's GPX differs from velkor-convert's");
+  assert.ok((await download(page, downloads, "ov2")).equals(native(["--format", "ov2", file])),
+    "the large export's OV2 differs from velkor-convert's");
   // The output knows the caches it converted: Appended again with each cache
   // once, only those without an ID come again, as in one run over both.
   await page.click("#each-once");
