@@ -198,8 +198,8 @@ TEST_F(CommandsTest, WriteSavesThePaneByteForByte) {
     auto answer = ChooseFile(path, seen);
     WriteButton()->click();
     ASSERT_TRUE(answer->Finished());
-    EXPECT_EQ(seen->filters, (QStringList{"POI Warner File (*.asc)", "TomTom OV2 (*.ov2)", "Garmin GPX (*.gpx)",
-                                          "Garmin CSV (*.csv)", "Garmin GPI (*.gpi)"}));
+    EXPECT_EQ(seen->filters, (QStringList{"POI Warner File (*.asc)", "TomTom OV2 (*.ov2)",
+                                          "Garmin GPX (*.gpx)", "Garmin CSV (*.csv)", "Garmin GPI (*.gpi)"}));
     EXPECT_EQ(seen->selectedFilter, "POI Warner File (*.asc)");
     EXPECT_EQ(QFileInfo(seen->initialFile).fileName(),
               QString::fromUtf8("D\u00b0Freizeit\u00b0Geocaching.asc"));
