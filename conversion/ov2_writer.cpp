@@ -45,14 +45,19 @@ std::uint64_t KeyOf(std::int32_t coordinate, std::uint32_t index) {
     return (std::uint64_t{static_cast<std::uint32_t>(coordinate) ^ 0x80000000u} << 32) | index;
 }
 
-class Ov2Writer {
+// Lays out the blocks: writes each skipper and notes where each POI's
+// record goes. The records are written afterwards in input order, which
+// reads the names where they lie, one after the other, rather than in the
+// blocks' order all over the text.
+class Ov2Layout {
 public:
-    // nameBytes: of each entry's name, in input order.
-    Ov2Writer(std::span<const PoiEntry> entries, const std::vector<std::uint8_t>& nameBytes)
-        : entries_(entries), nameBytes_(nameBytes) {}
+    // nameBytes: of each entry's name, in input order; recordAt: where each
+    // entry's record goes, filled in.
+    Ov2Layout(const std::vector<std::uint8_t>& nameBytes, std::vector<char*>& recordAt)
+        : nameBytes_(nameBytes), recordAt_(recordAt) {}
 
-    // Writes the block of these points: its skipper, then its POIs or its
-    // two halves. Returns the end of what it wrote.
+    // Writes the block of these points: its skipper, then room for its POIs
+    // or its two halves. Returns the end of the block.
     char* Block(std::span<Point> points, char* at) {
         const Rectangle box = BoxOf(points);
         char* const start = at;
@@ -68,7 +73,10 @@ public:
                 for (; j > 0 && points[j - 1].index > point.index; --j) points[j] = points[j - 1];
                 points[j] = point;
             }
-            for (const Point& point : points) at = Poi(point, at);
+            for (const Point& point : points) {
+                recordAt_[point.index] = at;
+                at += kOv2PoiHeadBytes + nameBytes_[point.index] + 1;
+            }
         } else {
             // Along the longer side, in degrees; a square is cut between east and west.
             const auto mid = points.begin() + static_cast<std::ptrdiff_t>(points.size() / 2);
@@ -100,21 +108,18 @@ private:
         return box;
     }
 
-    char* Poi(const Point& point, char* at) const {
-        const std::string_view name(entries_[point.index].comment.data(), nameBytes_[point.index]);
-        *at++ = static_cast<char>(kOv2Poi);
-        at = PutInteger(at, static_cast<std::uint32_t>(kOv2PoiHeadBytes + name.size() + 1));
-        at = PutInteger(at, static_cast<std::uint32_t>(point.longitude));
-        at = PutInteger(at, static_cast<std::uint32_t>(point.latitude));
-        std::memcpy(at, name.data(), name.size());
-        at += name.size();
-        *at++ = '\0';
-        return at;
-    }
-
-    std::span<const PoiEntry> entries_;
     const std::vector<std::uint8_t>& nameBytes_;
+    std::vector<char*>& recordAt_;
 };
+
+void PutPoi(const Point& point, std::string_view name, char* at) {
+    *at++ = static_cast<char>(kOv2Poi);
+    at = PutInteger(at, static_cast<std::uint32_t>(kOv2PoiHeadBytes + name.size() + 1));
+    at = PutInteger(at, static_cast<std::uint32_t>(point.longitude));
+    at = PutInteger(at, static_cast<std::uint32_t>(point.latitude));
+    std::memcpy(at, name.data(), name.size());
+    at[name.size()] = '\0';
+}
 
 }  // namespace
 
@@ -136,7 +141,11 @@ std::string WriteOv2(std::span<const PoiEntry> entries) {
     }
     std::string out(bytes + kOv2SkipperBytes * BlocksFor(points.size()), '\0');
     if (points.empty()) return out;
-    Ov2Writer(entries, nameBytes).Block(points, out.data());
+    const std::vector<Point> inInputOrder = points;
+    std::vector<char*> recordAt(points.size());
+    Ov2Layout(nameBytes, recordAt).Block(points, out.data());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        PutPoi(inInputOrder[i], entries[i].comment.substr(0, nameBytes[i]), recordAt[i]);
     return out;
 }
 
