@@ -45,7 +45,10 @@ Pois Spread(std::size_t n) {
             // One in four at a tie: the sixth decimal 5, the seventh 0.
             return text + (i % 4 == 0 ? digits.substr(0, 5) + "50" : digits);
         };
-        pois.Add(decimal(180), decimal(90), "POI " + std::to_string(i));
+        // One after the other: the order of a call's arguments is the compiler's.
+        std::string lon = decimal(180);
+        std::string lat = decimal(90);
+        pois.Add(std::move(lon), std::move(lat), "POI " + std::to_string(i));
     }
     return pois;
 }
@@ -181,7 +184,7 @@ TEST(Ov2WriterTest, TheBytesAreTheSameOnEveryPlatform) {
     std::uint64_t digest = 1469598103934665603ull;  // FNV-1a
     for (const char c : bytes) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     EXPECT_EQ(bytes.size(), 240373u);
-    EXPECT_EQ(digest, 15312877166695371341u);
+    EXPECT_EQ(digest, 1473004138057344547u);
 }
 
 TEST(Ov2ReaderTest, ABrokenFileIsRefused) {
