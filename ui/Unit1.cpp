@@ -595,8 +595,6 @@ void TForm1::Button2Click() {
         categoriesInOutput_.Clear();
     }
     SessionSinks sinks;
-    // A category noted for a line that a cancelled Append then does not
-    // add is never asked for: the pane does not hold the line.
     sinks.line = [&](std::string_view line, std::string_view category) {
         output.AppendLine(line);
         categoriesInOutput_.Note(line, category);
@@ -618,6 +616,7 @@ void TForm1::Button2Click() {
         session.HoldFor(*places);
     }
     const SeenWaypoints::Mark seenBefore = seenInOutput_.Checkpoint();
+    const std::size_t categoriesBefore = categoriesInOutput_.Count();
     std::string note;
     try {
         // The pane's text is an export's bytes with CR LF breaks and no NUL
@@ -648,16 +647,18 @@ void TForm1::Button2Click() {
         }
     } catch (const RefusedFile& refused) {
         // A refused file converts nothing: the output stays as it was.
+        categoriesInOutput_.RollBack(categoriesBefore);
         throw IoError(refused.message());
     } catch (const WorkCancelled&) {
         // Stopped, the Append leaves the output and what it holds as they were.
         seenInOutput_.RollBack(seenBefore);
+        categoriesInOutput_.RollBack(categoriesBefore);
         throw;
     } catch (...) {
         outputPane.AppendBytes(output.Pending());
         throw;
     }
-    if (places) places->Finish([&](std::string_view line) { output.AppendLine(line); });
+    if (places) places->Finish(sinks.line);
     outputPane.AppendBytes(output.Pending());
     // The list goes with the figures it belongs to.
     if (failedDialog_) failedDialog_->Forget();
@@ -812,7 +813,8 @@ void TForm1::SaveOutput(const NativePath& path, PoiFormat format) {
             !refusal.empty())
             throw ConversionError(refusal);
         const std::vector<PoiEntry> entries = ReadPoiLines(
-            text, [this](std::size_t, std::string_view line) { return categoriesInOutput_.Of(line); });
+            text,
+            [this](std::size_t index, std::string_view line) { return categoriesInOutput_.Of(index, line); });
         made = WritePoiFile(format, entries, {});
     }
     // Another run saving the same file is waited for briefly under the busy

@@ -62,6 +62,7 @@ struct Session {
     // velkor_piece_begin), merged here in input order.
     bool merged = false;
     SeenWaypoints::Mark seenBefore = 0;  // the output's IDs as the run found them
+    std::size_t categoriesBefore = 0;    // the output's lines' categories as the run found them
     std::size_t mergedLines = 0;         // input lines of the pieces merged so far
     std::size_t mergedErrors = 0;
     LeftOutCounts mergedLeftOut;
@@ -155,6 +156,7 @@ void StartRun(Session& session, std::string_view name, bool merged) {
     session.refusal.clear();
     session.before = session.output;
     session.seenBefore = session.seen.Checkpoint();
+    session.categoriesBefore = session.categories.Count();
     session.name.assign(name);
     session.append.reset();
     session.merged = merged;
@@ -168,6 +170,7 @@ void PutBack(Session& session) {
     session.points.clear();
     session.failures.clear();
     session.seen.RollBack(session.seenBefore);
+    session.categories.RollBack(session.categoriesBefore);
 }
 
 // An output line's plot point, and a failure as the page lists it.
@@ -915,8 +918,10 @@ EMSCRIPTEN_KEEPALIVE int velkor_make_file(const char* format, std::size_t format
             MadeFile() = text;  // the output as it is, byte for byte
             return 1;
         }
-        const std::vector<PoiEntry> entries = ReadPoiLines(
-            text, [&session](std::size_t, std::string_view line) { return session.categories.Of(line); });
+        const std::vector<PoiEntry> entries =
+            ReadPoiLines(text, [&session](std::size_t index, std::string_view line) {
+                return session.categories.Of(index, line);
+            });
         MadeFile() = WritePoiFile(*chosen, entries, {});
         return 1;
     } catch (const ConversionError& error) {

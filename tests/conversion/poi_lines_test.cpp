@@ -98,14 +98,21 @@ TEST(PoiLinesTest, ALineOfAnotherShapeOrOutOfRangeIsRefusedWithItsNumber) {
 
 TEST(PoiLinesTest, AnOutputKeepsTheCategoryOfEachLineItMade) {
     OutputCategories categories;
-    categories.Note("1,2,\"a\"", "Traditional Cache");
+    categories.Note("1,2,\"a\"", "Solved Mystery");
     categories.Note("3,4,\"b\"", "Multi-cache");
-    categories.Note("1,2,\"a\"", "Multi-cache");  // the same line again: the first stays
-    EXPECT_EQ(categories.Of("1,2,\"a\""), "Traditional Cache");
-    EXPECT_EQ(categories.Of("3,4,\"b\""), "Multi-cache");
-    EXPECT_EQ(categories.Of("3,4,\"edited\""), "");
+    categories.Note("1,2,\"a\"", "Unknown Cache");  // the same line of another cache
+    // At their places, each its own.
+    EXPECT_EQ(categories.Of(0, "1,2,\"a\""), "Solved Mystery");
+    EXPECT_EQ(categories.Of(1, "3,4,\"b\""), "Multi-cache");
+    EXPECT_EQ(categories.Of(2, "1,2,\"a\""), "Unknown Cache");
+    // Moved by an edit: by the text, the first noted for it.
+    EXPECT_EQ(categories.Of(0, "3,4,\"b\""), "Multi-cache");
+    EXPECT_EQ(categories.Of(1, "1,2,\"a\""), "Solved Mystery");
+    EXPECT_EQ(categories.Of(7, "3,4,\"b\""), "Multi-cache");
+    // Typed by hand: none.
+    EXPECT_EQ(categories.Of(1, "3,4,\"edited\""), "");
     categories.Clear();
-    EXPECT_EQ(categories.Of("1,2,\"a\""), "");
+    EXPECT_EQ(categories.Of(0, "1,2,\"a\""), "");
 }
 
 TEST(PoiFormatTest, NamesSuffixesAndWhatIsRefused) {

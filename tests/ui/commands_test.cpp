@@ -331,6 +331,32 @@ TEST_F(CommandsTest, WriteInEveryFormatGivesTheBatchConvertersBytes) {
               std::string::npos);
 }
 
+// A cache's own waypoints, held until the file was read, keep their
+// categories too (a parking place its own).
+TEST_F(CommandsTest, WriteInAFormatKeepsTheCategoriesOfACachesOwnWaypoints) {
+    auto answer = ModalAnswer::Next<QDialog>(
+        [](QDialog& dialog) {
+            for (auto* box : dialog.findChildren<QCheckBox*>()) box->setChecked(false);
+            dialog.findChild<QCheckBox*>("CheckBoxWith_parking")->setChecked(true);
+            dialog.accept();
+        },
+        "GpxFactsDialog");
+    Control<QPushButton>("Button6")->click();
+    ASSERT_TRUE(answer->Finished());
+    const QString zip = QString(VELKOR_TEST_DATA) + "/gpx/parking_pocket_query.zip";
+    form->OpenFromOutside(QFile::encodeName(zip).toStdString());
+    AppendButton()->click();
+    answer = ChooseFile(dir.filePath("parking.gpx"), nullptr, "Garmin GPX (*.gpx)");
+    WriteButton()->click();
+    ASSERT_TRUE(answer->Finished());
+    QProcess convert;
+    convert.start(VELKOR_CONVERT, {"-q", "--format", "gpx", "--with", "parking", zip});
+    ASSERT_TRUE(convert.waitForFinished(60000));
+    const std::string expected = convert.readAllStandardOutput().toStdString();
+    EXPECT_NE(expected.find("<gpxx:Category>Parking Area</gpxx:Category>"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir.filePath("parking.gpx")), expected);
+}
+
 // An output edited by hand: a line the window did not make has no
 // category; one that is no POI line, or a name POI Loader would misread,
 // is said in the error box and nothing is written.
