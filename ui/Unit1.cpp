@@ -672,6 +672,7 @@ void TForm1::Button2Click() {
 void TForm1::EmptyOutput() {
     TextPane(*Memo2).ReplaceText("");
     seenInOutput_.Clear();
+    categoriesInOutput_.Clear();
     if (failedDialog_) failedDialog_->Forget();
     failures_.Clear();
     // The figures read as for the empty output that Write would now save.
