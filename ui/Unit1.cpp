@@ -684,18 +684,23 @@ void TForm1::AppendSeveral() {
     TextPane outputPane(*Memo2);
     OutputText output;
     output.Continue(outputPane.WholeText());
-    if (outputPane.WholeText().empty()) seenInOutput_.Clear();
+    if (outputPane.WholeText().empty()) {
+        seenInOutput_.Clear();
+        categoriesInOutput_.Clear();
+    }
     FailureList failures;
     const SeenWaypoints::Mark seenBefore = seenInOutput_.Checkpoint();
+    const std::size_t categoriesBefore = categoriesInOutput_.Count();
     SeveralFilesRun run;
     try {
         WorkProgress progress(this, "Appending");
         run = AppendSeveralFiles(
-            severalFiles_, CurrentFilterSettings(), seenInOutput_, output, failures,
+            severalFiles_, CurrentFilterSettings(), seenInOutput_, output, categoriesInOutput_, failures,
             [&](std::uint64_t done, std::uint64_t total) { progress.Report(done, total); });
     } catch (...) {
         // Refused, unreadable or stopped: nothing of any file is converted.
         seenInOutput_.RollBack(seenBefore);
+        categoriesInOutput_.RollBack(categoriesBefore);
         throw;
     }
     outputPane.AppendBytes(output.Pending());

@@ -331,6 +331,36 @@ TEST_F(CommandsTest, WriteInEveryFormatGivesTheBatchConvertersBytes) {
               std::string::npos);
 }
 
+// Several files chosen at once keep their lines' categories as one file does.
+TEST_F(CommandsTest, WriteInAFormatAfterSeveralFilesGivesTheBatchConvertersBytes) {
+    const QString examples = QDir::cleanPath(QString(VELKOR_TEST_DATA) + "/../../examples");
+    for (const char* name : {"GC_schwarzwald.gpx", "GC_schwarzwald.db"})
+        QFile::copy(examples + "/" + name, dir.filePath(name));
+    // The dialog then opens in the files' folder.
+    form->OpenFromOutside(QFile::encodeName(dir.filePath("GC_schwarzwald.db")).toStdString());
+    auto answer = ModalAnswer::Next<QFileDialog>([](QFileDialog& dialog) {
+        dialog.selectNameFilter("All files (*)");
+        auto* list = dialog.findChild<QListView*>("listView");
+        EXPECT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) >= 2; }));
+        list->clearSelection();
+        dialog.findChild<QLineEdit*>("fileNameEdit")->setText("\"GC_schwarzwald.gpx\" \"GC_schwarzwald.db\"");
+        static_cast<QDialog&>(dialog).accept();
+    });
+    ReadButton()->click();
+    ASSERT_TRUE(answer->Finished());
+    AppendButton()->click();
+    answer = ChooseFile(dir.filePath("both.gpx"), nullptr, "Garmin GPX (*.gpx)");
+    WriteButton()->click();
+    ASSERT_TRUE(answer->Finished());
+    QProcess convert;
+    convert.start(VELKOR_CONVERT, {"-q", "--format", "gpx", dir.filePath("GC_schwarzwald.gpx"),
+                                   dir.filePath("GC_schwarzwald.db")});
+    ASSERT_TRUE(convert.waitForFinished(60000));
+    const std::string expected = convert.readAllStandardOutput().toStdString();
+    EXPECT_NE(expected.find("<gpxx:Category>Solved Mystery</gpxx:Category>"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir.filePath("both.gpx")), expected);
+}
+
 // A cache's own waypoints, held until the file was read, keep their
 // categories too (a parking place its own).
 TEST_F(CommandsTest, WriteInAFormatKeepsTheCategoriesOfACachesOwnWaypoints) {
