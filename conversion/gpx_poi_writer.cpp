@@ -2,7 +2,6 @@
 
 #include "conversion/code_page.h"
 #include "conversion/garmin_text.h"
-#include "conversion/poi_lines.h"
 
 namespace velkor {
 
@@ -31,10 +30,18 @@ void PutText(std::string& out, std::string_view utf8) {
     }
 }
 
+// Whether a coordinate text's value is exactly 180.
+bool IsPlus180(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    while (text.size() > 1 && text[0] == '0' && text[1] != '.') text.remove_prefix(1);
+    if (!text.starts_with("180")) return false;
+    text.remove_prefix(3);
+    return text.empty() || (text.front() == '.' && text.find_first_not_of('0', 1) == std::string_view::npos);
+}
+
 // GPX's longitudes stop short of 180: the same meridian is written -180.
 void PutLongitude(std::string& out, std::string_view text) {
-    std::int32_t units = 0;
-    if (HundredThousandthsOf(text, units) && units == 18000000 && text.front() != '-') {
+    if (IsPlus180(text)) {
         out += '-';
         if (text.front() == '+') text.remove_prefix(1);
     }

@@ -74,6 +74,7 @@ bool HundredThousandthsOf(std::string_view text, std::int32_t& units) {
 
 std::vector<PoiEntry> ReadPoiLines(std::string_view text, const CategoryLookup& categoryOf) {
     std::vector<PoiEntry> entries;
+    entries.reserve(CountBreaks(text) + 1);
     std::size_t lineNumber = 0;
     ForEachLine(text, [&](std::string_view line) {
         ++lineNumber;

@@ -12,6 +12,8 @@ echo "== conversion pieces (Google Benchmark)"
 build-bench/bench/conversion_bench --benchmark_min_time=0.5
 echo "== a million caches around a place and along a 5,000-point track, against no distance"
 build-bench/bench/distance_bench
+echo "== a million POIs in each format, against the POI Warner File"
+build-bench/bench/format_bench
 echo "== software extended type against the x87 unit"
 build-bench/bench/extended_vs_x87
 echo "== whole program"

@@ -3,7 +3,7 @@
 # runs them through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh build ui test desktop xserver
+bash scripts/deps.sh build ui test desktop xserver gpsbabel
 
 # Configuring again is cheap and applies changed options.
 # CI keeps the build free of warnings: there they are errors.

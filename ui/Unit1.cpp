@@ -26,6 +26,8 @@
 #include "conversion/front_end_rules.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
+#include "conversion/poi_format.h"
+#include "conversion/poi_lines.h"
 #include "input/append_session.h"
 #include "input/input_messages.h"
 #include "input/refused_file.h"
@@ -276,7 +278,10 @@ void TForm1::BuildControls() {
     OpenDialog1.defaultSuffix = "db";
     OpenDialog1.several = true;
     OpenDialog1.filterIndex = 3;
-    SaveDialog1.filters = {"POI Warner File (*.asc)"};
+    // The design's file first; the formats devices load after it.
+    SaveDialog1.filters.clear();
+    for (const PoiFormat format : kPoiFormats)
+        SaveDialog1.filters << QString::fromLatin1(PoiFormatFilter(format));
     SaveDialog1.save = true;
     SaveDialog1.fileName = QString::fromUtf8("D\u00B0Freizeit\u00B0Geocaching.asc");
     PlaceBottomAnchored(0);
@@ -304,7 +309,10 @@ void TForm1::BuildChoosingControls() {
     Memo2->installEventFilter(this);
     // A hand-emptied output pane holds no cache any more.
     connect(Memo2, &QsciScintilla::textChanged, this, [this] {
-        if (Memo2->length() == 0) seenInOutput_.Clear();
+        if (Memo2->length() == 0) {
+            seenInOutput_.Clear();
+            categoriesInOutput_.Clear();
+        }
     });
 }
 
@@ -582,9 +590,15 @@ void TForm1::Button2Click() {
     // into the pane in one insertion, exactly as one AppendLine each would.
     OutputText output;
     output.Continue(outputPane.WholeText());
-    if (outputPane.WholeText().empty()) seenInOutput_.Clear();
+    if (outputPane.WholeText().empty()) {
+        seenInOutput_.Clear();
+        categoriesInOutput_.Clear();
+    }
     SessionSinks sinks;
-    sinks.line = [&](std::string_view line) { output.AppendLine(line); };
+    sinks.line = [&](std::string_view line, std::string_view category) {
+        output.AppendLine(line);
+        categoriesInOutput_.Note(line, category);
+    };
     FailureList failures;
     sinks.failure = [&](std::string_view entry, std::size_t line, std::string_view message) {
         failures.Add(entry, line, message);
@@ -602,6 +616,7 @@ void TForm1::Button2Click() {
         session.HoldFor(*places);
     }
     const SeenWaypoints::Mark seenBefore = seenInOutput_.Checkpoint();
+    const std::size_t categoriesBefore = categoriesInOutput_.Count();
     std::string note;
     try {
         // The pane's text is an export's bytes with CR LF breaks and no NUL
@@ -632,16 +647,18 @@ void TForm1::Button2Click() {
         }
     } catch (const RefusedFile& refused) {
         // A refused file converts nothing: the output stays as it was.
+        categoriesInOutput_.RollBack(categoriesBefore);
         throw IoError(refused.message());
     } catch (const WorkCancelled&) {
         // Stopped, the Append leaves the output and what it holds as they were.
         seenInOutput_.RollBack(seenBefore);
+        categoriesInOutput_.RollBack(categoriesBefore);
         throw;
     } catch (...) {
         outputPane.AppendBytes(output.Pending());
         throw;
     }
-    if (places) places->Finish([&](std::string_view line) { output.AppendLine(line); });
+    if (places) places->Finish(sinks.line);
     outputPane.AppendBytes(output.Pending());
     // The list goes with the figures it belongs to.
     if (failedDialog_) failedDialog_->Forget();
@@ -655,6 +672,7 @@ void TForm1::Button2Click() {
 void TForm1::EmptyOutput() {
     TextPane(*Memo2).ReplaceText("");
     seenInOutput_.Clear();
+    categoriesInOutput_.Clear();
     if (failedDialog_) failedDialog_->Forget();
     failures_.Clear();
     // The figures read as for the empty output that Write would now save.
@@ -666,18 +684,23 @@ void TForm1::AppendSeveral() {
     TextPane outputPane(*Memo2);
     OutputText output;
     output.Continue(outputPane.WholeText());
-    if (outputPane.WholeText().empty()) seenInOutput_.Clear();
+    if (outputPane.WholeText().empty()) {
+        seenInOutput_.Clear();
+        categoriesInOutput_.Clear();
+    }
     FailureList failures;
     const SeenWaypoints::Mark seenBefore = seenInOutput_.Checkpoint();
+    const std::size_t categoriesBefore = categoriesInOutput_.Count();
     SeveralFilesRun run;
     try {
         WorkProgress progress(this, "Appending");
         run = AppendSeveralFiles(
-            severalFiles_, CurrentFilterSettings(), seenInOutput_, output, failures,
+            severalFiles_, CurrentFilterSettings(), seenInOutput_, output, categoriesInOutput_, failures,
             [&](std::uint64_t done, std::uint64_t total) { progress.Report(done, total); });
     } catch (...) {
         // Refused, unreadable or stopped: nothing of any file is converted.
         seenInOutput_.RollBack(seenBefore);
+        categoriesInOutput_.RollBack(categoriesBefore);
         throw;
     }
     outputPane.AppendBytes(output.Pending());
@@ -778,14 +801,31 @@ void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftO
 }
 
 void TForm1::Button3Click() {
-    if (RunFileDialog(this, SaveDialog1)) SaveOutput(QFile::encodeName(SaveDialog1.fileName).toStdString());
+    if (!RunFileDialog(this, SaveDialog1)) return;
+    // The type chosen in the list; with the design's own, a name that ends
+    // in another format's suffix asks for that format.
+    PoiFormat format =
+        kPoiFormats[std::clamp<qsizetype>(SaveDialog1.filterIndex, 1, std::size(kPoiFormats)) - 1];
+    if (format == PoiFormat::Asc) format = PoiFormatOfFileName(ToCodePage(SaveDialog1.fileName));
+    SaveOutput(QFile::encodeName(SaveDialog1.fileName).toStdString(), format);
 }
 
-void TForm1::SaveOutput(const NativePath& path) {
+void TForm1::SaveOutput(const NativePath& path, PoiFormat format) {
     const BusyCursor busy;
+    const std::string_view text = TextPane(*Memo2).WholeText();
+    std::string made;
+    if (format != PoiFormat::Asc) {
+        if (const std::string refusal = FileNameRefusal(format, ToCodePage(QFile::decodeName(path.c_str())));
+            !refusal.empty())
+            throw ConversionError(refusal);
+        const std::vector<PoiEntry> entries = ReadPoiLines(
+            text,
+            [this](std::size_t index, std::string_view line) { return categoriesInOutput_.Of(index, line); });
+        made = WritePoiFile(format, entries, {});
+    }
     // Another run saving the same file is waited for briefly under the busy
     // cursor; then the error box says the file is locked.
-    WriteWholeFile(path, TextPane(*Memo2).WholeText(), kWriteLockWait);
+    WriteWholeFile(path, format == PoiFormat::Asc ? text : std::string_view(made), kWriteLockWait);
 }
 
 void TForm1::Edit1KeyPress(NumberEdit&, char& key) {

@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include "conversion/conversion_run.h"
+#include "conversion/output_categories.h"
+#include "conversion/poi_format.h"
 #include "conversion/seen_waypoints.h"
 #include "conversion/status_figures.h"
 #include "input/shown_text.h"
@@ -67,7 +69,7 @@ public:
     // What Read and Write do once their dialog has given a path.
     // The path is the name's bytes, as the system holds it.
     void LoadInput(const NativePath& path);
-    void SaveOutput(const NativePath& path);
+    void SaveOutput(const NativePath& path, PoiFormat format = PoiFormat::Asc);
     // Several files chosen at once: the pane names them, and Append converts
     // them from their files (see AppendSeveralFiles).
     void LoadInputs(const std::vector<NativePath>& paths);
@@ -174,6 +176,9 @@ private:
     // The waypoint IDs converted into the output pane since it was last
     // empty, whether or not Each cache once was on.
     SeenWaypoints seenInOutput_;
+    // The categories of the lines Append put into the output pane, for the
+    // formats that give each POI its category.
+    OutputCategories categoriesInOutput_;
     // The last Append's failed records, listed from the Errors figure.
     FailureList failures_;
     FailedRecordsDialog* failedDialog_ = nullptr;

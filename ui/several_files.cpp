@@ -54,8 +54,12 @@ std::string SeveralFilesText(const std::vector<NativePath>& paths) {
 
 SeveralFilesRun AppendSeveralFiles(
     const std::vector<NativePath>& paths, const FilterSettings& settings, SeenWaypoints& seen,
-    OutputText& output, FailureList& failures,
+    OutputText& output, OutputCategories& categories, FailureList& failures,
     const std::function<void(std::uint64_t done, std::uint64_t total)>& progress) {
+    const LineSink lineSink = [&](std::string_view line, std::string_view category) {
+        output.AppendLine(line);
+        categories.Note(line, category);
+    };
     // The sizes as the files had them when Read looked at them would do as
     // well; these are read as each is opened, so the total is summed first.
     std::uint64_t total = 0, done = 0;
@@ -68,7 +72,7 @@ SeveralFilesRun AppendSeveralFiles(
     for (const NativePath& path : paths) {
         const QString name = QFile::decodeName(QByteArray::fromStdString(path));
         SessionSinks sinks;
-        sinks.line = [&](std::string_view line) { output.AppendLine(line); };
+        sinks.line = lineSink;
         sinks.failure = [&](std::string_view entry, std::size_t line, std::string_view message) {
             // Named as velkor-convert names them: the file, then the archive's file.
             std::string where = name.toStdString();
@@ -93,7 +97,7 @@ SeveralFilesRun AppendSeveralFiles(
         if (const std::string warning = session.Warning().text; !warning.empty())
             run.note += (run.note.empty() ? "" : "; ") + ToCodePage(name) + ": " + warning;
     }
-    if (places) places->Finish([&](std::string_view line) { output.AppendLine(line); });
+    if (places) places->Finish(lineSink);
     return run;
 }
 

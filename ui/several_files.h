@@ -7,6 +7,7 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/failure_list.h"
+#include "conversion/output_categories.h"
 #include "conversion/seen_waypoints.h"
 #include "io/export_file.h"
 
@@ -25,7 +26,8 @@ void CheckSeveralFiles(const std::vector<NativePath>& paths, const ReadLimits& l
 // What the input pane shows of them: each file's name on a line (UTF-8).
 std::string SeveralFilesText(const std::vector<NativePath>& paths);
 
-// Converts the files in order into output, each with its own name's
+// Converts the files in order into output (each line's category noted in
+// categories), each with its own name's
 // dialect, its failures named by their file; seen as the window's output
 // knows its caches (see AppendSession). Each is opened when its turn comes
 // and read where it is needed. progress(done, total) is told the bytes read.
@@ -39,7 +41,7 @@ struct SeveralFilesRun {
 };
 SeveralFilesRun AppendSeveralFiles(
     const std::vector<NativePath>& paths, const FilterSettings& settings, SeenWaypoints& seen,
-    OutputText& output, FailureList& failures,
+    OutputText& output, OutputCategories& categories, FailureList& failures,
     const std::function<void(std::uint64_t done, std::uint64_t total)>& progress);
 
 }  // namespace velkor

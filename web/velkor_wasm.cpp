@@ -13,6 +13,7 @@
 
 #include "conversion/child_places.h"
 #include "conversion/code_page.h"
+#include "conversion/conversion_error.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/distance_limit.h"
@@ -20,7 +21,10 @@
 #include "conversion/front_end_rules.h"
 #include "conversion/line_text.h"
 #include "conversion/numeric_text.h"
+#include "conversion/output_categories.h"
 #include "conversion/output_text.h"
+#include "conversion/poi_format.h"
+#include "conversion/poi_lines.h"
 #include "conversion/record_fields.h"
 #include "conversion/route_corridor.h"
 #include "conversion/seen_waypoints.h"
@@ -45,18 +49,20 @@ struct Session {
     // until it was read whole.
     std::unique_ptr<ChildPlaces> places;
     LineSink placesSink;
-    std::size_t errors = 0;      // of the last run that was not refused
-    LeftOutCounts leftOut;       // of the same run
-    SeenWaypoints seen;          // the waypoint IDs the output holds
-    std::string refusal;         // why the file is refused (then the run converts nothing)
-    std::string failures;        // "LINE: message\n" of the run under way, not yet taken
-    std::vector<double> points;  // longitude, latitude of each output line, for the plot
+    std::size_t errors = 0;       // of the last run that was not refused
+    LeftOutCounts leftOut;        // of the same run
+    SeenWaypoints seen;           // the waypoint IDs the output holds
+    OutputCategories categories;  // of the lines the output holds, for Write's formats
+    std::string refusal;          // why the file is refused (then the run converts nothing)
+    std::string failures;         // "LINE: message\n" of the run under way, not yet taken
+    std::vector<double> points;   // longitude, latitude of each output line, for the plot
     // The route Append keeps caches along; it holds its lines for the map.
     std::shared_ptr<const RouteCorridor> route;
     // A run whose export was converted in pieces by other workers (see
     // velkor_piece_begin), merged here in input order.
     bool merged = false;
     SeenWaypoints::Mark seenBefore = 0;  // the output's IDs as the run found them
+    std::size_t categoriesBefore = 0;    // the output's lines' categories as the run found them
     std::size_t mergedLines = 0;         // input lines of the pieces merged so far
     std::size_t mergedErrors = 0;
     LeftOutCounts mergedLeftOut;
@@ -81,7 +87,8 @@ struct PieceRun {
     SeenWaypoints noted;  // the IDs it converted, for the output's set
     std::string output;   // each line followed by CR LF
     std::size_t outputLines = 0;
-    std::string failures;  // "LINE: message\n", lines counted within the piece
+    std::string categories;  // each line's category followed by LF
+    std::string failures;    // "LINE: message\n", lines counted within the piece
     std::vector<double> points;
     bool ended = false;  // a NUL ended the text: no later piece counts
 };
@@ -149,6 +156,7 @@ void StartRun(Session& session, std::string_view name, bool merged) {
     session.refusal.clear();
     session.before = session.output;
     session.seenBefore = session.seen.Checkpoint();
+    session.categoriesBefore = session.categories.Count();
     session.name.assign(name);
     session.append.reset();
     session.merged = merged;
@@ -162,6 +170,7 @@ void PutBack(Session& session) {
     session.points.clear();
     session.failures.clear();
     session.seen.RollBack(session.seenBefore);
+    session.categories.RollBack(session.categoriesBefore);
 }
 
 // An output line's plot point, and a failure as the page lists it.
@@ -253,6 +262,12 @@ private:
     mutable std::uint64_t start_ = 0;
     mutable std::size_t held_ = 0;
 };
+
+// The file Write made last.
+std::string& MadeFile() {
+    static std::string made;
+    return made;
+}
 
 // The last leave check's message.
 std::string& CheckMessage() {
@@ -474,8 +489,9 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     Session& session = Current();
     StartRun(session, std::string_view(name, nameSize), false);
     SessionSinks sinks;
-    sinks.line = [&session](std::string_view line) {
+    sinks.line = [&session](std::string_view line, std::string_view category) {
         session.output.AppendLine(line);
+        session.categories.Note(line, category);
         AddPlotPoint(session.points, line);
         // A file read whole in one call (see velkor_read_file) hands its
         // output out as it goes, not all of it at the end.
@@ -590,9 +606,11 @@ EMSCRIPTEN_KEEPALIVE void velkor_piece_begin(const char* name, std::size_t nameS
     filter.Along = Current().route;
     piece.runner = std::make_unique<ConversionRunner>(
         std::string_view(name, nameSize), filter,
-        [&piece](std::string_view line) {
+        [&piece](std::string_view line, std::string_view category) {
             piece.output.append(line);
             piece.output += "\r\n";
+            piece.categories.append(category);
+            piece.categories += '\n';
             ++piece.outputLines;
             AddPlotPoint(piece.points, line);
         },
@@ -612,6 +630,10 @@ EMSCRIPTEN_KEEPALIVE void velkor_piece_finish() { CurrentPiece().runner->Finish(
 EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece_output() {
     static Taken taken;
     return Hand(taken, CurrentPiece().output);
+}
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece_categories() {
+    static Taken taken;
+    return Hand(taken, CurrentPiece().categories);
 }
 EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece_failures() {
     static Taken taken;
@@ -695,12 +717,21 @@ EMSCRIPTEN_KEEPALIVE void velkor_merge_begin(const char* name, std::size_t nameS
 }
 // One piece's results, as velkor_take_piece_ ... handed them out; figures:
 // kPieceFigures doubles in the order of PieceFigure.
-EMSCRIPTEN_KEEPALIVE void velkor_merge_piece(const char* output, std::size_t outputSize, const char* failures,
-                                             std::size_t failuresSize, const char* ids, std::size_t idsSize,
-                                             const double* figures) {
+EMSCRIPTEN_KEEPALIVE void velkor_merge_piece(const char* output, std::size_t outputSize,
+                                             const char* categories, std::size_t categoriesSize,
+                                             const char* failures, std::size_t failuresSize, const char* ids,
+                                             std::size_t idsSize, const double* figures) {
     Session& session = Current();
     const auto count = [figures](int which) { return static_cast<std::size_t>(figures[which]); };
     session.output.AppendLines(std::string_view(output, outputSize), count(kOutputLines));
+    // Each line (followed by CR LF) with its category (followed by LF).
+    std::string_view lines(output, outputSize), kinds(categories, categoriesSize);
+    while (!lines.empty() && !kinds.empty()) {
+        const std::size_t lineEnd = lines.find("\r\n"), kindEnd = kinds.find('\n');
+        session.categories.Note(lines.substr(0, lineEnd), kinds.substr(0, kindEnd));
+        lines.remove_prefix(std::min(lines.size(), lineEnd + 2));
+        kinds.remove_prefix(std::min(kinds.size(), kindEnd + 1));
+    }
     // The piece's line numbers continue those of the pieces before it.
     std::string_view rest(failures, failuresSize);
     while (!rest.empty()) {
@@ -853,6 +884,7 @@ EMSCRIPTEN_KEEPALIVE void velkor_clear_output() {
     Current().append.reset();
     Current().merged = false;
     Current().seen.Clear();
+    Current().categories.Clear();
     Current().leftOut = {};
 }
 
@@ -864,9 +896,52 @@ EMSCRIPTEN_KEEPALIVE void velkor_continue_output(const char* bytes, std::size_t 
     session.output.Continue(std::string_view(bytes, size));
     session.append.reset();
     session.merged = false;
-    // Which caches the file holds is not known: none is taken for a repeat.
+    // Which caches the file holds is not known: none is taken for a repeat,
+    // and its lines have no category.
     session.seen.Clear();
+    session.categories.Clear();
     session.leftOut = {};
+}
+
+// Write's file: the output (bytes, as the page keeps them) as a file of
+// the format named (asc, ov2, gpx, csv, gpi), each line with the category
+// its Append gave it. 1, the file then ready to take (velkor_take_file), or
+// 0 with the message ready to take (velkor_take_message).
+EMSCRIPTEN_KEEPALIVE int velkor_make_file(const char* format, std::size_t formatSize, const char* bytes,
+                                          std::size_t size) {
+    const Session& session = Current();
+    const std::optional<PoiFormat> chosen = PoiFormatNamed(std::string_view(format, formatSize));
+    try {
+        if (!chosen) throw ConversionError("Unbekanntes Format " + std::string(format, formatSize));
+        const std::string_view text(bytes, size);
+        if (*chosen == PoiFormat::Asc) {
+            MadeFile() = text;  // the output as it is, byte for byte
+            return 1;
+        }
+        const std::vector<PoiEntry> entries =
+            ReadPoiLines(text, [&session](std::size_t index, std::string_view line) {
+                return session.categories.Of(index, line);
+            });
+        MadeFile() = WritePoiFile(*chosen, entries, {});
+        return 1;
+    } catch (const ConversionError& error) {
+        CheckMessage() = error.Message();
+        return 0;
+    }
+}
+// The formats Write offers, one line each: the name, a tab, the entry the
+// list shows (the design's own first).
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_formats() {
+    static Kept kept;
+    std::string lines;
+    for (const PoiFormat format : kPoiFormats) {
+        lines.append(PoiFormatName(format)).append("\t").append(PoiFormatFilter(format)).append("\n");
+    }
+    return kept.Hand(std::move(lines));
+}
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_file() {
+    static Taken taken;
+    return Hand(taken, MadeFile());
 }
 
 // A bound's value as the program reads it, for the plot; NaN where the leave

@@ -198,7 +198,9 @@ TEST_F(CommandsTest, WriteSavesThePaneByteForByte) {
     auto answer = ChooseFile(path, seen);
     WriteButton()->click();
     ASSERT_TRUE(answer->Finished());
-    EXPECT_EQ(seen->filters, QStringList{"POI Warner File (*.asc)"});
+    EXPECT_EQ(seen->filters, (QStringList{"POI Warner File (*.asc)", "TomTom OV2 (*.ov2)",
+                                          "Garmin GPX (*.gpx)", "Garmin CSV (*.csv)", "Garmin GPI (*.gpi)"}));
+    EXPECT_EQ(seen->selectedFilter, "POI Warner File (*.asc)");
     EXPECT_EQ(QFileInfo(seen->initialFile).fileName(),
               QString::fromUtf8("D\u00b0Freizeit\u00b0Geocaching.asc"));
     EXPECT_EQ(seen->defaultSuffix, "");
@@ -290,6 +292,136 @@ TEST_F(CommandsTest, ReadAndWriteLeaveNoFileInTheHomeFolder) {
     QApplication::processEvents();
     const QStringList left = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
+// Write in each format gives velkor-convert's bytes for the same caches:
+// the categories of a GPX file's caches and of an export's, after two
+// Appends; the type list chooses, or the name's suffix under the design's
+// own entry.
+TEST_F(CommandsTest, WriteInEveryFormatGivesTheBatchConvertersBytes) {
+    const QString examples = QDir::cleanPath(QString(VELKOR_TEST_DATA) + "/../../examples");
+    const QString gpx = examples + "/GC_schwarzwald.gpx", db = examples + "/GC_schwarzwald.db";
+    for (const QString& file : {gpx, db}) {
+        form->OpenFromOutside(QFile::encodeName(file).toStdString());
+        AppendButton()->click();
+    }
+    const struct {
+        const char *format, *name, *filter;
+    } cases[] = {
+        {"ov2", "pois.ov2", "TomTom OV2 (*.ov2)"},
+        {"gpx", "pois.gpx", "Garmin GPX (*.gpx)"},
+        {"csv", "pois.csv", "Garmin CSV (*.csv)"},
+        {"ov2", "typed.ov2", "POI Warner File (*.asc)"},  // the suffix asks
+        {"csv", "listed", "Garmin CSV (*.csv)"},          // the list asks
+        {"asc", "pois.asc", "POI Warner File (*.asc)"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(c.name);
+        auto answer = ChooseFile(path, nullptr, c.filter);
+        WriteButton()->click();
+        ASSERT_TRUE(answer->Finished());
+        QProcess convert;
+        convert.start(VELKOR_CONVERT, {"-q", "--format", c.format, gpx, db});
+        ASSERT_TRUE(convert.waitForFinished(60000));
+        const std::string expected = convert.readAllStandardOutput().toStdString();
+        EXPECT_GT(expected.size(), 1000u);
+        EXPECT_EQ(ReadBytes(path), expected) << c.name;
+    }
+    EXPECT_NE(ReadBytes(dir.filePath("pois.gpx")).find("<gpxx:Category>Traditional Cache</gpxx:Category>"),
+              std::string::npos);
+}
+
+// Several files chosen at once keep their lines' categories as one file does.
+TEST_F(CommandsTest, WriteInAFormatAfterSeveralFilesGivesTheBatchConvertersBytes) {
+    const QString examples = QDir::cleanPath(QString(VELKOR_TEST_DATA) + "/../../examples");
+    for (const char* name : {"GC_schwarzwald.gpx", "GC_schwarzwald.db"})
+        QFile::copy(examples + "/" + name, dir.filePath(name));
+    // The dialog then opens in the files' folder.
+    form->OpenFromOutside(QFile::encodeName(dir.filePath("GC_schwarzwald.db")).toStdString());
+    auto answer = ModalAnswer::Next<QFileDialog>([](QFileDialog& dialog) {
+        dialog.selectNameFilter("All files (*)");
+        auto* list = dialog.findChild<QListView*>("listView");
+        EXPECT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) >= 2; }));
+        list->clearSelection();
+        dialog.findChild<QLineEdit*>("fileNameEdit")->setText("\"GC_schwarzwald.gpx\" \"GC_schwarzwald.db\"");
+        static_cast<QDialog&>(dialog).accept();
+    });
+    ReadButton()->click();
+    ASSERT_TRUE(answer->Finished());
+    AppendButton()->click();
+    answer = ChooseFile(dir.filePath("both.gpx"), nullptr, "Garmin GPX (*.gpx)");
+    WriteButton()->click();
+    ASSERT_TRUE(answer->Finished());
+    QProcess convert;
+    convert.start(VELKOR_CONVERT, {"-q", "--format", "gpx", dir.filePath("GC_schwarzwald.gpx"),
+                                   dir.filePath("GC_schwarzwald.db")});
+    ASSERT_TRUE(convert.waitForFinished(60000));
+    const std::string expected = convert.readAllStandardOutput().toStdString();
+    EXPECT_NE(expected.find("<gpxx:Category>Solved Mystery</gpxx:Category>"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir.filePath("both.gpx")), expected);
+}
+
+// A cache's own waypoints, held until the file was read, keep their
+// categories too (a parking place its own).
+TEST_F(CommandsTest, WriteInAFormatKeepsTheCategoriesOfACachesOwnWaypoints) {
+    auto answer = ModalAnswer::Next<QDialog>(
+        [](QDialog& dialog) {
+            for (auto* box : dialog.findChildren<QCheckBox*>()) box->setChecked(false);
+            dialog.findChild<QCheckBox*>("CheckBoxWith_parking")->setChecked(true);
+            dialog.accept();
+        },
+        "GpxFactsDialog");
+    Control<QPushButton>("Button6")->click();
+    ASSERT_TRUE(answer->Finished());
+    const QString zip = QString(VELKOR_TEST_DATA) + "/gpx/parking_pocket_query.zip";
+    form->OpenFromOutside(QFile::encodeName(zip).toStdString());
+    AppendButton()->click();
+    answer = ChooseFile(dir.filePath("parking.gpx"), nullptr, "Garmin GPX (*.gpx)");
+    WriteButton()->click();
+    ASSERT_TRUE(answer->Finished());
+    QProcess convert;
+    convert.start(VELKOR_CONVERT, {"-q", "--format", "gpx", "--with", "parking", zip});
+    ASSERT_TRUE(convert.waitForFinished(60000));
+    const std::string expected = convert.readAllStandardOutput().toStdString();
+    EXPECT_NE(expected.find("<gpxx:Category>Parking Area</gpxx:Category>"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir.filePath("parking.gpx")), expected);
+}
+
+// An output edited by hand: a line the window did not make has no
+// category; one that is no POI line, or a name POI Loader would misread,
+// is said in the error box and nothing is written.
+TEST_F(CommandsTest, WriteInAFormatReadsAnEditedOutput) {
+    form->OpenFromOutside(QFile::encodeName(Sample("GC_sample.db")).toStdString());
+    AppendButton()->click();
+    const std::string made = Output();
+    TextPane(*OutputPane()).AppendLine("-8.1234550,-48.1234500,\"typed @50\"");
+    auto answer = ChooseFile(dir.filePath("edited.gpx"), nullptr, "Garmin GPX (*.gpx)");
+    WriteButton()->click();
+    ASSERT_TRUE(answer->Finished());
+    const std::string file = ReadBytes(dir.filePath("edited.gpx"));
+    EXPECT_NE(file.find("<wpt lat=\"-48.1234500\" lon=\"-8.1234550\"><name>typed (at)50</name></wpt>"),
+              std::string::npos)
+        << file;
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 3 + std::count(made.begin(), made.end(), '\n') + 1);
+
+    const struct {
+        const char *name, *filter;
+        QString message;
+    } refused[] = {
+        {"Blitzer30.gpx", "Garmin GPX (*.gpx)", "Der Dateiname 'Blitzer30' enth\u00e4lt Ziffern"},
+        {"bad.ov2", "TomTom OV2 (*.ov2)", "Zeile 8: keine POI-Zeile (L\u00e4nge,Breite,\"Kommentar\")"},
+    };
+    TextPane(*OutputPane()).AppendLine("free text");
+    for (const auto& c : refused) {
+        auto shown = std::make_shared<ShownError>();
+        answer = ChooseFile(dir.filePath(c.name), nullptr, c.filter);
+        auto box = ExpectErrorBox(shown);
+        WriteButton()->click();
+        ASSERT_TRUE(answer->Finished());
+        ASSERT_TRUE(box->Finished());
+        EXPECT_TRUE(shown->text.startsWith(c.message)) << shown->text.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath(c.name)));
+    }
 }
 
 TEST_F(CommandsTest, ReadAppendAppendWriteEndToEnd) {

@@ -24,6 +24,12 @@
       if (control.type === "checkbox") control.checked = value === "1";
       else control.value = value;
     }
+    // Write's formats, as the core names them.
+    const formats = codePage.decode(velkorTaken(core, core._velkor_take_formats()));
+    for (const line of formats.split("\n").filter((l) => l !== "")) {
+      const [name, shown] = line.split("\t");
+      $("write-format").append(new Option(shown, name));
+    }
   });
   const worker = new Worker(
     URL.createObjectURL(new Blob(["(" + velkorCoreAndWorker.toString() + ")(true);"], { type: "text/javascript" })),
@@ -373,11 +379,31 @@
     note.classList.toggle("warning", added === 0 && errors === 0);
   }
 
-  $("write").addEventListener("click", () => {
-    const blob = new Blob(outputParts, { type: "application/octet-stream" });
+  // Write: the output as it is, or made into the chosen format by the
+  // worker's core, which knows each line's category.
+  $("write").addEventListener("click", async () => {
+    const format = $("write-format").value || "asc";
+    let parts = outputParts;
+    if (format !== "asc") {
+      if (running) return;
+      const whole = new Uint8Array(outputParts.reduce((sum, part) => sum + part.length, 0));
+      let at = 0;
+      for (const part of outputParts) {
+        whole.set(part, at);
+        at += part.length;
+      }
+      worker.postMessage({ type: "make-file", format, output: whole }, [whole.buffer]);
+      const reply = await workerReply("made-file");
+      if (!reply.ok) {
+        showError(reply.bytes, null);
+        return;
+      }
+      parts = [reply.bytes];
+    }
+    const blob = new Blob(parts, { type: "application/octet-stream" });
     const link = document.createElement("a");
     link.href = URL.createObjectURL(blob);
-    link.download = kDefaultFileName;
+    link.download = kDefaultFileName.replace(/\.asc$/, "." + format);
     document.body.append(link);
     link.click();
     link.remove();

@@ -157,10 +157,12 @@ function velkorWorkerMain(factory) {
         continue;
       }
       withBytes(piece.output, (output, outputSize) =>
-        withBytes(piece.failures, (failures, failuresSize) =>
-          withBytes(piece.ids, (ids, idsSize) =>
-            withBytes(new Uint8Array(piece.figures.buffer), (figures) =>
-              core._velkor_merge_piece(output, outputSize, failures, failuresSize, ids, idsSize, figures)))));
+        withBytes(piece.categories, (categories, categoriesSize) =>
+          withBytes(piece.failures, (failures, failuresSize) =>
+            withBytes(piece.ids, (ids, idsSize) =>
+              withBytes(new Uint8Array(piece.figures.buffer), (figures) =>
+                core._velkor_merge_piece(output, outputSize, categories, categoriesSize, failures, failuresSize,
+                  ids, idsSize, figures))))));
       ended = piece.figures[kEndedFigure] === 1;
       done[k] = pieces[k].end - pieces[k].start;
       report("progress", { done: ended ? file.size : progress() }, piece.points);
@@ -269,12 +271,13 @@ function velkorWorkerMain(factory) {
       }
       core._velkor_piece_finish();
       const output = take(core._velkor_take_piece_output());
+      const categories = take(core._velkor_take_piece_categories());
       const failures = take(core._velkor_take_piece_failures());
       const plotted = velkorTaken(core, core._velkor_take_piece_points(), true);
       const ids = take(core._velkor_take_piece_ids());
       const figures = Float64Array.from({ length: kPieceFigures }, (_, which) => core._velkor_piece_figure(which));
-      postMessage({ type: "piece-done", output, failures, points: plotted, ids, figures },
-        [output.buffer, failures.buffer, plotted.buffer, ids.buffer, figures.buffer]);
+      postMessage({ type: "piece-done", output, categories, failures, points: plotted, ids, figures },
+        [output.buffer, categories.buffer, failures.buffer, plotted.buffer, ids.buffer, figures.buffer]);
     } else if (message.type === "route") {
       // Read in pieces and indexed in steps, between which "route-cancel"
       // may stop it; the route in use stays until the new one is done.
@@ -325,6 +328,12 @@ function velkorWorkerMain(factory) {
         for (const helper of helpers || []) helper.postMessage({ type: "no-route", copy: true });
         postMessage({ type: "routed", ok: 1 });
       }
+    } else if (message.type === "make-file") {
+      // Write's file in a format other than the output's own.
+      const made = withBytes(encoder.encode(message.format), (format, formatSize) =>
+        withBytes(message.output, (bytes, size) => core._velkor_make_file(format, formatSize, bytes, size)));
+      const bytes = take(made ? core._velkor_take_file() : core._velkor_take_message());
+      postMessage({ type: "made-file", ok: made === 1, bytes }, [bytes.buffer]);
     } else if (message.type === "clear") {
       core._velkor_clear_output();
       postMessage({ type: "cleared", status: [0, 1, 2].map((which) => core._velkor_status(which)) });

@@ -102,8 +102,9 @@ async function appendAndWait(page) {
   await page.waitForFunction(() => !document.getElementById("append").disabled && document.getElementById("progress").value === 1);
 }
 
-// Write's download, read once the browser reports it complete.
-async function download(page, folder) {
+// Write's download in a format, read once the browser reports it complete.
+async function download(page, folder, format = "asc") {
+  await page.select("#write-format", format);
   for (const name of fs.readdirSync(folder)) fs.rmSync(path.join(folder, name));
   const session = sessions.get(page);
   const finished = new Promise((resolve, reject) => {
@@ -117,7 +118,7 @@ async function download(page, folder) {
   });
   await page.click("#write");
   await finished;
-  return fs.readFileSync(path.join(folder, "D\u00B0Freizeit\u00B0Geocaching.asc"));
+  return fs.readFileSync(path.join(folder, `D\u00B0Freizeit\u00B0Geocaching.${format}`));
 }
 
 function native(args) {
@@ -151,6 +152,25 @@ test("sample exports of both dialects give velkor-convert's bytes", async () => 
     const expected = spawnSync(convert, ["--errors", "-q", ...c.args, path.join(data, c.file)]).stderr.toString("utf8");
     assert.equal(failures, expected);
   }
+  await page.close();
+});
+
+test("Write in every format gives velkor-convert's bytes, each cache with its category", async () => {
+  const { page, downloads } = await openPage();
+  const examples = path.join(root, "examples");
+  const gpx = path.join(examples, "GC_schwarzwald.gpx"), db = path.join(examples, "GC_schwarzwald.db");
+  for (const file of [gpx, db]) {
+    await chooseExport(page, file);
+    await appendAndWait(page);
+  }
+  const offered = await page.$$eval("#write-format option", (options) => options.map((o) => o.value));
+  assert.deepEqual(offered, ["asc", "ov2", "gpx", "csv", "gpi"]);
+  for (const format of ["asc", "ov2", "gpx", "csv"]) {
+    const bytes = await download(page, downloads, format);
+    assert.ok(bytes.length > 1000, format);
+    assert.ok(bytes.equals(native(["--format", format, gpx, db])), format);
+  }
+  assert.match((await download(page, downloads, "gpx")).toString("utf8"), /<gpxx:Category>Traditional Cache</);
   await page.close();
 });
 
@@ -929,6 +949,11 @@ test("400,000 records: the progress bar moves and the output is velkor-convert's
   assert.ok(failures.length > 1000 && said.startsWith(failures), "the failed records differ from velkor-convert's");
   assert.equal(await page.$eval("#errors", (e) => e.textContent), said.match(/Errors: (\d+)/)[1]);
   assert.equal(await page.$eval("#records", (e) => e.textContent), said.match(/Records: (\d+)/)[1]);
+  // Each line keeps its category, converted in pieces as in one run.
+  assert.ok((await download(page, downloads, "gpx")).equals(native(["--format", "gpx", file])),
+    "the large export's GPX differs from velkor-convert's");
+  assert.ok((await download(page, downloads, "ov2")).equals(native(["--format", "ov2", file])),
+    "the large export's OV2 differs from velkor-convert's");
   // The output knows the caches it converted: Appended again with each cache
   // once, only those without an ID come again, as in one run over both.
   await page.click("#each-once");

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace velkor {
+
+// The categories of an output's lines, kept beside the output as the
+// waypoint IDs it holds are: in the order the lines were made, so that
+// equal lines of different caches keep their own, and by each line's text,
+// so that an output edited by hand keeps the categories of the lines it
+// still holds wherever they went. A line it never made has none.
+class OutputCategories {
+public:
+    // The next line made and its category.
+    void Note(std::string_view line, std::string_view category);
+    // The category of the output's index-th line (from 0, empty lines not
+    // counted), whose text is line: the one noted for that place where it
+    // still holds that line, else the first one noted for the text, else
+    // empty.
+    std::string_view Of(std::size_t index, std::string_view line) const;
+    void Clear();
+    // How many lines were noted, and back to that many: the lines of a run
+    // whose lines the output did not take.
+    std::size_t Count() const { return inOrder_.size(); }
+    void RollBack(std::size_t count) {
+        if (count < inOrder_.size()) inOrder_.resize(count);
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    struct Made {
+        std::uint64_t digest;  // of the line's text
+        std::uint32_t category;
+    };
+    std::vector<Made> inOrder_;
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> byLine_;
+    std::vector<std::string> names_;  // each category once; the others hold indexes into it
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> indexOf_;
+};
+
+}  // namespace velkor
