@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "conversion/ascii_case.h"
+#include "conversion/category_icons.h"
 #include "conversion/conversion_error.h"
 #include "conversion/csv_poi_writer.h"
+#include "conversion/gpi_writer.h"
 #include "conversion/gpx_poi_writer.h"
 #include "conversion/numeric_text.h"
 #include "conversion/ov2_writer.h"
@@ -102,8 +104,13 @@ std::string WritePoiFile(PoiFormat format, std::span<const PoiEntry> entries, co
             return WriteGpxPois(entries, options.alertMetres);
         case PoiFormat::Csv:
             return WriteCsvPois(entries);
-        case PoiFormat::Gpi:
-            break;
+        case PoiFormat::Gpi: {
+            // A file of every type is the device's one geocache category, with the icon of no type.
+            const std::string_view category =
+                options.category.empty() ? kAllCachesCategory : options.category;
+            return WriteGpi(entries, {category, &IconForCategory(options.category).image,
+                                      options.alertMetres.value_or(0)});
+        }
     }
     throw ConversionError("Das Format " + std::string(PoiFormatName(format)) +
                           " kann dieses Programm noch nicht schreiben");

@@ -47,6 +47,9 @@ std::string AlertFailureMessage(std::string_view text);
 struct PoiFileOptions {
     // The warning distance the device sounds at; none: the device's own.
     std::optional<std::uint32_t> alertMetres;
+    // The one category of a file of a set (see category_files.h), for the
+    // formats that name theirs (GPI); empty for a file of every category.
+    std::string_view category = {};
 };
 
 // Why a file of this name would mislead the device, empty where it would

@@ -18,7 +18,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz
 
 for target in split_record_line parse_decimal parse_integer format_fixed normalize_line_breaks conversion_run gpx_reader route_reader \
-    append_session ov2_writer csv_poi_writer gpx_poi_writer; do
+    append_session ov2_writer csv_poi_writer gpx_poi_writer gpi_writer; do
   corpus="build-fuzz/corpus/$target"
   mkdir -p "$corpus"
   echo "== fuzz_$target for ${seconds}s"
