@@ -47,6 +47,9 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            std::to_string(kMostAlertMetres) +
            " metres\n"
            "                         (gpx and gpi; default: the device's own).\n"
+           "  --split type           One file per cache type, named after it, each with\n"
+           "                         its icon (a .bmp of the same name; a gpi holds its\n"
+           "                         own), in the folder of --output DIR/.\n"
            "  --append               Add the lines to the end of FILE, as the output pane\n"
            "                         would; runs that append to one file at once take turns.\n"
            "  --lock-wait <SECONDS>  Wait at most this long for other runs saving FILE\n"
@@ -207,6 +210,7 @@ enum Option : int {
     kParkingInstead,
     kFormat,
     kAlert,
+    kSplit,
 };
 
 }  // namespace
@@ -228,6 +232,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         {"append", no_argument, nullptr, kAppend},
         {"format", required_argument, nullptr, kFormat},
         {"alert", required_argument, nullptr, kAlert},
+        {"split", required_argument, nullptr, kSplit},
         {"lock-wait", required_argument, nullptr, kLockWait},
         {"lon-min", required_argument, nullptr, kLonMin},
         {"lon-max", required_argument, nullptr, kLonMax},
@@ -272,7 +277,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     // Texts other than file names come in the terminal's encoding, UTF-8.
     bool help = false, version = false, outputGiven = false;
     std::string lockWait = "60", jobs = std::to_string(cores), types, comment, skip;
-    std::string format, alert;
+    std::string format, alert, split;
     bool formatGiven = false, alertGiven = false;
     std::string with;
     bool withGiven = false;
@@ -295,6 +300,10 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             case kAlert:
                 alert = optarg;
                 alertGiven = true;
+                break;
+            case kSplit:
+                split = optarg;
+                options.split = true;
                 break;
             case kLockWait:
                 lockWait = optarg;
@@ -412,6 +421,12 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         options.format = *named;
     } else if (outputGiven) {
         options.format = PoiFormatOfFileName(options.outputPath);
+    }
+    if (options.split) {
+        if (split != "type") return UsageError("unknown split '" + Shown(split) + "' (type)");
+        if (!outputGiven || options.outputPath.back() != '/')
+            return UsageError("--split needs --output DIR/ (a folder, with its slash)");
+        if (options.append) return UsageError("--append and --split cannot go together");
     }
     if (options.append && options.format != PoiFormat::Asc)
         return UsageError("--append needs the asc format; a " + std::string(PoiFormatName(options.format)) +

@@ -29,6 +29,9 @@ struct ConvertOptions {
     // --format, or what -o's suffix asks for.
     PoiFormat format = PoiFormat::Asc;
     PoiFileOptions formatOptions;
+    // --split type: one file per cache type, each with its icon, in the
+    // folder outputPath (which ends in '/').
+    bool split = false;
     std::chrono::milliseconds lockWait = kDefaultLockWait;
     // --name: whose first two letters choose every file's dialect; without
     // it, each file's own name.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/category_files.h"
 #include "conversion/child_places.h"
 #include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
@@ -24,6 +25,7 @@
 #include "input/refused_file.h"
 #include "input/route_reader.h"
 #include "io/export_file.h"
+#include "io/file_set.h"
 #include "io/io_error.h"
 #include "io/messages.h"
 #include "io/safe_save.h"
@@ -211,8 +213,10 @@ int Convert(ConvertOptions options) {
     const bool several = inputs.size() > 1;
 
     std::optional<SafeSave> save;
-    const int inherited = InheritedDescriptor(options.outputPath);
-    if (inherited >= 0) {
+    const int inherited = options.split ? -1 : InheritedDescriptor(options.outputPath);
+    if (options.split) {
+        // The set's files are saved one by one once all is converted.
+    } else if (inherited >= 0) {
         save.emplace(inherited);
     } else {
         save.emplace(options.outputPath, options.append ? SaveMode::Append : SaveMode::Replace,
@@ -225,7 +229,7 @@ int Convert(ConvertOptions options) {
     if (inherited >= 0 && several) held.emplace();
     OutputText output;
     // A file of another format is made from all the lines at once.
-    const bool asLines = options.format == PoiFormat::Asc;
+    const bool asLines = options.format == PoiFormat::Asc && !options.split;
     std::string categories;
     if (options.append) save->CopyPresentContent([&](std::string_view present) { output.Continue(present); });
     const std::function<void()> flushIfFull = [&] {
@@ -288,9 +292,14 @@ int Convert(ConvertOptions options) {
         }
         const std::vector<PoiEntry> entries = ReadPoiLines(
             output.Pending(), [&](std::size_t index, std::string_view) { return lineCategories.at(index); });
-        save->Write(WritePoiFile(options.format, entries, options.formatOptions));
+        if (options.split) {
+            SaveFileSet(options.outputPath,
+                        WriteCategoryFiles(options.format, entries, options.formatOptions), options.lockWait);
+        } else {
+            save->Write(WritePoiFile(options.format, entries, options.formatOptions));
+        }
     }
-    save->Commit();
+    if (save) save->Commit();
 
     if (!options.quiet) {
         PrintError(StatusLine(ComputeStatusFigures(output, totals.errors)));

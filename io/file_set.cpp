@@ -1,0 +1,23 @@
+#include "io/file_set.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "io/io_error.h"
+#include "io/messages.h"
+
+namespace velkor {
+
+void SaveFileSet(const NativePath& folder, std::span<const PoiSetFile> files,
+                 std::chrono::milliseconds lockWait) {
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        throw IoError("Ordner " + messages::ReadableFileName(folder) + " kann nicht erstellt werden",
+                      std::strerror(errno));
+    }
+    const NativePath prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+    for (const PoiSetFile& file : files) WriteWholeFile(prefix + file.name, file.bytes, lockWait);
+}
+
+}  // namespace velkor
