@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "conversion/category_files.h"
 #include "conversion/child_places.h"
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
@@ -34,6 +35,7 @@
 #include "input/route_reader.h"
 #include "input/shown_text.h"
 #include "io/export_file.h"
+#include "io/file_set.h"
 #include "io/io_error.h"
 #include "io/messages.h"
 #include "io/safe_save.h"
@@ -282,6 +284,10 @@ void TForm1::BuildControls() {
     SaveDialog1.filters.clear();
     for (const PoiFormat format : kPoiFormats)
         SaveDialog1.filters << QString::fromLatin1(PoiFormatFilter(format));
+    // Then the same formats as sets, written into the folder chosen.
+    SaveDialog1.firstFolderFilter = static_cast<int>(SaveDialog1.filters.size()) + 1;
+    for (const PoiFormat format : kPoiFormats)
+        SaveDialog1.filters << QString::fromLatin1(PoiSetFilter(format));
     SaveDialog1.save = true;
     SaveDialog1.fileName = QString::fromUtf8("D\u00B0Freizeit\u00B0Geocaching.asc");
     PlaceBottomAnchored(0);
@@ -804,10 +810,24 @@ void TForm1::Button3Click() {
     if (!RunFileDialog(this, SaveDialog1)) return;
     // The type chosen in the list; with the design's own, a name that ends
     // in another format's suffix asks for that format.
-    PoiFormat format =
-        kPoiFormats[std::clamp<qsizetype>(SaveDialog1.filterIndex, 1, std::size(kPoiFormats)) - 1];
+    constexpr auto kFormats = static_cast<qsizetype>(std::size(kPoiFormats));
+    const qsizetype entry = std::clamp<qsizetype>(SaveDialog1.filterIndex, 1, 2 * kFormats) - 1;
+    const NativePath path = QFile::encodeName(SaveDialog1.fileName).toStdString();
+    if (entry >= kFormats) {
+        SaveOutputSet(path, kPoiFormats[entry - kFormats]);
+        return;
+    }
+    PoiFormat format = kPoiFormats[entry];
     if (format == PoiFormat::Asc) format = PoiFormatOfFileName(ToCodePage(SaveDialog1.fileName));
-    SaveOutput(QFile::encodeName(SaveDialog1.fileName).toStdString(), format);
+    SaveOutput(path, format);
+}
+
+void TForm1::SaveOutputSet(const NativePath& folder, PoiFormat format) {
+    const BusyCursor busy;
+    const std::vector<PoiEntry> entries = ReadPoiLines(
+        TextPane(*Memo2).WholeText(),
+        [this](std::size_t index, std::string_view line) { return categoriesInOutput_.Of(index, line); });
+    SaveFileSet(folder, WriteCategoryFiles(format, entries, {}), kWriteLockWait);
 }
 
 void TForm1::SaveOutput(const NativePath& path, PoiFormat format) {

@@ -70,6 +70,8 @@ public:
     // The path is the name's bytes, as the system holds it.
     void LoadInput(const NativePath& path);
     void SaveOutput(const NativePath& path, PoiFormat format = PoiFormat::Asc);
+    // One file per cache type into the folder, made where it is missing.
+    void SaveOutputSet(const NativePath& folder, PoiFormat format);
     // Several files chosen at once: the pane names them, and Append converts
     // them from their files (see AppendSeveralFiles).
     void LoadInputs(const std::vector<NativePath>& paths);

@@ -2,11 +2,37 @@
 
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace velkor {
 
+namespace {
+
+// Qt's dialog opens a folder whose name is chosen; under an entry that
+// chooses a folder, the folder is the choice.
+class FileOrFolderDialog : public QFileDialog {
+public:
+    FileOrFolderDialog(QWidget* parent, const FileDialogState& state) : QFileDialog(parent), state_(state) {}
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        const bool folderEntry = state_.firstFolderFilter > 0 &&
+                                 state_.filters.indexOf(selectedNameFilter()) + 1 >= state_.firstFolderFilter;
+        if (folderEntry && !chosen.isEmpty() && QFileInfo(chosen.constFirst()).isDir()) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    const FileDialogState& state_;
+};
+
+}  // namespace
+
 bool RunFileDialog(QWidget* parent, FileDialogState& state) {
-    QFileDialog dialog(parent);
+    FileOrFolderDialog dialog(parent, state);
     dialog.setObjectName(state.save ? "SaveDialog1" : "OpenDialog1");
     // Qt's own dialog everywhere: the same filters, suffix and prompts on
     // every desktop.

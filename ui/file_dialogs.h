@@ -20,6 +20,9 @@ struct FileDialogState {
     bool several = false;
     QStringList fileNames;
     int filterIndex = 1;
+    // Entries from this one on (from 1; 0: none) choose a folder: the name
+    // of an existing folder is accepted as it is, not opened.
+    int firstFolderFilter = 0;
     QByteArray view;  // the dialog's own state (history, sizes, view mode), in memory only
 };
 

@@ -198,8 +198,13 @@ TEST_F(CommandsTest, WriteSavesThePaneByteForByte) {
     auto answer = ChooseFile(path, seen);
     WriteButton()->click();
     ASSERT_TRUE(answer->Finished());
-    EXPECT_EQ(seen->filters, (QStringList{"POI Warner File (*.asc)", "TomTom OV2 (*.ov2)",
-                                          "Garmin GPX (*.gpx)", "Garmin CSV (*.csv)", "Garmin GPI (*.gpi)"}));
+    EXPECT_EQ(
+        seen->filters,
+        (QStringList{
+            "POI Warner File (*.asc)", "TomTom OV2 (*.ov2)", "Garmin GPX (*.gpx)", "Garmin CSV (*.csv)",
+            "Garmin GPI (*.gpi)", "POI Warner File, one file per cache type (*.asc)",
+            "TomTom OV2, one file per cache type (*.ov2)", "Garmin GPX, one file per cache type (*.gpx)",
+            "Garmin CSV, one file per cache type (*.csv)", "Garmin GPI, one file per cache type (*.gpi)"}));
     EXPECT_EQ(seen->selectedFilter, "POI Warner File (*.asc)");
     EXPECT_EQ(QFileInfo(seen->initialFile).fileName(),
               QString::fromUtf8("D\u00b0Freizeit\u00b0Geocaching.asc"));
@@ -308,9 +313,8 @@ TEST_F(CommandsTest, WriteInEveryFormatGivesTheBatchConvertersBytes) {
     const struct {
         const char *format, *name, *filter;
     } cases[] = {
-        {"ov2", "pois.ov2", "TomTom OV2 (*.ov2)"},
-        {"gpx", "pois.gpx", "Garmin GPX (*.gpx)"},
-        {"csv", "pois.csv", "Garmin CSV (*.csv)"},
+        {"ov2", "pois.ov2", "TomTom OV2 (*.ov2)"},       {"gpx", "pois.gpx", "Garmin GPX (*.gpx)"},
+        {"csv", "pois.csv", "Garmin CSV (*.csv)"},       {"gpi", "pois.gpi", "Garmin GPI (*.gpi)"},
         {"ov2", "typed.ov2", "POI Warner File (*.asc)"},  // the suffix asks
         {"csv", "listed", "Garmin CSV (*.csv)"},          // the list asks
         {"asc", "pois.asc", "POI Warner File (*.asc)"},
@@ -385,6 +389,40 @@ TEST_F(CommandsTest, WriteInAFormatKeepsTheCategoriesOfACachesOwnWaypoints) {
     const std::string expected = convert.readAllStandardOutput().toStdString();
     EXPECT_NE(expected.find("<gpxx:Category>Parking Area</gpxx:Category>"), std::string::npos);
     EXPECT_EQ(ReadBytes(dir.filePath("parking.gpx")), expected);
+}
+
+// Write as a set: one file per cache type (with its icon beside it, but
+// for GPI) in the folder chosen, velkor-convert --split's files byte for byte.
+TEST_F(CommandsTest, WriteAsASetGivesTheBatchConvertersFiles) {
+    // Two files whose equal lines carry different types (the GPX file knows
+    // a mystery is solved): each line keeps its own.
+    const QString examples = QDir::cleanPath(QString(VELKOR_TEST_DATA) + "/../../examples");
+    const QString gpx = examples + "/GC_schwarzwald.gpx", db = examples + "/GC_schwarzwald.db";
+    for (const QString& file : {gpx, db}) {
+        form->OpenFromOutside(QFile::encodeName(file).toStdString());
+        AppendButton()->click();
+    }
+    for (const char* format : {"gpi", "ov2"}) {
+        const QString window = dir.filePath(QString("window-") + format);
+        ASSERT_TRUE(QDir().mkdir(window));
+        const QString filter = QString(format == std::string("gpi") ? "Garmin GPI" : "TomTom OV2") +
+                               ", one file per cache type (*." + format + ")";
+        auto answer = ChooseFile(window, nullptr, filter);
+        WriteButton()->click();
+        ASSERT_TRUE(answer->Finished());
+        const QString batch = dir.filePath(QString("batch-") + format) + "/";
+        QProcess convert;
+        convert.start(VELKOR_CONVERT, {"-q", "--split", "type", "--format", format, "-o", batch, gpx, db});
+        ASSERT_TRUE(convert.waitForFinished(60000));
+        ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+        const QStringList files = QDir(batch).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(QDir(window).entryList(QDir::Files, QDir::Name), files);
+        // The example's six types and its solved mystery.
+        EXPECT_EQ(files.size(), format == std::string("gpi") ? 7 : 14) << files.join(',').toStdString();
+        for (const QString& name : files) {
+            EXPECT_EQ(ReadBytes(window + "/" + name), ReadBytes(batch + name)) << name.toStdString();
+        }
+    }
 }
 
 // An output edited by hand: a line the window did not make has no
