@@ -32,13 +32,14 @@ if(VELKOR_THIRD_PARTY_SOURCES)
   target_compile_options(expat PRIVATE -w)
   add_library(velkor::expat ALIAS expat)
 
-  # Only what reading a deflated archive needs.
+  # What reading a deflated archive needs, and writing one (the page's
+  # download of a set of files).
   file(GLOB zlib_dir LIST_DIRECTORIES true "${sources}/zlib-*")
   file(GLOB minizip_dir LIST_DIRECTORIES true "${sources}/minizip-*")
   add_library(velkor_minizip STATIC
     ${zlib_dir}/adler32.c ${zlib_dir}/crc32.c ${zlib_dir}/inffast.c ${zlib_dir}/inflate.c
-    ${zlib_dir}/inftrees.c ${zlib_dir}/zutil.c
-    ${minizip_dir}/ioapi.c ${minizip_dir}/unzip.c)
+    ${zlib_dir}/inftrees.c ${zlib_dir}/zutil.c ${zlib_dir}/deflate.c ${zlib_dir}/trees.c
+    ${minizip_dir}/ioapi.c ${minizip_dir}/unzip.c ${minizip_dir}/zip.c)
   target_include_directories(velkor_minizip SYSTEM PUBLIC ${minizip_dir} ${zlib_dir})
   # No passwords are ever given; the system's file calls are not used.
   target_compile_definitions(velkor_minizip PRIVATE NOUNCRYPT IOAPI_NO_64)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/category_files.h"
 #include "conversion/child_places.h"
 #include "conversion/code_page.h"
 #include "conversion/conversion_error.h"
@@ -33,6 +34,7 @@
 #include "input/append_session.h"
 #include "input/refused_file.h"
 #include "input/route_reader.h"
+#include "web/set_archive.h"
 
 namespace {
 
@@ -264,6 +266,9 @@ private:
 };
 
 // The file Write made last.
+// A format's name with this after it asks for the format's set of files.
+constexpr std::string_view kSetSuffix = "-set";
+
 std::string& MadeFile() {
     static std::string made;
     return made;
@@ -910,10 +915,22 @@ EMSCRIPTEN_KEEPALIVE void velkor_continue_output(const char* bytes, std::size_t 
 EMSCRIPTEN_KEEPALIVE int velkor_make_file(const char* format, std::size_t formatSize, const char* bytes,
                                           std::size_t size) {
     const Session& session = Current();
-    const std::optional<PoiFormat> chosen = PoiFormatNamed(std::string_view(format, formatSize));
+    // "ov2-set" and the like: the format as a set of files, one zip archive.
+    std::string_view name(format, formatSize);
+    const bool set = name.ends_with(kSetSuffix);
+    if (set) name.remove_suffix(kSetSuffix.size());
+    const std::optional<PoiFormat> chosen = PoiFormatNamed(name);
     try {
         if (!chosen) throw ConversionError("Unbekanntes Format " + std::string(format, formatSize));
         const std::string_view text(bytes, size);
+        if (set) {
+            const std::vector<PoiEntry> entries =
+                ReadPoiLines(text, [&session](std::size_t index, std::string_view line) {
+                    return session.categories.Of(index, line);
+                });
+            MadeFile() = SetArchive(WriteCategoryFiles(*chosen, entries, {}));
+            return 1;
+        }
         if (*chosen == PoiFormat::Asc) {
             MadeFile() = text;  // the output as it is, byte for byte
             return 1;
@@ -936,6 +953,12 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_formats() {
     std::string lines;
     for (const PoiFormat format : kPoiFormats) {
         lines.append(PoiFormatName(format)).append("\t").append(PoiFormatFilter(format)).append("\n");
+    }
+    // Then each as a set, downloaded as one zip archive.
+    for (const PoiFormat format : kPoiFormats) {
+        const std::string filter = PoiSetFilter(format);
+        lines.append(PoiFormatName(format)).append(kSetSuffix).append("\t");
+        lines.append(filter.substr(0, filter.rfind(" ("))).append(", as a zip archive\n");
     }
     return kept.Hand(std::move(lines));
 }

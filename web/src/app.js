@@ -403,7 +403,9 @@
     const blob = new Blob(parts, { type: "application/octet-stream" });
     const link = document.createElement("a");
     link.href = URL.createObjectURL(blob);
-    link.download = kDefaultFileName.replace(/\.asc$/, "." + format);
+    // A set ("ov2-set") comes as one zip archive.
+    const set = format.endsWith("-set");
+    link.download = kDefaultFileName.replace(/\.asc$/, "." + (set ? format.slice(0, -4) + ".zip" : format));
     document.body.append(link);
     link.click();
     link.remove();

@@ -155,6 +155,48 @@ test("sample exports of both dialects give velkor-convert's bytes", async () => 
   await page.close();
 });
 
+// A set (one file per cache type, with the icons) comes as one zip archive
+// that holds velkor-convert --split's files, byte for byte.
+test("Write as a set downloads velkor-convert's files in one zip archive", async () => {
+  const { page, downloads } = await openPage();
+  // Two files whose equal lines carry different types: each line keeps its own.
+  const examples = path.join(root, "examples");
+  const gpx = path.join(examples, "GC_schwarzwald.gpx"), db = path.join(examples, "GC_schwarzwald.db");
+  for (const file of [gpx, db]) {
+    await chooseExport(page, file);
+    await appendAndWait(page);
+  }
+  for (const format of ["gpi", "ov2"]) {
+    await page.select("#write-format", format + "-set");
+    for (const name of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, name));
+    const session = sessions.get(page);
+    const finished = new Promise((resolve, reject) => {
+      const progress = (event) => {
+        if (event.state === "inProgress") return;
+        session.off("Browser.downloadProgress", progress);
+        if (event.state === "completed") resolve();
+        else reject(new Error(`the download ended ${event.state}`));
+      };
+      session.on("Browser.downloadProgress", progress);
+    });
+    await page.click("#write");
+    await finished;
+    const archive = path.join(downloads, `D\u00B0Freizeit\u00B0Geocaching.${format}.zip`);
+    const unpacked = fs.mkdtempSync(path.join(scratch, "set-"));
+    execFileSync("unzip", ["-q", archive, "-d", unpacked]);
+    const batch = fs.mkdtempSync(path.join(scratch, "batch-")) + "/";
+    native(["--split", "type", "--format", format, "-o", batch, gpx, db]);
+    const names = fs.readdirSync(batch).sort();
+    assert.deepEqual(fs.readdirSync(unpacked).sort(), names, format);
+    // The example's six types and its solved mystery.
+    assert.equal(names.length, format === "gpi" ? 7 : 14, names.join(","));
+    for (const name of names) {
+      assert.ok(fs.readFileSync(path.join(unpacked, name)).equals(fs.readFileSync(path.join(batch, name))), name);
+    }
+  }
+  await page.close();
+});
+
 test("Write in every format gives velkor-convert's bytes, each cache with its category", async () => {
   const { page, downloads } = await openPage();
   const examples = path.join(root, "examples");
@@ -164,8 +206,8 @@ test("Write in every format gives velkor-convert's bytes, each cache with its ca
     await appendAndWait(page);
   }
   const offered = await page.$$eval("#write-format option", (options) => options.map((o) => o.value));
-  assert.deepEqual(offered, ["asc", "ov2", "gpx", "csv", "gpi"]);
-  for (const format of ["asc", "ov2", "gpx", "csv"]) {
+  assert.deepEqual(offered, ["asc", "ov2", "gpx", "csv", "gpi", "asc-set", "ov2-set", "gpx-set", "csv-set", "gpi-set"]);
+  for (const format of ["asc", "ov2", "gpx", "csv", "gpi"]) {
     const bytes = await download(page, downloads, format);
     assert.ok(bytes.length > 1000, format);
     assert.ok(bytes.equals(native(["--format", format, gpx, db])), format);
