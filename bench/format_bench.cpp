@@ -89,11 +89,15 @@ void CompareWriters(benchmark::State& state, PoiFormat format) {
 void BM_ConvertMillionAsOv2(benchmark::State& state) { CompareConversions(state, PoiFormat::Ov2); }
 void BM_ConvertMillionAsGpx(benchmark::State& state) { CompareConversions(state, PoiFormat::Gpx); }
 void BM_ConvertMillionAsCsv(benchmark::State& state) { CompareConversions(state, PoiFormat::Csv); }
+void BM_ConvertMillionAsGpi(benchmark::State& state) { CompareConversions(state, PoiFormat::Gpi); }
 void BM_WriteMillionAsOv2(benchmark::State& state) { CompareWriters(state, PoiFormat::Ov2); }
+void BM_WriteMillionAsGpi(benchmark::State& state) { CompareWriters(state, PoiFormat::Gpi); }
 BENCHMARK(BM_ConvertMillionAsOv2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertMillionAsGpx)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertMillionAsCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertMillionAsGpi)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteMillionAsOv2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteMillionAsGpi)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 BENCHMARK_MAIN();
