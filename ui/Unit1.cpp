@@ -592,14 +592,15 @@ void TForm1::Button2Click() {
     const BusyCursor busy;
     TextPane input(*Memo1);
     TextPane outputPane(*Memo2);
-    // Nothing else runs until the run ends, so its lines are gathered and go
-    // into the pane in one insertion, exactly as one AppendLine each would.
+    // The lines go into the pane after each piece of the input, exactly as
+    // one AppendLine each would, so that only a piece's lines are held.
     OutputText output;
     output.Continue(outputPane.WholeText());
     if (outputPane.WholeText().empty()) {
         seenInOutput_.Clear();
         categoriesInOutput_.Clear();
     }
+    PaneAppend appended(*Memo2);
     SessionSinks sinks;
     sinks.line = [&](std::string_view line, std::string_view category) {
         output.AppendLine(line);
@@ -647,25 +648,40 @@ void TForm1::Button2Click() {
             session.ReadAsShownText();
             for (std::size_t at = 0; at < text.size(); at += kPiece) {
                 session.Feed(text.substr(at, kPiece));
+                appended.Take(output);
+                appended.Foresee(std::min(at + kPiece, text.size()), text.size());
                 progress.Report(std::min(at + kPiece, text.size()), text.size());
             }
             session.Finish();
         }
     } catch (const RefusedFile& refused) {
         // A refused file converts nothing: the output stays as it was.
+        appended.GiveUp();
         categoriesInOutput_.RollBack(categoriesBefore);
         throw IoError(refused.message());
     } catch (const WorkCancelled&) {
         // Stopped, the Append leaves the output and what it holds as they were.
+        appended.GiveUp();
         seenInOutput_.RollBack(seenBefore);
         categoriesInOutput_.RollBack(categoriesBefore);
         throw;
     } catch (...) {
-        outputPane.AppendBytes(output.Pending());
+        // Past the pane's capacity nothing is appended; otherwise what was converted is.
+        if (!appended.GivenUp()) appended.Take(output);
+        if (appended.GivenUp()) {
+            seenInOutput_.RollBack(seenBefore);
+            categoriesInOutput_.RollBack(categoriesBefore);
+        }
         throw;
     }
     if (places) places->Finish(sinks.line);
-    outputPane.AppendBytes(output.Pending());
+    try {
+        appended.Take(output);
+    } catch (...) {
+        seenInOutput_.RollBack(seenBefore);
+        categoriesInOutput_.RollBack(categoriesBefore);
+        throw;
+    }
     // The list goes with the figures it belongs to.
     if (failedDialog_) failedDialog_->Forget();
     failures_ = std::move(failures);
@@ -698,18 +714,24 @@ void TForm1::AppendSeveral() {
     const SeenWaypoints::Mark seenBefore = seenInOutput_.Checkpoint();
     const std::size_t categoriesBefore = categoriesInOutput_.Count();
     SeveralFilesRun run;
+    // The lines go into the pane as the files are read, a piece at a time.
+    PaneAppend appended(*Memo2);
     try {
         WorkProgress progress(this, "Appending");
-        run = AppendSeveralFiles(
-            severalFiles_, CurrentFilterSettings(), seenInOutput_, output, categoriesInOutput_, failures,
-            [&](std::uint64_t done, std::uint64_t total) { progress.Report(done, total); });
+        run = AppendSeveralFiles(severalFiles_, CurrentFilterSettings(), seenInOutput_, output,
+                                 categoriesInOutput_, failures, [&](std::uint64_t done, std::uint64_t total) {
+                                     appended.Take(output);
+                                     appended.Foresee(done, total);
+                                     progress.Report(done, total);
+                                 });
+        appended.Take(output);
     } catch (...) {
         // Refused, unreadable or stopped: nothing of any file is converted.
+        appended.GiveUp();
         seenInOutput_.RollBack(seenBefore);
         categoriesInOutput_.RollBack(categoriesBefore);
         throw;
     }
-    outputPane.AppendBytes(output.Pending());
     if (failedDialog_) failedDialog_->Forget();
     failures_ = std::move(failures);
     ShowStatus(ComputeStatusFigures(output, run.errors), run.leftOut, WithFullStop(run.note));

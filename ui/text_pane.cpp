@@ -80,6 +80,43 @@ void TextPane::AppendBytes(std::string_view bytes) {
                         bytes.data());
 }
 
+PaneAppend::PaneAppend(QsciScintilla& pane)
+    : pane_(pane), start_(pane.SendScintilla(QsciScintillaBase::SCI_GETLENGTH)) {}
+
+void PaneAppend::Take(OutputText& output) {
+    std::string& pending = output.Pending();
+    if (!givenUp_) {
+        try {
+            TextPane(pane_).AppendBytes(pending);
+        } catch (const std::length_error&) {
+            GiveUp();
+            throw;
+        }
+    }
+    pending.clear();  // its room is used again for the next piece
+}
+
+void PaneAppend::Foresee(std::uint64_t done, std::uint64_t total) {
+    const long length = pane_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (foreseen_ || givenUp_ || done == 0 || done >= total || length <= start_) return;
+    foreseen_ = true;
+    // An estimate only, with a 32nd more for records that vary.
+    const double perByte = static_cast<double>(length - start_) / static_cast<double>(done);
+    const double room =
+        static_cast<double>(length) + perByte * static_cast<double>(total - done) * (33.0 / 32);
+    if (room < static_cast<double>(TextPane::kCapacity))
+        pane_.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(room));
+}
+
+void PaneAppend::GiveUp() {
+    givenUp_ = true;
+    const long length = pane_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (length <= start_) return;
+    const BulkEdit edit(pane_);
+    pane_.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(start_),
+                        length - start_);
+}
+
 void TextPane::ReplaceText(std::string_view bytes) {
     try {
         // Cut at the NUL first (no break is made or moved across it), and

@@ -42,6 +42,31 @@ private:
     QsciScintilla& pane_;
 };
 
+// A command's output going into a pane while the command runs, piece by
+// piece, so that no more than a piece is held beside the pane. Given up,
+// the pane holds again what it held before.
+class PaneAppend {
+public:
+    explicit PaneAppend(QsciScintilla& pane);
+    // Moves output's pending bytes into the pane. Past the pane's capacity
+    // it gives up and throws std::length_error "Text überschreitet
+    // Memo-Kapazität"; given up, it moves nothing in.
+    void Take(class OutputText& output);
+    // Makes room once, before the pane's growth copies it piece by piece
+    // (and holds it twice while it does): for as many more bytes per input
+    // byte as taken so far, done of total input bytes read.
+    void Foresee(std::uint64_t done, std::uint64_t total);
+    // Removes every byte taken.
+    void GiveUp();
+    bool GivenUp() const { return givenUp_; }
+
+private:
+    QsciScintilla& pane_;
+    long start_;
+    bool givenUp_ = false;
+    bool foreseen_ = false;
+};
+
 // A pane's next text, made piece by piece in a document of its own, so
 // that the pane keeps its text until the new one is whole (and keeps it
 // when the loading is given up), and no piece is held longer than it is

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "conversion/conversion_error.h"
+#include "conversion/output_text.h"
 
 namespace velkor {
 namespace {
@@ -80,6 +81,42 @@ TEST(TextPaneTest, ReplacingWithTheSameTextLeavesCaretAndScrolling) {
 
 // Loading and appending go unannounced and unrecorded; typing afterwards is
 // announced and can be undone as before.
+// A run's lines taken into the pane in pieces are the pane's text as one
+// AppendLine each would make it; given up, the pane holds what it held,
+// whether or not its text ended with a break, and however much was foreseen.
+TEST(TextPaneTest, OutputTakenInPiecesAndGivenUp) {
+    for (const std::string before : {"", "A\r\n", "A"}) {
+        PaneWidget widget, each;
+        TextPane pane(widget), reference(each);
+        pane.ReplaceText(before);
+        reference.ReplaceText(before);
+        OutputText output;
+        output.Continue(pane.WholeText());
+        PaneAppend appended(widget);
+        for (int i = 0; i < 300; ++i) {
+            const std::string line = "L" + std::to_string(i);
+            output.AppendLine(line);
+            reference.AppendLine(line);
+            if (i % 100 == 99) {
+                appended.Take(output);
+                EXPECT_TRUE(output.Pending().empty());
+                appended.Foresee(static_cast<std::uint64_t>(i), 1000);
+            }
+        }
+        appended.Take(output);
+        EXPECT_EQ(pane.WholeText(), reference.WholeText());
+        EXPECT_EQ(output.Size(), pane.WholeText().size());
+
+        QSignalSpy changed(&widget, &QsciScintilla::textChanged);
+        appended.GiveUp();
+        EXPECT_EQ(pane.WholeText(), before);
+        EXPECT_EQ(changed.count(), 0);  // an emptied pane is not taken for a hand-emptied one
+        output.AppendLine("late");
+        appended.Take(output);  // given up, nothing more goes in
+        EXPECT_EQ(pane.WholeText(), before);
+    }
+}
+
 TEST(TextPaneTest, TypingAfterABulkChangeIsAnnouncedAndUndoable) {
     PaneWidget widget;
     widget.show();
