@@ -41,25 +41,32 @@ const std::string& CountryExport() {
     return text;
 }
 
-// A drive of 5,000 track points some 150 m apart, winding north from the Alps.
-std::shared_ptr<const RouteCorridor> LongTrack() {
-    static const std::shared_ptr<const RouteCorridor> track = [] {
+// A drive of track points some 150 m apart, winding north from the Alps
+// (5,000 points: 750 km; 50,000 points wind on over the country).
+std::shared_ptr<const RouteCorridor> LongTrack(int points) {
+    const auto make = [](int count) {
         std::mt19937_64 random(5000);
         std::uniform_real_distribution<double> turn(-20, 20);
         std::vector<GeoPoint> line;
         GeoPoint at{47.6, 9.5};
         double heading = 10;
-        for (int i = 0; i < 5000; ++i) {
+        for (int i = 0; i < count; ++i) {
             line.push_back(at);
             heading += turn(random);
             heading = std::max(-40.0, std::min(60.0, heading));
+            // Back south within the country's box.
+            if (at.latitude > 54.8 && heading < 90) heading += 180;
+            if (at.latitude < 47.5 && heading > 90) heading -= 180;
             double ignored = 0;
             GeographicLib::Geodesic::WGS84().Direct(at.latitude, at.longitude, heading, 150, at.latitude,
                                                     at.longitude, ignored);
         }
         return std::make_shared<const RouteCorridor>(RouteLines{line});
-    }();
-    return track;
+    };
+    static const std::shared_ptr<const RouteCorridor> shortTrack = make(5000);
+    if (points == 5000) return shortTrack;
+    static const std::shared_ptr<const RouteCorridor> longTrack = make(points);
+    return longTrack;
 }
 
 double Run(const FilterSettings& settings, std::size_t& lines) {
@@ -102,11 +109,31 @@ BENCHMARK(BM_MillionNearAPlace)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MillionAlongATrackOf5000Points(benchmark::State& state) {
     FilterSettings settings;
-    settings.Along = LongTrack();
+    settings.Along = LongTrack(5000);
     settings.WithinText = "2";
     Compare(state, settings);
 }
 BENCHMARK(BM_MillionAlongATrackOf5000Points)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MillionAlongATrackOf50000Points(benchmark::State& state) {
+    FilterSettings settings;
+    settings.Along = LongTrack(50000);
+    settings.WithinText = "2";
+    Compare(state, settings);
+}
+BENCHMARK(BM_MillionAlongATrackOf50000Points)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Indexing a track of 50,000 points, per point.
+void BM_IndexOfATrackOf50000Points(benchmark::State& state) {
+    RouteLines track(1);
+    for (int i = 0; i < 50000; ++i) track[0].push_back({47.6 + i * 0.00013, 9.5 + (i % 7) * 0.0001});
+    for (auto _ : state) {
+        const RouteCorridor route(track);
+        benchmark::DoNotOptimize(route.BoxCount());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 50000);
+}
+BENCHMARK(BM_IndexOfATrackOf50000Points)->Unit(benchmark::kMillisecond);
 
 // Indexing 2,000 points back and forth between longitudes 0 and 179 on the
 // equator (four million pieces of 10 km) against indexing a track of 2,000

@@ -178,6 +178,117 @@ std::uint64_t BoxNumber(BoxKind kind, std::size_t index) {
 // steps, and what packing holds besides the trees stays small.
 constexpr std::size_t kTreeBoxes = std::size_t{1} << 20;
 
+// x reduced to [0, 360).
+double Degrees360(double x) {
+    double r = std::fmod(x, 360.0);
+    if (r < 0) r += 360;
+    return r >= 360 ? 0 : r;
+}
+
+// The geodetic latitude in degrees of the point of the ellipsoid's surface
+// whose geocentric z this is (z grows with the latitude), ±90 beyond it.
+double LatitudeOfZ(double z) {
+    const Geodesic& earth = Geodesic::WGS84();
+    const double a = earth.EquatorialRadius(), e2 = earth.Flattening() * (2 - earth.Flattening());
+    const double s = z / std::sqrt(a * a * (1 - e2) * (1 - e2) + e2 * z * z);
+    return std::asin(std::clamp(s, -1.0, 1.0)) * 180 / std::acos(-1.0);
+}
+
+// The route in latitude bands, each with the arc of longitudes that holds
+// every point of the route within the band: a record is ruled out in
+// degrees, before it is placed in space, where no band near its latitude
+// has the route near its longitude. A path of length d changes the
+// latitude by at most d over the meridian's least radius, and the
+// longitude by at most d over the least radius of the parallels it
+// crosses (the length element is at least each term of the metric).
+class LatitudeBands {
+public:
+    static constexpr double kBandDegrees = 0.02;
+    static constexpr std::size_t kBands = 9000;  // 180 / kBandDegrees
+    // Beyond this reach in degrees of latitude no record is ruled out, so
+    // that each band's least radius is that of a degree beyond it.
+    static constexpr double kMostReachDegrees = 1;
+
+    // The route's points between these latitudes lie on the arc of longitudes
+    // from 'from' eastwards over 'width' degrees (360: any).
+    void Add(double southmost, double northmost, double from, double width) {
+        if (bands_.empty()) bands_.resize(kBands);
+        const std::size_t first = BandOf(southmost - kMargin), last = BandOf(northmost + kMargin);
+        for (std::size_t band = first; band <= last; ++band) bands_[band].Widen(from, width);
+    }
+    // The least metres per degree of longitude near each band.
+    void Finish() {
+        const double radiansPerDegree = std::acos(-1.0) / 180;
+        const double a = Geodesic::WGS84().EquatorialRadius();
+        for (std::size_t band = 0; band < bands_.size(); ++band) {
+            const double south = static_cast<double>(band) * kBandDegrees - 90;
+            const double most =
+                std::max(std::fabs(south), std::fabs(south + kBandDegrees)) + kMostReachDegrees;
+            // Within a degree of a pole any longitude is near.
+            if (most >= 89) bands_[band].Widen(0, 360);
+            bands_[band].metresPerDegree =
+                a * std::cos(most * radiansPerDegree) * radiansPerDegree * (1 - 1e-9);
+        }
+    }
+    // True only where no point of the route lies within reach metres.
+    bool Far(const GeoPoint& point, double reach) const {
+        if (bands_.empty()) return false;
+        const double degrees = reach / LeastMetresPerDegreeOfLatitude() + kMargin;
+        if (!(degrees <= kMostReachDegrees)) return false;
+        const std::size_t first = BandOf(point.latitude - degrees), last = BandOf(point.latitude + degrees);
+        for (std::size_t band = first; band <= last; ++band) {
+            const Arc& arc = bands_[band];
+            if (arc.width < 0) continue;
+            if (arc.width >= 360) return false;
+            const double east = reach / arc.metresPerDegree + kMargin;
+            const double at = Degrees360(point.longitude - arc.from);
+            if (at <= arc.width + east || at >= 360 - east) return false;
+        }
+        return true;
+    }
+
+private:
+    // Far more than the rounding of degrees (a centimetre), far less than
+    // anything measured.
+    static constexpr double kMargin = 1e-7;
+
+    struct Arc {
+        double from = 0, width = -1;  // no point of the route (-1), or from eastwards over width
+        double metresPerDegree = 0;
+
+        // The least arc that holds this one and the given one.
+        void Widen(double east, double over) {
+            if (width >= 360) return;
+            if (width < 0 || over >= 360) {
+                from = east;
+                width = std::min(over, 360.0);
+                return;
+            }
+            const double keepingFrom = std::max(width, Degrees360(east - from) + over);
+            const double fromGiven = std::max(over, Degrees360(from - east) + width);
+            if (keepingFrom <= fromGiven) {
+                width = keepingFrom;
+            } else {
+                from = east;
+                width = fromGiven;
+            }
+            if (width >= 360) width = 360;
+        }
+    };
+
+    static double LeastMetresPerDegreeOfLatitude() {
+        const Geodesic& earth = Geodesic::WGS84();
+        const double a = earth.EquatorialRadius(), b = a * (1 - earth.Flattening());
+        return b * b / a * std::acos(-1.0) / 180 * (1 - 1e-9);
+    }
+    static std::size_t BandOf(double latitude) {
+        const double band = std::floor((std::clamp(latitude, -90.0, 90.0) + 90) / kBandDegrees);
+        return std::min(kBands - 1, static_cast<std::size_t>(band));
+    }
+
+    std::vector<Arc> bands_;  // none until a point is added
+};
+
 }  // namespace
 
 struct RouteCorridor::Index {
@@ -193,6 +304,7 @@ struct RouteCorridor::Index {
     std::vector<std::size_t> ends;  // where each line ends in points
     std::vector<Run> runs;
     std::vector<Tree> trees;
+    LatitudeBands bands;
     std::size_t pieces = 0, boxes = 0;
 
     // Two metres outwards: more than a float's rounding at anything within
@@ -250,6 +362,28 @@ struct RouteIndexing::Work {
         pending.clear();
     }
 
+    // The latitudes of a piece that strays no more than bulge from its
+    // chord from a to b: z is the latitude's measure in space.
+    static std::pair<double, double> Latitudes(const Vector3& a, const Vector3& b, double bulge) {
+        return {LatitudeOfZ(std::min(a.z, b.z) - bulge), LatitudeOfZ(std::max(a.z, b.z) + bulge)};
+    }
+
+    // A piece of at most a piece's length: its longitudes go one way (a
+    // geodesic's azimuth keeps its side of the meridian), and, away from
+    // the poles, less than half round, so they lie between its ends'.
+    void AddPieceBands(std::size_t i, double bulge) {
+        RouteCorridor::Index& x = index();
+        const auto [south, north] = Latitudes(x.places[i], x.places[i + 1], bulge);
+        const double east = Degrees360(x.points[i + 1].longitude - x.points[i].longitude);
+        if (std::max(-south, north) >= 89) {
+            x.bands.Add(south, north, 0, 360);
+        } else if (east <= 180) {
+            x.bands.Add(south, north, x.points[i].longitude, east);
+        } else {
+            x.bands.Add(south, north, x.points[i + 1].longitude, 360 - east);
+        }
+    }
+
     // The segment from point i to the next.
     void AddSegment(std::size_t i) {
         RouteCorridor::Index& x = index();
@@ -258,12 +392,14 @@ struct RouteIndexing::Work {
         if (chord <= kShortChord) {
             // No longer than the chord to a millionth: the bulge's margin holds it.
             Add(a, b, Bulge(chord), BoxNumber(BoxKind::Segment, i));
+            AddPieceBands(i, Bulge(chord));
             ++x.pieces;
             return;
         }
         const LongSegment segment(x.points[i], x.points[i + 1]);
         if (segment.count == 1) {
             Add(a, b, Bulge(segment.length), BoxNumber(BoxKind::Segment, i));
+            AddPieceBands(i, Bulge(segment.length));
             ++x.pieces;
             return;
         }
@@ -275,6 +411,9 @@ struct RouteIndexing::Work {
             x.runs.push_back({i, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), from.e,
                               to.e, bulge});
             Add(from.e, to.e, bulge, BoxNumber(BoxKind::Run, x.runs.size() - 1));
+            // Any longitude: a long segment is not cut for this.
+            const auto [south, north] = Latitudes(from.e, to.e, bulge);
+            x.bands.Add(south, north, 0, 360);
             from = to;
         }
         x.pieces += segment.count;
@@ -308,6 +447,8 @@ bool RouteIndexing::Step(std::size_t points) {
         // w.next is the line's first point when the line begins.
         if (end - w.next == 1) {
             w.Add(x.places[w.next], x.places[w.next], Bulge(0), BoxNumber(BoxKind::Lone, w.next));
+            const GeoPoint& lone = x.points[w.next];
+            x.bands.Add(lone.latitude, lone.latitude, lone.longitude, 0);
             ++x.pieces;
         } else {
             w.AddSegment(w.next);
@@ -320,6 +461,7 @@ bool RouteIndexing::Step(std::size_t points) {
     if (w.line < x.ends.size()) return false;
     w.Pack();
     w.pending.shrink_to_fit();
+    x.bands.Finish();
     return true;
 }
 
@@ -358,8 +500,10 @@ std::span<const GeoPoint> RouteCorridor::Line(std::size_t line) const {
 bool RouteCorridor::Keeps(const GeoPoint& point, const DistanceLimit& limit) const {
     if (!Measurable(point)) return false;
     const Index& x = *index_;
-    const Vector3 e = Geocentric3(point);
     const double reach = limit.keepBelowMetres + kSlack;
+    // Most records lie far from the route: told in degrees, before any trigonometry.
+    if (x.bands.Far(point, reach)) return false;
+    const Vector3 e = Geocentric3(point);
     const Index::Box around = Index::Around(e, e, reach);
     const auto outside = [&](const Vector3& a, const Vector3& b, double bulge) {
         return ChordDistance(e, a, b) - bulge > reach;

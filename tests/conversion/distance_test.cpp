@@ -370,6 +370,51 @@ TEST(RouteCorridorTest, TheIndexKeepsWhatMeasuringEveryPieceKeeps) {
     EXPECT_LT(kept, checked * 4 / 5);
 }
 
+// Where latitude and longitude alone could rule a place out wrongly: a
+// short segment at high latitude whose geodesic bulges north of both its
+// ends (into the next latitude band), segments and lone points at the
+// antimeridian with places on its other side, and a segment beside a pole.
+// A place on the route, or a few metres off it, is kept or not as measuring says.
+TEST(RouteCorridorTest, PlacesRightAtTheRouteAreKeptWhereDegreesWrapOrBulge) {
+    const struct {
+        const char* what;
+        RouteLines lines;
+        double along;  // where on the first segment the places are, as a share of it
+    } cases[] = {
+        {"bulge north of both ends", {{{84.9999, 0}, {84.9999, 0.99}}}, 0.5},
+        {"bulge south of both ends", {{{-84.9999, 0}, {-84.9999, 0.99}}}, 0.5},
+        {"across the antimeridian", {{{10, 179.9995}, {10.0001, -179.9995}}}, 0.5},
+        {"ending at the antimeridian", {{{-20, 179.99}, {-20, 180}}}, 1},
+        {"a lone point at -180", {{{0, -180}}}, 0},
+        {"beside the north pole", {{{89.95, 10}, {89.95, 150}}}, 0.5},
+    };
+    DistanceLimit limit;
+    ASSERT_TRUE(TryParseDistance("0.003", limit));  // three metres
+    for (const auto& c : cases) {
+        const RouteCorridor route(c.lines);
+        const auto& line = c.lines[0];
+        const GeoPoint& b = line.size() > 1 ? line[1] : line[0];
+        const GeographicLib::GeodesicLine segment =
+            Geodesic::WGS84().InverseLine(line[0].latitude, line[0].longitude, b.latitude, b.longitude);
+        GeoPoint on;
+        double heading = 0;
+        segment.Position(c.along * segment.Distance(), on.latitude, on.longitude, heading);
+        // Off the route at right angles, where the nearest point is on.
+        for (const double azimuth : {heading - 90, heading + 90}) {
+            for (const double metres : {0.0, 1.0, 2.9, 3.1, 10.0}) {
+                GeoPoint point = Direct(on, azimuth, metres);
+                // The same place by its other name at the antimeridian.
+                if (std::fabs(point.longitude) > 179.9)
+                    point.longitude -= std::copysign(360.0, point.longitude);
+                const bool keeps = route.Keeps(point, limit);
+                EXPECT_EQ(keeps, route.KeepsMeasuringAll(point, limit)) << c.what << " " << metres;
+                if (metres < 2.9) EXPECT_TRUE(keeps) << c.what << " " << azimuth << " " << metres;
+                if (metres > 3.05) EXPECT_FALSE(keeps) << c.what << " " << azimuth << " " << metres;
+            }
+        }
+    }
+}
+
 // Segments of thousands of kilometres, across the antimeridian, over the
 // poles and from one side of the Earth to the other, with places all along
 // them: the runs of pieces find what measuring every piece finds, and the
