@@ -408,8 +408,10 @@ TEST(RouteCorridorTest, PlacesRightAtTheRouteAreKeptWhereDegreesWrapOrBulge) {
                     point.longitude -= std::copysign(360.0, point.longitude);
                 const bool keeps = route.Keeps(point, limit);
                 EXPECT_EQ(keeps, route.KeepsMeasuringAll(point, limit)) << c.what << " " << metres;
-                if (metres < 2.9) EXPECT_TRUE(keeps) << c.what << " " << azimuth << " " << metres;
-                if (metres > 3.05) EXPECT_FALSE(keeps) << c.what << " " << azimuth << " " << metres;
+                // Within, or beyond, the three metres by more than the millimetre rule's room.
+                if (metres < 2.9 || metres > 3.05) {
+                    EXPECT_EQ(keeps, metres < 3) << c.what << " " << azimuth << " " << metres;
+                }
             }
         }
     }
