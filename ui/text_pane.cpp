@@ -98,14 +98,18 @@ void PaneAppend::Take(OutputText& output) {
 
 void PaneAppend::Foresee(std::uint64_t done, std::uint64_t total) {
     const long length = pane_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    if (foreseen_ || givenUp_ || done == 0 || done >= total || length <= start_) return;
-    foreseen_ = true;
-    // An estimate only, with a 32nd more for records that vary.
+    if (givenUp_ || done == 0 || done >= total || length <= start_) return;
+    // Room is made again only once the last room is nearly used.
+    if (static_cast<double>(length) < room_ * (7.0 / 8)) return;
+    // For the input up to eight times what was read so far, with a 32nd more
+    // for records that vary: an output that thins out later leaves unused
+    // at most eight times what it took.
     const double perByte = static_cast<double>(length - start_) / static_cast<double>(done);
-    const double room =
-        static_cast<double>(length) + perByte * static_cast<double>(total - done) * (33.0 / 32);
-    if (room < static_cast<double>(TextPane::kCapacity))
-        pane_.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(room));
+    const double ahead = std::min(static_cast<double>(total - done), 8.0 * static_cast<double>(done));
+    const double room = static_cast<double>(length) + perByte * ahead * (33.0 / 32);
+    if (room <= room_ || room >= static_cast<double>(TextPane::kCapacity)) return;
+    pane_.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(room));
+    room_ = room;
 }
 
 void PaneAppend::GiveUp() {

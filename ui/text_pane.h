@@ -52,9 +52,9 @@ public:
     // it gives up and throws std::length_error "Text überschreitet
     // Memo-Kapazität"; given up, it moves nothing in.
     void Take(class OutputText& output);
-    // Makes room once, before the pane's growth copies it piece by piece
-    // (and holds it twice while it does): for as many more bytes per input
-    // byte as taken so far, done of total input bytes read.
+    // Makes room ahead, before the pane's growth copies it in small steps
+    // (and holds it twice while it does each): for as many more bytes per
+    // input byte as taken so far, done of total input bytes read.
     void Foresee(std::uint64_t done, std::uint64_t total);
     // Removes every byte taken.
     void GiveUp();
@@ -64,7 +64,7 @@ private:
     QsciScintilla& pane_;
     long start_;
     bool givenUp_ = false;
-    bool foreseen_ = false;
+    double room_ = 0;  // the room last made, in bytes
 };
 
 // A pane's next text, made piece by piece in a document of its own, so
