@@ -306,6 +306,10 @@ private:
     LineSink sink_;
     FailureSink onFailure_;
     LazyNumber<BoxBound> lonMin_, lonMax_, latMin_, latMax_;
+    // Whether all four bounds have converted and lie at 100 degrees or
+    // beyond (the whole world by default): a coordinate known to lie within
+    // 100 degrees is then inside without the four tests. -1: not yet known.
+    int wideBox_ = -1;
     LazyNumber<std::int32_t> maxChars_;
     bool nearPlace_;
     LazyNumber<double> nearLatitude_, nearLongitude_;
