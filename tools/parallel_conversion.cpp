@@ -263,18 +263,7 @@ ParallelConversion::Result ParallelConversion::ConvertSlice(const Task& task, st
         Piece& piece = result.piece;
         piece.output = std::move(output);
         piece.output.reserve(task.end - task.begin);
-        ConversionRunner run(
-            sourceName_, settings_,
-            [&](std::string_view line, std::string_view category) {
-                piece.output += line;
-                piece.output += "\r\n";
-                piece.categories += category;
-                piece.categories += '\n';
-                ++piece.outputLines;
-            },
-            [&](std::size_t line, std::string_view message) {
-                if (collectFailures_) piece.failures.emplace_back(line, std::string(message));
-            });
+        ConversionRunner run = NewRun(piece);
         const std::uint64_t first = at;
         char before = 0;  // the byte before `at`, once beyond the slice's end
         bool going = true;
@@ -302,11 +291,7 @@ ParallelConversion::Result ParallelConversion::ConvertSlice(const Task& task, st
             before = buffer[got - 1];
             at += take;
         }
-        run.Finish();
-        piece.inputLines = run.LinesFed();
-        piece.errors = run.ErrorCount();
-        piece.leftOut = run.LeftOut();
-        piece.tally = run.Tally();
+        Finished(run, piece);
         piece.bytesRead = at - first;
     } catch (...) {
         result.error = std::current_exception();
@@ -320,25 +305,41 @@ ParallelConversion::Piece ParallelConversion::Convert(std::string_view text, std
     // Output lines are shorter than the records they come from, as a rule:
     // one allocation for the piece's output, not a growing series.
     piece.output.reserve(text.size());
-    ConversionRunner run(
+    ConversionRunner run = NewRun(piece);
+    run.FeedBytes(text);
+    Finished(run, piece);
+    return piece;
+}
+
+ConversionRunner ParallelConversion::NewRun(Piece& piece) const {
+    const auto failure = [this, &piece](std::size_t line, std::string_view message) {
+        if (collectFailures_) piece.failures.emplace_back(line, std::string(message));
+    };
+    if (!categories_) {
+        return ConversionRunner(
+            sourceName_, settings_,
+            [&piece](std::string_view line) {
+                piece.output.append(line).append("\r\n");
+                ++piece.outputLines;
+            },
+            failure);
+    }
+    return ConversionRunner(
         sourceName_, settings_,
-        [&](std::string_view line, std::string_view category) {
-            piece.output += line;
-            piece.output += "\r\n";
-            piece.categories += category;
-            piece.categories += '\n';
+        [&piece](std::string_view line, std::string_view category) {
+            piece.output.append(line).append("\r\n");
+            piece.categories.append(category).push_back('\n');
             ++piece.outputLines;
         },
-        [&](std::size_t line, std::string_view message) {
-            if (collectFailures_) piece.failures.emplace_back(line, std::string(message));
-        });
-    run.FeedBytes(text);
+        failure);
+}
+
+void ParallelConversion::Finished(ConversionRunner& run, Piece& piece) {
     run.Finish();
     piece.inputLines = run.LinesFed();
     piece.errors = run.ErrorCount();
     piece.leftOut = run.LeftOut();
     piece.tally = run.Tally();
-    return piece;
 }
 
 }  // namespace velkor

@@ -67,6 +67,9 @@ public:
     // after the pieces before it.
     void ReadWhole(const RandomAccessBytes& file);
 
+    // The pieces' categories are not wanted (left empty). Before the first bytes.
+    void LeaveOutCategories() { categories_ = false; }
+
     // The size of the pieces.
     std::size_t PieceSize() const { return pieceSize_; }
 
@@ -88,6 +91,9 @@ private:
     void Submit(Task task);
     void Work();
     Piece Convert(std::string_view text, std::string output) const;
+    // A run whose lines, categories and failures go into piece.
+    ConversionRunner NewRun(Piece& piece) const;
+    static void Finished(ConversionRunner& run, Piece& piece);
     Result ConvertSlice(const Task& task, std::string output, std::string& buffer) const;
     // Delivers the results that are next in order; waits for them while more
     // than `outstanding` pieces are under way.
@@ -101,6 +107,7 @@ private:
     const Deliver deliver_;
     const std::size_t queueLimit_;
     const std::size_t pieceSize_;
+    bool categories_ = true;
 
     // Where gathering_ may be cut last (after a line break), and how much of
     // it has been searched for that.

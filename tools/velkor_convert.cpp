@@ -122,7 +122,9 @@ public:
                    errors_ += piece.errors;
                    leftOut_ += piece.leftOut;
                    tally_ += piece.tally;
-               }) {}
+               }) {
+        if (!categories) run_.LeaveOutCategories();
+    }
     bool Feed(std::string_view bytes) override { return run_.Feed(bytes); }
     void Finish() override { run_.Finish(); }
     bool ReadWhole(const RandomAccessBytes& file) override {
