@@ -130,6 +130,20 @@ void ParallelConversion::Finish() {
 }
 
 void ParallelConversion::ReadWhole(const RandomAccessBytes& file) {
+    try {
+        ReadSlices(file);
+    } catch (...) {
+        // The workers must be done with the file before the caller may let
+        // it go: what is queued is dropped, what is under way is awaited.
+        std::unique_lock lock(mutex_);
+        tasks_.clear();
+        textEnded_ = true;
+        resultReady_.wait(lock, [this] { return running_ == 0; });
+        throw;
+    }
+}
+
+void ParallelConversion::ReadSlices(const RandomAccessBytes& file) {
     const std::uint64_t size = file.Size();
     for (std::uint64_t begin = 0; begin < size; begin += pieceSize_) {
         {
@@ -193,6 +207,7 @@ void ParallelConversion::Work() {
         if (stopping_) return;
         Task task = std::move(tasks_.front());
         tasks_.pop_front();
+        ++running_;
         std::string output;
         if (!spareOutput_.empty()) {
             output = std::move(spareOutput_.back());
@@ -212,6 +227,7 @@ void ParallelConversion::Work() {
         task.text.clear();
         if (!task.file) spare_.push_back(std::move(task.text));
         results_.emplace(task.sequence, std::move(result));
+        --running_;
         resultReady_.notify_all();
     }
 }

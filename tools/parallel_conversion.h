@@ -88,6 +88,7 @@ private:
         std::exception_ptr error;
     };
 
+    void ReadSlices(const RandomAccessBytes& file);
     void Submit(Task task);
     void Work();
     Piece Convert(std::string_view text, std::string output) const;
@@ -125,7 +126,8 @@ private:
     std::vector<std::string> spare_;        // piece buffers for reuse
     std::vector<std::string> spareOutput_;  // output buffers for reuse
     bool stopping_ = false;
-    bool textEnded_ = false;  // a piece delivered ended with a NUL
+    bool textEnded_ = false;   // a piece delivered ended with a NUL
+    std::size_t running_ = 0;  // tasks that workers are converting
     std::vector<std::thread> workers_;
 };
 
