@@ -513,7 +513,7 @@ std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std:
             (addWaypoint_ ? waypoint.size() + 1 : 0) + (addType_ ? typeCode.size() + 1 : 0);
         places_->Cache(line, LineCategory(record, typeCode), id, prefix);
     } else if (sink_) {
-        sink_(line, LineCategory(record, typeCode));
+        sink_(line, sink_.WantsCategory() ? LineCategory(record, typeCode) : std::string_view());
     }
     ++tally_.kept;
     // A run that looks for repeats keeps its table up to date; any other

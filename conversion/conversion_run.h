@@ -166,13 +166,17 @@ public:
              !std::invocable<Receiver&, std::string_view, std::string_view>) LineSink(Receiver receiver)
         : receive_([lineOnly = std::move(receiver)](std::string_view line, std::string_view) mutable {
               lineOnly(line);
-          }) {}
+          }),
+          wantsCategory_(false) {}
 
     explicit operator bool() const { return static_cast<bool>(receive_); }
+    // False for a receiver that takes only the line: its category need not be found.
+    bool WantsCategory() const { return wantsCategory_; }
     void operator()(std::string_view line, std::string_view category) const { receive_(line, category); }
 
 private:
     std::function<void(std::string_view, std::string_view)> receive_;
+    bool wantsCategory_ = true;
 };
 
 // The categories of caches a GPX file marks disabled (of any type) and of

@@ -165,11 +165,19 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
         ~Forget() { shownProgress = nullptr; }
     } forget;
     SessionSinks sinks;
-    sinks.line = [&](std::string_view line, std::string_view category) {
-        output.AppendLine(line);
-        if (categories) categories->append(category).push_back('\n');
-        flushIfFull();
-    };
+    if (categories) {
+        sinks.line = [&](std::string_view line, std::string_view category) {
+            output.AppendLine(line);
+            categories->append(category).push_back('\n');
+            flushIfFull();
+        };
+    } else {
+        // A format without categories: the run need not find them.
+        sinks.line = [&](std::string_view line) {
+            output.AppendLine(line);
+            flushIfFull();
+        };
+    }
     if (options.printErrors) {
         sinks.failure = [&prefix](std::string_view entry, std::size_t line, std::string_view message) {
             const std::string where = entry.empty() ? "" : messages::ReadableFileName(entry) + ":";
