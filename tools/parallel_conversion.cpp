@@ -11,19 +11,20 @@ namespace {
 constexpr std::size_t kReadChunk = 64 << 10;
 // and the end of its last line beyond it in chunks of this size.
 constexpr std::size_t kTailChunk = 1 << 10;
-constexpr std::size_t kLeastPiece = 128 << 10, kMostPiece = 4 << 20;
+constexpr std::size_t kLeastPiece = 64 << 10, kMostPiece = 4 << 20;
 
 // Pieces under way: enough to keep every worker busy while the next in
-// order is delivered, as far as kBytesInFlight allows (a piece's bytes and
-// its output's).
+// order is delivered, as far as kBytesInFlight allows: a piece cut from a
+// stream may hold up to twice the piece size as it is gathered, and its
+// output about once more.
 std::size_t QueueLimit(unsigned jobs) {
     return std::max<std::size_t>(
         2,
-        std::min<std::size_t>(2 * std::size_t{jobs}, ParallelConversion::kBytesInFlight / (2 * kLeastPiece)));
+        std::min<std::size_t>(2 * std::size_t{jobs}, ParallelConversion::kBytesInFlight / (4 * kLeastPiece)));
 }
 
 std::size_t PieceSizeFor(std::size_t queueLimit) {
-    return std::clamp(ParallelConversion::kBytesInFlight / (2 * queueLimit), kLeastPiece, kMostPiece);
+    return std::clamp(ParallelConversion::kBytesInFlight / (4 * queueLimit), kLeastPiece, kMostPiece);
 }
 
 }  // namespace
@@ -56,6 +57,17 @@ void ParallelConversion::StartWorkers() {
 }
 
 bool ParallelConversion::Feed(std::string_view bytes) {
+    // At most a piece at a time, so that a piece is about pieceSize_ however
+    // large the chunks come.
+    do {
+        const std::string_view some = bytes.substr(0, pieceSize_);
+        bytes.remove_prefix(some.size());
+        if (!Gather(some)) return false;
+    } while (!bytes.empty());
+    return true;
+}
+
+bool ParallelConversion::Gather(std::string_view bytes) {
     if (sawNul_) return false;
     // A NUL ends the text: nothing after it is gathered or wanted.
     if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {

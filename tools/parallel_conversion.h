@@ -31,7 +31,7 @@ namespace velkor {
 // the threads get more.
 class ParallelConversion {
 public:
-    static constexpr std::size_t kBytesInFlight = 12 << 20;
+    static constexpr std::size_t kBytesInFlight = 8 << 20;
 
     // What a piece gave.
     struct Piece {
@@ -88,6 +88,7 @@ private:
         std::exception_ptr error;
     };
 
+    bool Gather(std::string_view bytes);  // Feed, for at most pieceSize_ bytes
     void ReadSlices(const RandomAccessBytes& file);
     void Submit(Task task);
     void Work();
