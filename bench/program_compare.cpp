@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folder)) return 1;
     const std::string path = std::string(folder) + "/GC_bench.db";
     std::size_t exportSize = 0;
+    constexpr std::size_t kParts = 100;
+    std::vector<std::string> parts;
     const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
     {
         // Freed before the runs: a child counts the memory it had from the fork
@@ -72,15 +74,31 @@ int main(int argc, char** argv) {
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
         if (records <= 1000000) CheckAwkwardInputs(argv[1], folder, text, cores);
+        // The same records in 100 files, cut between lines.
+        const std::size_t header = text.find('\n') + 1;
+        for (std::size_t i = 0, at = header; i < kParts; ++i) {
+            std::size_t end =
+                i + 1 == kParts ? text.size() : header + (text.size() - header) * (i + 1) / kParts;
+            end = std::min(text.size(), text.find('\n', end - 1) + 1);
+            const std::string part = std::string(folder) + "/GC_part" + std::to_string(i) + ".db";
+            FILE* file = std::fopen(part.c_str(), "wb");
+            std::fwrite(text.data(), 1, header, file);
+            std::fwrite(text.data() + at, 1, end - at, file);
+            std::fclose(file);
+            parts.push_back(part);
+            at = end;
+        }
     }
+    std::vector<std::string> partsRun = {argv[1], "-q", "--jobs", cores};
+    partsRun.insert(partsRun.end(), parts.begin(), parts.end());
 
     // The programs take turns, so that a slow spell of this shared machine
     // falls on all of them alike; the ratios are those of each round.
     // More rounds for the small export: its runs are short, so a slow spell
     // of the machine weighs on more of them.
     const int runs = records <= 1000000 ? 15 : 7;
-    std::vector<Measure> cats, naives, ones, alls, uniques;
-    std::vector<double> oneRatios, allRatios, uniqueRatios;
+    std::vector<Measure> cats, naives, ones, alls, uniques, partRuns;
+    std::vector<double> oneRatios, allRatios, uniqueRatios, threadRatios, partRatios;
     for (int i = 0; i < runs; ++i) {
         cats.push_back(RunOnce({"cat", path}));
         naives.push_back(RunOnce({argv[2], path}));
@@ -90,6 +108,9 @@ int main(int argc, char** argv) {
         uniqueRatios.push_back(uniques.back().seconds / ones.back().seconds);
         oneRatios.push_back(naives.back().seconds / ones.back().seconds);
         allRatios.push_back(naives.back().seconds / alls.back().seconds);
+        partRuns.push_back(RunOnce(partsRun));
+        threadRatios.push_back(ones.back().seconds / alls.back().seconds);
+        partRatios.push_back(partRuns.back().seconds / alls.back().seconds);
     }
     const Measure cat = Summary(cats);
     const Measure naive = Summary(naives);
@@ -115,10 +136,21 @@ int main(int argc, char** argv) {
                 Median(allRatios));
     std::printf("--unique takes %.2fx the time of the plain run on 1 thread (target: at most 1.5x)\n",
                 Median(uniqueRatios));
+    std::printf(
+        "velkor-convert, %s threads, is %.2fx as fast as with 1 thread (wall; target: at least 4x on 5 "
+        "cores from 1 M records, never below 1x)\n",
+        cores.c_str(), Median(threadRatios));
+    std::printf("velkor-convert, %s threads, peak memory %.1f MB (target: at most 16 MB)\n", cores.c_str(),
+                all.peakKiB / 1024.0);
+    std::printf(
+        "velkor-convert, %s threads, takes %.2fx the time for the same records in %zu files as in one "
+        "(%.3f s; target: 1x)\n",
+        cores.c_str(), Median(partRatios), kParts, Summary(partRuns).seconds);
     std::printf("velkor-convert, 1 thread, takes %.2fx the time of cat (for information)\n",
                 one.seconds / cat.seconds);
     std::printf("velkor-convert peak memory is %.2fx the export's size (target: below 3x)\n",
                 std::max(one.peakKiB, all.peakKiB) * 1024.0 / static_cast<double>(exportSize));
+    for (const std::string& part : parts) unlink(part.c_str());
     unlink(path.c_str());
     rmdir(folder);
     return 0;

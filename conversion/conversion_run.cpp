@@ -269,6 +269,19 @@ std::string ConversionRunner::MessageOf(const Failure& failure) {
     }
     Coordinate& latitude = coordinates_[0];
     Coordinate& longitude = coordinates_[1];
+    if (wideBox_ < 0) {
+        const auto bound = [](LazyNumber<BoxBound>& number) {
+            return number.Get(TryParseBoxBound, DecimalFailureMessage);
+        };
+        const BoxBound *lonMin = bound(lonMin_), *lonMax = bound(lonMax_), *latMin = bound(latMin_),
+                       *latMax = bound(latMax_);
+        wideBox_ = lonMin && lonMax && latMin && latMax && lonMin->above <= -100 && lonMax->below >= 100 &&
+                   latMin->above <= -100 && latMax->below >= 100;
+    }
+    if (wideBox_ == 1 && latitude.WithinHundred() && longitude.WithinHundred()) {
+        inside = true;
+        return {};
+    }
 
     // Strict tests against the bounds' full extended precision, in this
     // order; a bound is converted when its test is reached. Written out, not
@@ -500,7 +513,7 @@ std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std:
             (addWaypoint_ ? waypoint.size() + 1 : 0) + (addType_ ? typeCode.size() + 1 : 0);
         places_->Cache(line, LineCategory(record, typeCode), id, prefix);
     } else if (sink_) {
-        sink_(line, LineCategory(record, typeCode));
+        sink_(line, sink_.WantsCategory() ? LineCategory(record, typeCode) : std::string_view());
     }
     ++tally_.kept;
     // A run that looks for repeats keeps its table up to date; any other

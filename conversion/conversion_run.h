@@ -166,13 +166,17 @@ public:
              !std::invocable<Receiver&, std::string_view, std::string_view>) LineSink(Receiver receiver)
         : receive_([lineOnly = std::move(receiver)](std::string_view line, std::string_view) mutable {
               lineOnly(line);
-          }) {}
+          }),
+          wantsCategory_(false) {}
 
     explicit operator bool() const { return static_cast<bool>(receive_); }
+    // False for a receiver that takes only the line: its category need not be found.
+    bool WantsCategory() const { return wantsCategory_; }
     void operator()(std::string_view line, std::string_view category) const { receive_(line, category); }
 
 private:
     std::function<void(std::string_view, std::string_view)> receive_;
+    bool wantsCategory_ = true;
 };
 
 // The categories of caches a GPX file marks disabled (of any type) and of
@@ -306,6 +310,10 @@ private:
     LineSink sink_;
     FailureSink onFailure_;
     LazyNumber<BoxBound> lonMin_, lonMax_, latMin_, latMax_;
+    // Whether all four bounds have converted and lie at 100 degrees or
+    // beyond (the whole world by default): a coordinate known to lie within
+    // 100 degrees is then inside without the four tests. -1: not yet known.
+    int wideBox_ = -1;
     LazyNumber<std::int32_t> maxChars_;
     bool nearPlace_;
     LazyNumber<double> nearLatitude_, nearLongitude_;

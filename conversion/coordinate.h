@@ -34,6 +34,13 @@ public:
     // double >= limit, and double <= limit.
     bool AtLeast(double limit);
     bool AtMost(double limit);
+    // Known cheaply to lie strictly between -100 and 100 (so do its double
+    // and every close value); false says nothing.
+    bool WithinHundred() const {
+        static constexpr std::uint64_t kHundreds[8] = {100,     1000,     10000,     100000,
+                                                       1000000, 10000000, 100000000, 1000000000};
+        return isShort_ && short_.m < kHundreds[short_.decimals];
+    }
     // The double itself.
     double Value() { return Exact(); }
     // WriteFixed(to, double, decimals): to has room for kMaxFixedLength bytes.

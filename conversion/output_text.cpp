@@ -47,6 +47,15 @@ void OutputText::AppendLines(std::string_view joined, std::size_t lineCount) {
     endsWithCr_ = pending_.back() == '\r';
 }
 
+bool OutputText::PassLines(std::string_view joined, std::size_t lineCount) {
+    if (!atLineStart_) return false;
+    if (lineCount == 0) return true;
+    breaks_ += lineCount;
+    size_ += joined.size();
+    endsWithCr_ = joined.back() == '\r';
+    return true;
+}
+
 std::size_t CountLines(std::string_view text) {
     OutputText counted;
     counted.Continue(text);

@@ -23,6 +23,10 @@ public:
     // they are added to a text that ends with a break): the same as one
     // AppendLine each. For output made elsewhere, such as on another thread.
     void AppendLines(std::string_view joined, std::size_t lineCount);
+    // The same for lines that the owner writes out itself, after Pending():
+    // counts them without keeping their bytes. False, counting nothing,
+    // where the text has no final break (AppendLines then adds them).
+    bool PassLines(std::string_view joined, std::size_t lineCount);
 
     // Bytes added by AppendLine that the owner has not yet taken away.
     std::string& Pending() { return pending_; }

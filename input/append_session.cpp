@@ -240,6 +240,7 @@ void AppendSession::Read(const RandomAccessBytes& file) {
         finished_ = true;
         return Deliver();
     }
+    if (kind_ == InputKind::Export && export_->ReadWhole(file)) return Finish();
     std::uint64_t at = head.size();
     if (!Route(head)) return Finish();
     std::string piece(kReadPiece, '\0');

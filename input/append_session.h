@@ -38,6 +38,9 @@ public:
     // False once a NUL has ended the text: nothing more is wanted.
     virtual bool Feed(std::string_view bytes) = 0;
     virtual void Finish() = 0;
+    // The whole export as a file read anywhere, instead of Feed; false
+    // leaves it to Feed. Finish follows.
+    virtual bool ReadWhole(const RandomAccessBytes&) { return false; }
     virtual std::size_t ErrorCount() const = 0;
     virtual LeftOutCounts LeftOut() const = 0;
     virtual RunTally Tally() const = 0;

@@ -2,7 +2,9 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "input/random_access.h"
 
 namespace velkor {
 
@@ -22,8 +25,14 @@ namespace velkor {
 // line numbers of failures, the error count and what was left out are those
 // of one run. A run that knows caches again (EachCacheOnce) is no such run:
 // whether a cache was met before depends on every piece before it.
+//
+// The bytes of the pieces under way and of their output stay within
+// kBytesInFlight whatever the number of threads: the pieces get smaller as
+// the threads get more.
 class ParallelConversion {
 public:
+    static constexpr std::size_t kBytesInFlight = 8 << 20;
+
     // What a piece gave.
     struct Piece {
         std::string output;  // each output line followed by CR LF
@@ -34,11 +43,13 @@ public:
         LeftOutCounts leftOut;
         RunTally tally;
         std::vector<std::pair<std::size_t, std::string>> failures;  // line within the piece (from 1), message
+        std::uint64_t bytesRead = 0;  // of a file read by the workers (ReadWhole), this piece's share
     };
     using Deliver = std::function<void(const Piece& piece)>;
 
+    // pieceSize 0: as kBytesInFlight allows for jobs threads.
     ParallelConversion(std::string sourceName, FilterSettings settings, unsigned jobs, bool collectFailures,
-                       Deliver deliver, std::size_t pieceSize = 4 << 20);
+                       Deliver deliver, std::size_t pieceSize = 0);
     ~ParallelConversion();
     ParallelConversion(const ParallelConversion&) = delete;
     ParallelConversion& operator=(const ParallelConversion&) = delete;
@@ -49,26 +60,56 @@ public:
     bool Feed(std::string_view bytes);
     // The rest of the text; returns when every piece has been delivered.
     void Finish();
+    // The whole text as a file read anywhere, instead of Feed: each worker
+    // reads its own slices of it (file.ReadAt is called on the workers, at
+    // once), so that no byte is copied on this thread. Returns when every
+    // piece has been delivered; what a worker's read threw is thrown here,
+    // after the pieces before it.
+    void ReadWhole(const RandomAccessBytes& file);
+
+    // The pieces' categories are not wanted (left empty). Before the first bytes.
+    void LeaveOutCategories() { categories_ = false; }
+
+    // The size of the pieces.
+    std::size_t PieceSize() const { return pieceSize_; }
 
 private:
     struct Task {
         std::size_t sequence;
         std::string text;
+        // A slice of file instead of text: its lines that start from begin
+        // on and before end (see ConvertSlice).
+        const RandomAccessBytes* file = nullptr;
+        std::uint64_t begin = 0, end = 0;
+    };
+    struct Result {
+        Piece piece;
+        bool endedByNul = false;
+        std::exception_ptr error;
     };
 
-    void Submit(std::string text);
+    bool Gather(std::string_view bytes);  // Feed, for at most pieceSize_ bytes
+    void ReadSlices(const RandomAccessBytes& file);
+    void Submit(Task task);
     void Work();
     Piece Convert(std::string_view text, std::string output) const;
+    // A run whose lines, categories and failures go into piece.
+    ConversionRunner NewRun(Piece& piece) const;
+    static void Finished(ConversionRunner& run, Piece& piece);
+    Result ConvertSlice(const Task& task, std::string output, std::string& buffer) const;
     // Delivers the results that are next in order; waits for them while more
     // than `outstanding` pieces are under way.
     void DeliverReady(std::size_t outstanding);
+    void StartWorkers();
 
     const std::string sourceName_;
     const FilterSettings settings_;
+    const unsigned jobs_;
     const bool collectFailures_;
     const Deliver deliver_;
-    const std::size_t pieceSize_;
     const std::size_t queueLimit_;
+    const std::size_t pieceSize_;
+    bool categories_ = true;
 
     // Where gathering_ may be cut last (after a line break), and how much of
     // it has been searched for that.
@@ -82,10 +123,12 @@ private:
     std::mutex mutex_;
     std::condition_variable workReady_, resultReady_;
     std::deque<Task> tasks_;
-    std::map<std::size_t, Piece> results_;
+    std::map<std::size_t, Result> results_;
     std::vector<std::string> spare_;        // piece buffers for reuse
     std::vector<std::string> spareOutput_;  // output buffers for reuse
     bool stopping_ = false;
+    bool textEnded_ = false;   // a piece delivered ended with a NUL
+    std::size_t running_ = 0;  // tasks that workers are converting
     std::vector<std::thread> workers_;
 };
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/category_files.h"
@@ -43,6 +44,9 @@ constexpr std::size_t kOutputPiece = 1 << 20;
 // the processor's cache between the system's copy and the run's reading.
 constexpr std::size_t kInputPiece = 256 << 10;
 
+// A file given by name is converted on several threads from this size.
+constexpr std::uint64_t kThreadedFrom = 1 << 20;
+
 // The progress line of the file being read, if any: taken away before a message.
 ProgressLine* shownProgress = nullptr;
 
@@ -62,13 +66,16 @@ public:
     std::uint64_t Size() const override { return *stream_.RegularSize(); }
     std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
         const std::size_t got = stream_.ReadAt(offset, buffer, size);
-        progress_.Read(got);
+        // The workers of a threaded export read too; their pieces count as
+        // they are delivered.
+        if (std::this_thread::get_id() == owner_) progress_.Read(got);
         return got;
     }
 
 private:
     const InputStream& stream_;
     ProgressLine& progress_;
+    const std::thread::id owner_ = std::this_thread::get_id();
 };
 
 // An archive from standard input, or the lines a GPX file gives before it
@@ -85,26 +92,45 @@ private:
     TemporaryFile file_;
 };
 
+// Where output bytes go as they are made.
+using WriteOut = std::function<void(std::string_view bytes)>;
+
 // An export converted on several threads.
 class ParallelExport : public ExportConverter {
 public:
     ParallelExport(const ConvertOptions& options, const std::string& sourceName, const SessionSinks& sinks,
-                   OutputText& output, std::string* categories, const std::function<void()>& flushIfFull)
+                   OutputText& output, std::string* categories, const std::function<void()>& flushIfFull,
+                   const WriteOut* writeOut)
         : run_(sourceName, options.settings, options.jobs, options.printErrors,
-               [this, sinks, &output, categories, flushIfFull](const ParallelConversion::Piece& piece) {
+               [this, sinks, &output, categories, flushIfFull,
+                writeOut](const ParallelConversion::Piece& piece) {
                    for (const auto& [line, message] : piece.failures) {
                        if (sinks.failure) sinks.failure({}, linesBefore_ + line, message);
                    }
-                   output.AppendLines(piece.output, piece.outputLines);
+                   // Written from the worker's buffer, not copied once more.
+                   if (writeOut && output.PassLines(piece.output, piece.outputLines)) {
+                       if (!output.Pending().empty()) (*writeOut)(output.Pending());
+                       output.Pending().clear();
+                       (*writeOut)(piece.output);
+                   } else {
+                       output.AppendLines(piece.output, piece.outputLines);
+                   }
                    if (categories) categories->append(piece.categories);
+                   if (shownProgress) shownProgress->Read(piece.bytesRead);
                    flushIfFull();
                    linesBefore_ += piece.inputLines;
                    errors_ += piece.errors;
                    leftOut_ += piece.leftOut;
                    tally_ += piece.tally;
-               }) {}
+               }) {
+        if (!categories) run_.LeaveOutCategories();
+    }
     bool Feed(std::string_view bytes) override { return run_.Feed(bytes); }
     void Finish() override { run_.Finish(); }
+    bool ReadWhole(const RandomAccessBytes& file) override {
+        run_.ReadWhole(file);
+        return true;
+    }
     std::size_t ErrorCount() const override { return errors_; }
     LeftOutCounts LeftOut() const override { return leftOut_; }
     RunTally Tally() const override { return tally_; }
@@ -129,8 +155,8 @@ struct Totals {
 // the format needs none.
 void AppendFile(const ConvertOptions& options, const NativePath& path, InputStream& input,
                 const std::string& prefix, OutputText& output, std::string* categories,
-                const std::function<void()>& flushIfFull, SeenWaypoints* seen, ChildPlaces* places,
-                bool progressShown, Totals& totals) {
+                const std::function<void()>& flushIfFull, const WriteOut* writeOut, SeenWaypoints* seen,
+                ChildPlaces* places, bool progressShown, Totals& totals) {
     const std::string sourceName = SourceNameOf(options, path);
     const std::string messageName = MessageNameOf(options, path);
     ProgressLine progress(progressShown, messages::ReadableFileName(messageName), input.RegularSize());
@@ -139,11 +165,19 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
         ~Forget() { shownProgress = nullptr; }
     } forget;
     SessionSinks sinks;
-    sinks.line = [&](std::string_view line, std::string_view category) {
-        output.AppendLine(line);
-        if (categories) categories->append(category).push_back('\n');
-        flushIfFull();
-    };
+    if (categories) {
+        sinks.line = [&](std::string_view line, std::string_view category) {
+            output.AppendLine(line);
+            categories->append(category).push_back('\n');
+            flushIfFull();
+        };
+    } else {
+        // A format without categories: the run need not find them.
+        sinks.line = [&](std::string_view line) {
+            output.AppendLine(line);
+            flushIfFull();
+        };
+    }
     if (options.printErrors) {
         sinks.failure = [&prefix](std::string_view entry, std::size_t line, std::string_view message) {
             const std::string where = entry.empty() ? "" : messages::ReadableFileName(entry) + ":";
@@ -151,10 +185,11 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
         };
     }
     ExportConverterFactory exports;
-    if (options.jobs > 1) {
+    // A file too small to be shared out stays on this thread.
+    if (options.jobs > 1 && !(input.RegularSize() && *input.RegularSize() < kThreadedFrom)) {
         exports = [&](const SessionSinks& given) {
             return std::make_unique<ParallelExport>(options, sourceName, given, output, categories,
-                                                    flushIfFull);
+                                                    flushIfFull, writeOut);
         };
     }
     AppendSession session(messageName, sourceName, options.settings, sinks, exports, seen);
@@ -232,13 +267,16 @@ int Convert(ConvertOptions options) {
     const bool asLines = options.format == PoiFormat::Asc && !options.split;
     std::string categories;
     if (options.append) save->CopyPresentContent([&](std::string_view present) { output.Continue(present); });
+    const WriteOut writeOut = [&](std::string_view bytes) {
+        if (held) {
+            held->Append(bytes);
+        } else {
+            save->Write(bytes);
+        }
+    };
     const std::function<void()> flushIfFull = [&] {
         if (asLines && output.Pending().size() >= kOutputPiece) {
-            if (held) {
-                held->Append(output.Pending());
-            } else {
-                save->Write(output.Pending());
-            }
+            writeOut(output.Pending());
             output.Pending().clear();
         }
     };
@@ -262,8 +300,8 @@ int Convert(ConvertOptions options) {
         // have at the start; one that became a pipe is not waited for.
         if (!inputs[i]) inputs[i] = std::make_unique<InputStream>(path, InputStream::kRegularOnly);
         AppendFile(options, path, *inputs[i], prefix, output, asLines ? nullptr : &categories, flushIfFull,
-                   options.settings.EachCacheOnce ? &seen : nullptr, places ? &*places : nullptr,
-                   progressShown, totals);
+                   asLines ? &writeOut : nullptr, options.settings.EachCacheOnce ? &seen : nullptr,
+                   places ? &*places : nullptr, progressShown, totals);
         inputs[i].reset();  // closed once read
     }
     if (places) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,34 @@ Outcome Parallel(const std::string& text, unsigned jobs, std::size_t pieceSize, 
     return outcome;
 }
 
+// The same, the workers reading slices of the text where it lies.
+Outcome ReadWhole(const std::string& text, unsigned jobs, std::size_t pieceSize) {
+    Outcome outcome;
+    OutputText output;
+    std::size_t linesBefore = 0;
+    std::uint64_t bytesRead = 0;
+    ParallelConversion run(
+        "GC.db", FilterSettings{}, jobs, true,
+        [&](const ParallelConversion::Piece& piece) {
+            for (const auto& [line, message] : piece.failures) {
+                outcome.failures.push_back(std::to_string(linesBefore + line) + ": " + message);
+            }
+            output.AppendLines(piece.output, piece.outputLines);
+            linesBefore += piece.inputLines;
+            outcome.errors += piece.errors;
+            bytesRead += piece.bytesRead;
+        },
+        pieceSize);
+    run.ReadWhole(MemoryBytes(text));
+    run.Finish();
+    outcome.output = output.Pending();
+    // Each byte counts once (where no NUL ends the text early).
+    if (text.find('\0') == std::string::npos) {
+        EXPECT_EQ(bytesRead, text.size()) << jobs << " jobs, slices of " << pieceSize;
+    }
+    return outcome;
+}
+
 // Pieces cut anywhere a line ends must give what one run gives: the same
 // output, failures at the same line numbers, the same count, and nothing
 // after a NUL.
@@ -89,12 +118,18 @@ TEST(ParallelConversionTest, PiecesGiveWhatOneRunGives) {
         }
     }
     std::mt19937 random(5);
-    for (const std::string& input :
-         {text, text + "1,T,o,1,1,49,8,Multi,Large,LAST", text.substr(0, 300) + '\0' + text}) {
+    // A line longer than many pieces, too.
+    const std::string longLine = "1,T,o,1,1,49,8,Multi,Large,W" + std::string(1000, 'x') + "\r\n";
+    for (const std::string& input : {text, text + "1,T,o,1,1,49,8,Multi,Large,LAST",
+                                     text.substr(0, 300) + '\0' + text, text + longLine + text}) {
         const Outcome expected = OneRun(input);
         ASSERT_GT(expected.errors, 0u);
         for (const unsigned jobs : {1u, 2u, 3u}) {
             for (const std::size_t pieceSize : {1u, 7u, 64u, 100000u}) {
+                const Outcome sliced = ReadWhole(input, jobs, pieceSize);
+                EXPECT_EQ(sliced.output, expected.output) << jobs << " jobs, slices of " << pieceSize;
+                EXPECT_EQ(sliced.failures, expected.failures) << jobs << " jobs, slices of " << pieceSize;
+                EXPECT_EQ(sliced.errors, expected.errors) << jobs << " jobs, slices of " << pieceSize;
                 for (int feeding = 0; feeding < 2; ++feeding) {
                     const Outcome actual = Parallel(input, jobs, pieceSize, random);
                     EXPECT_EQ(actual.output, expected.output) << jobs << " jobs, pieces of " << pieceSize;
@@ -103,6 +138,42 @@ TEST(ParallelConversionTest, PiecesGiveWhatOneRunGives) {
                 }
             }
         }
+    }
+}
+
+}  // namespace
+}  // namespace velkor
+
+namespace velkor {
+namespace {
+
+// A file that cannot be read beyond a point.
+class FailingBytes : public RandomAccessBytes {
+public:
+    FailingBytes(std::string text, std::uint64_t failFrom) : text_(std::move(text)), failFrom_(failFrom) {}
+    std::uint64_t Size() const override { return text_.size(); }
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+        if (offset + size > failFrom_) throw std::runtime_error("unreadable");
+        return MemoryBytes(text_).ReadAt(offset, buffer, size);
+    }
+
+private:
+    std::string text_;
+    std::uint64_t failFrom_;
+};
+
+// What a worker's read throws reaches the caller, after the pieces before it.
+TEST(ParallelConversionTest, AReadFailureEndsTheRunInOrder) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "1,T,o,1,1,49.5,8.5,Multi,Large,W" + std::to_string(i) + "\r\n";
+    for (const unsigned jobs : {1u, 3u}) {
+        std::size_t lines = 0;
+        ParallelConversion run(
+            "GC.db", FilterSettings{}, jobs, false,
+            [&](const ParallelConversion::Piece& piece) { lines += piece.outputLines; }, 512);
+        EXPECT_THROW(run.ReadWhole(FailingBytes(text, text.size() / 2)), std::runtime_error);
+        EXPECT_GT(lines, 0u);
+        EXPECT_LT(lines, 100u);
     }
 }
 
