@@ -157,11 +157,16 @@ ParallelConversion::Piece ParallelConversion::Convert(std::string_view text, std
         [&](std::size_t line, std::string_view message) {
             if (collectFailures_) piece.failures.emplace_back(line, std::string(message));
         });
+    if (settings_.Ranked()) {
+        piece.chosen.emplace(SelectionFor(settings_));
+        run.RankInto([&piece](const RankedLine& line) { piece.chosen->Add(line); });
+    }
     run.FeedBytes(text);
     run.Finish();
     piece.inputLines = run.LinesFed();
     piece.errors = run.ErrorCount();
     piece.leftOut = run.LeftOut();
+    if (piece.chosen) piece.leftOut.nearest += piece.chosen->LeftOut();
     piece.tally = run.Tally();
     return piece;
 }

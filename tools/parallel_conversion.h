@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -34,8 +35,11 @@ public:
         LeftOutCounts leftOut;
         RunTally tally;
         std::vector<std::pair<std::size_t, std::string>> failures;  // line within the piece (from 1), message
+        // With settings that are Ranked(): the piece's nearest lines instead
+        // of output (leftOut counts those it left out).
+        std::optional<NearestSelection> chosen;
     };
-    using Deliver = std::function<void(const Piece& piece)>;
+    using Deliver = std::function<void(Piece& piece)>;  // may take the chosen lines
 
     ParallelConversion(std::string sourceName, FilterSettings settings, unsigned jobs, bool collectFailures,
                        Deliver deliver, std::size_t pieceSize = 4 << 20);

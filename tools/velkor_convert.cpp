@@ -91,12 +91,16 @@ public:
     ParallelExport(const ConvertOptions& options, const std::string& sourceName, const SessionSinks& sinks,
                    OutputText& output, std::string* categories, const std::function<void()>& flushIfFull)
         : run_(sourceName, options.settings, options.jobs, options.printErrors,
-               [this, sinks, &output, categories, flushIfFull](const ParallelConversion::Piece& piece) {
+               [this, sinks, &output, categories, flushIfFull](ParallelConversion::Piece& piece) {
                    for (const auto& [line, message] : piece.failures) {
                        if (sinks.failure) sinks.failure({}, linesBefore_ + line, message);
                    }
-                   output.AppendLines(piece.output, piece.outputLines);
-                   if (categories) categories->append(piece.categories);
+                   if (piece.chosen) {
+                       piece.chosen->TakeInInputOrder(sinks.ranked);
+                   } else {
+                       output.AppendLines(piece.output, piece.outputLines);
+                       if (categories) categories->append(piece.categories);
+                   }
                    flushIfFull();
                    linesBefore_ += piece.inputLines;
                    errors_ += piece.errors;
@@ -117,10 +121,12 @@ private:
     ParallelConversion run_;
 };
 
-// What the run's files gave together.
+// What the run's files gave together; with settings that are Ranked(),
+// the lines chosen among them all.
 struct Totals {
     std::size_t errors = 0;
     LeftOutCounts leftOut;
+    std::optional<NearestSelection> chosen;
 };
 
 // One Append of one file into the output.
@@ -144,6 +150,10 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
         if (categories) categories->append(category).push_back('\n');
         flushIfFull();
     };
+    // The nearest N are chosen over every file, and go out at the end.
+    if (totals.chosen) {
+        sinks.ranked = [&totals](const RankedLine& line) { totals.chosen->Add(line); };
+    }
     if (options.printErrors) {
         sinks.failure = [&prefix](std::string_view entry, std::size_t line, std::string_view message) {
             const std::string where = entry.empty() ? "" : messages::ReadableFileName(entry) + ":";
@@ -254,6 +264,7 @@ int Convert(ConvertOptions options) {
     if (options.settings.AttachesChildren())
         places.emplace(options.settings.WithChildren, options.settings.ParkingInstead);
     Totals totals;
+    if (options.settings.Ranked()) totals.chosen.emplace(SelectionFor(options.settings));
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const NativePath& path = options.inputPaths[i];
         const std::string prefix =
@@ -265,6 +276,19 @@ int Convert(ConvertOptions options) {
                    options.settings.EachCacheOnce ? &seen : nullptr, places ? &*places : nullptr,
                    progressShown, totals);
         inputs[i].reset();  // closed once read
+    }
+    // The nearest of every file go out now, to their waypoints where those follow them.
+    if (totals.chosen) {
+        totals.chosen->TakeInOutputOrder([&](const RankedLine& line) {
+            if (places) {
+                places->Cache(line.line, line.category, line.waypoint, line.prefix);
+                return;
+            }
+            output.AppendLine(line.line);
+            if (!asLines) categories.append(line.category).push_back('\n');
+            flushIfFull();
+        });
+        totals.leftOut.nearest += totals.chosen->LeftOut();
     }
     if (places) {
         places->Finish([&](std::string_view line, std::string_view category) {
