@@ -589,9 +589,21 @@ RunResult ConversionRun(std::span<const std::string_view> InputLines, std::strin
             result.Categories.emplace_back(category);
         },
         onFailure, seen);
+    std::optional<NearestSelection> chosen;
+    if (settings.Ranked()) {
+        chosen.emplace(SelectionFor(settings));
+        runner.RankInto([&chosen](const RankedLine& line) { chosen->Add(line); });
+    }
     for (const std::string_view line : InputLines) runner.Feed(line);
     result.ErrorCount = runner.ErrorCount();
     result.LeftOut = runner.LeftOut();
+    if (chosen) {
+        chosen->TakeInOutputOrder([&](const RankedLine& line) {
+            if (sink) sink(line.line);
+            result.OutputLines.emplace_back(line.line);
+        });
+        result.LeftOut.nearest = chosen->LeftOut();
+    }
     return result;
 }
 

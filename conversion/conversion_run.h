@@ -371,7 +371,9 @@ private:
 
 // Converts every line of the input in order: "#" lines and empty lines are
 // skipped, every other line is a record that is kept, dropped or counted as
-// failed. Each output line goes to sink at once and into the result.
+// failed. Each output line goes to sink at once and into the result (with
+// settings that are Ranked(), the chosen lines once all were read; the
+// waypoint IDs of all the run converted are in seen).
 RunResult ConversionRun(std::span<const std::string_view> InputLines, std::string_view SourceFileName,
                         const FilterSettings& settings, const LineSink& sink = {},
                         const FailureSink& onFailure = {}, SeenWaypoints* seen = nullptr);
