@@ -26,13 +26,13 @@ using RecordFailureSink =
 // What a session tells as it reads.
 struct SessionSinks {
     LineSink line;                                  // each output line
+    RecordFailureSink failure;                      // each failed record
+    std::function<void(InputKind kind)> kindKnown;  // once, as soon as the kind is told
     // Where given, with settings that are Ranked(): the lines the session
     // chose, in input order with their ranks, instead of line (to a
     // selection over several files). The session then leaves the waypoint
     // IDs it converted as the run noted them.
-    RankedSink ranked;
-    RecordFailureSink failure;                      // each failed record
-    std::function<void(InputKind kind)> kindKnown;  // once, as soon as the kind is told
+    RankedSink ranked = {};
 };
 
 // How an export's bytes are converted, where an edition converts them
