@@ -599,8 +599,9 @@ RunResult ConversionRun(std::span<const std::string_view> InputLines, std::strin
     result.LeftOut = runner.LeftOut();
     if (chosen) {
         chosen->TakeInOutputOrder([&](const RankedLine& line) {
-            if (sink) sink(line.line);
+            if (sink) sink(line.line, line.category);
             result.OutputLines.emplace_back(line.line);
+            result.Categories.emplace_back(line.category);
         });
         result.LeftOut.nearest = chosen->LeftOut();
     }

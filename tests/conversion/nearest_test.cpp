@@ -36,7 +36,8 @@ TEST(NearestSelectionTest, KeepsWhatSortingEverythingKeeps) {
         const std::size_t keep = round % 10 == 0 ? NearestSelection::kAll : random() % 70;
         for (const OutputOrder order : {OutputOrder::Input, OutputOrder::Distance, OutputOrder::Route}) {
             NearestSelection selection(keep, order);
-            for (std::size_t i = 0; i < count; ++i) selection.Add({lines[i], "ID" + lines[i], ranks[i]});
+            for (std::size_t i = 0; i < count; ++i)
+                selection.Add({lines[i], "type " + lines[i], "ID" + lines[i], i, ranks[i]});
 
             std::vector<std::size_t> expected(count);
             for (std::size_t i = 0; i < count; ++i) expected[i] = i;
@@ -58,6 +59,8 @@ TEST(NearestSelectionTest, KeepsWhatSortingEverythingKeeps) {
             std::vector<std::string> taken;
             selection.TakeInOutputOrder([&](const RankedLine& line) {
                 EXPECT_EQ(line.waypoint, "ID" + std::string(line.line));
+                EXPECT_EQ(line.category, "type " + std::string(line.line));
+                EXPECT_EQ("line" + std::to_string(line.prefix), line.line);
                 taken.emplace_back(line.line);
             });
             std::vector<std::string> wanted;
@@ -81,8 +84,8 @@ TEST(NearestSelectionTest, ChoosingAmongTheNearestOfPartsIsChoosingAtOnce) {
             for (std::size_t i = random() % 12; i > 0; --i) {
                 const std::string line = std::to_string(part) + "." + std::to_string(i);
                 const NearRank rank{static_cast<std::int64_t>(random() % 4), 0, 0, 0};
-                whole.Add({line, "", rank});
-                piece.Add({line, "", rank});
+                whole.Add({line, "", "", 0, rank});
+                piece.Add({line, "", "", 0, rank});
             }
             leftInParts += piece.LeftOut();
             piece.TakeInInputOrder([&](const RankedLine& line) { joined.Add(line); });
