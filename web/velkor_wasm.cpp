@@ -368,6 +368,10 @@ EMSCRIPTEN_KEEPALIVE int velkor_check_fact(const char* name, std::size_t nameSiz
 EMSCRIPTEN_KEEPALIVE int velkor_check_settings(const char* settings, std::size_t size) {
     return PassesOrSays(IncompletePlaceRefusal(SettingsFromText(std::string_view(settings, size))));
 }
+// The nearest N (empty: all).
+EMSCRIPTEN_KEEPALIVE int velkor_check_nearest(const char* text, std::size_t size) {
+    return PassesOrSays(NearestBoxRefusal(std::string_view(text, size)));
+}
 
 EMSCRIPTEN_KEEPALIVE void velkor_route_begin(const char* name, std::size_t nameSize) {
     NewRoute() = {std::make_unique<RouteReader>(std::string(name, nameSize)), nullptr};
@@ -704,11 +708,12 @@ EMSCRIPTEN_KEEPALIVE double velkor_piece_figure(int which) {
 
 // 1 where a run with these settings may be converted in pieces: not one
 // that leaves repeats out, for whether a cache was met before depends on
-// every line before it.
+// every line before it, nor one that chooses the nearest N or orders its
+// output, which the session does over the whole file.
 EMSCRIPTEN_KEEPALIVE int velkor_may_share(const char* settings, std::size_t settingsSize) {
     const FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
     // Nor one whose lines wait for their caches' own waypoints.
-    return filter.EachCacheOnce || filter.AttachesChildren() ? 0 : 1;
+    return filter.EachCacheOnce || filter.AttachesChildren() || filter.Ranked() ? 0 : 1;
 }
 
 // Starts a run whose export other workers convert in pieces: the pieces
@@ -758,9 +763,10 @@ EMSCRIPTEN_KEEPALIVE void velkor_merge_piece(const char* output, std::size_t out
     }
     session.mergedLines += count(kInputLines);
     session.mergedErrors += count(kErrors);
+    // A shared run chooses no nearest (see velkor_may_share).
     session.mergedLeftOut +=
         {count(kLeftBox),      count(kLeftType),     count(kLeftStatus), count(kLeftRepeats),
-         count(kLeftDistance), count(kLeftUnsolved), count(kLeftFacts),  count(kLeftLacking)};
+         count(kLeftDistance), count(kLeftUnsolved), count(kLeftFacts),  count(kLeftLacking), 0};
     session.mergedTally +=
         {count(kTallyRecords), count(kTallyTyped), count(kTallyOtherKind), count(kTallyKept)};
 }
@@ -801,22 +807,22 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_export_warning(const char* name, s
 
 // What the last run that was not refused left out: by the box, by type, by
 // status, as repeats, by distance, as unsolved, by the facts chosen, without
-// them (which: 0 to 7).
+// them, by the nearest N (which: 0 to 8).
 EMSCRIPTEN_KEEPALIVE double velkor_left_out(int which) {
     const LeftOutCounts& left = Current().leftOut;
-    const std::size_t counts[] = {left.box,      left.type,     left.status, left.repeats,
-                                  left.distance, left.unsolved, left.facts,  left.lacking};
-    return which >= 0 && which < 8 ? static_cast<double>(counts[which]) : 0;
+    const std::size_t counts[] = {left.box,      left.type,     left.status, left.repeats, left.distance,
+                                  left.unsolved, left.facts,    left.lacking, left.nearest};
+    return which >= 0 && which < 9 ? static_cast<double>(counts[which]) : 0;
 }
 
 // Counts of what was left out as the summary says them; empty when none.
 EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_left_out_line(double box, double type, double status,
                                                             double repeats, double distance, double unsolved,
-                                                            double facts, double lacking) {
+                                                            double facts, double lacking, double nearest) {
     static Kept kept;
     const auto count = [](double value) { return static_cast<std::size_t>(value); };
     return kept.Hand(LeftOutLine({count(box), count(type), count(status), count(repeats), count(distance),
-                                  count(unsolved), count(facts), count(lacking)}));
+                                  count(unsolved), count(facts), count(lacking), count(nearest)}));
 }
 
 // Why the file was refused (Windows-1252), empty when it was not.
