@@ -347,8 +347,8 @@ private:
     std::string comment_;  // an extended comment, made anew for each record
     PoiLineWriter bareWriter_{false, false, false};
     ChildPlaces* places_ = nullptr;
-    bool ranking_;     // the record's rank is measured
-    NearRank rank_;    // of the record being converted
+    bool ranking_;   // the record's rank is measured
+    NearRank rank_;  // of the record being converted
     RankedSink ranked_;
     std::size_t fieldLimit_;  // the run reads no field beyond these
     LineReader reader_;

@@ -34,11 +34,7 @@ void NearestSelection::Add(const RankedLine& line) {
         return;
     }
     const auto make = [&] {
-        Entry entry{line.rank,
-                    sequence,
-                    std::string(line.line),
-                    line.line.size(),
-                    line.category.size(),
+        Entry entry{line.rank,  sequence, std::string(line.line), line.line.size(), line.category.size(),
                     line.prefix};
         entry.text.append(line.category).append(line.waypoint);
         return entry;
@@ -69,7 +65,8 @@ void NearestSelection::Take(const RankedSink& use, OutputOrder order) {
         }
         return std::make_tuple(std::uint64_t{0}, std::int64_t{0}, std::int64_t{0}, e.sequence);
     };
-    std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) { return key(a) < key(b); });
+    std::sort(entries_.begin(), entries_.end(),
+              [&](const Entry& a, const Entry& b) { return key(a) < key(b); });
     for (const Entry& entry : entries_) {
         const std::string_view text = entry.text;
         use({text.substr(0, entry.lineSize), text.substr(entry.lineSize, entry.categorySize),

@@ -137,8 +137,9 @@ void AppendSession::Decide(std::optional<InputKind> kind) {
         // are held here whoever converts them.
         SessionSinks sinks = sinks_;
         if (chosen_) sinks.ranked = [this](const RankedLine& line) { chosen_->Add(line); };
-        export_ = exports_ && !places_ ? exports_(sinks)
-                                       : std::make_unique<SingleRun>(sourceName_, settings_, sinks, seen_, places_);
+        export_ = exports_ && !places_
+                      ? exports_(sinks)
+                      : std::make_unique<SingleRun>(sourceName_, settings_, sinks, seen_, places_);
     } else {
         StartRecords();
     }

@@ -532,7 +532,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         }
         if (s.Order == OutputOrder::Distance && !nearGiven && !options.routePath)
             return UsageError("--sort distance needs --near or --along");
-        if (s.Order == OutputOrder::Route && !options.routePath) return UsageError("--sort route needs --along");
+        if (s.Order == OutputOrder::Route && !options.routePath)
+            return UsageError("--sort route needs --along");
     }
     double seconds = 0;
     if (!WholeNumber(lockWait, seconds) || !(seconds >= 0 && seconds <= 86400))

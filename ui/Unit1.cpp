@@ -426,12 +426,12 @@ void TForm1::ShowRoute() {
 }
 
 void TForm1::SetTabOrder() {
-    const QWidget* order[] = {
-        Button1,    Button2,   Button3,   Memo2,     Memo1,      CheckBox1,  CheckBox2,  CheckBox3,
-        CheckBox4,  CheckBox5, CheckBox6, CheckBox7, CheckBox8,  CheckBox9,  CheckBox10, Edit5,
-        Edit1,      Edit2,     Edit3,     Edit4,     CheckBox11, CheckBox12, CheckBox13, CheckBox14,
-        CheckBox15, Edit6,     Edit7,     Button4,   Button5,    Edit8,      Edit9,
-        ComboBox1,  Button6};
+    const QWidget* order[] = {Button1,    Button2,   Button3,    Memo2,      Memo1,      CheckBox1,
+                              CheckBox2,  CheckBox3, CheckBox4,  CheckBox5,  CheckBox6,  CheckBox7,
+                              CheckBox8,  CheckBox9, CheckBox10, Edit5,      Edit1,      Edit2,
+                              Edit3,      Edit4,     CheckBox11, CheckBox12, CheckBox13, CheckBox14,
+                              CheckBox15, Edit6,     Edit7,      Button4,    Button5,    Edit8,
+                              Edit9,      ComboBox1, Button6};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }

@@ -764,9 +764,9 @@ EMSCRIPTEN_KEEPALIVE void velkor_merge_piece(const char* output, std::size_t out
     session.mergedLines += count(kInputLines);
     session.mergedErrors += count(kErrors);
     // A shared run chooses no nearest (see velkor_may_share).
-    session.mergedLeftOut +=
-        {count(kLeftBox),      count(kLeftType),     count(kLeftStatus), count(kLeftRepeats),
-         count(kLeftDistance), count(kLeftUnsolved), count(kLeftFacts),  count(kLeftLacking), 0};
+    session.mergedLeftOut += {count(kLeftBox),     count(kLeftType),     count(kLeftStatus),
+                              count(kLeftRepeats), count(kLeftDistance), count(kLeftUnsolved),
+                              count(kLeftFacts),   count(kLeftLacking),  0};
     session.mergedTally +=
         {count(kTallyRecords), count(kTallyTyped), count(kTallyOtherKind), count(kTallyKept)};
 }
@@ -810,8 +810,8 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_export_warning(const char* name, s
 // them, by the nearest N (which: 0 to 8).
 EMSCRIPTEN_KEEPALIVE double velkor_left_out(int which) {
     const LeftOutCounts& left = Current().leftOut;
-    const std::size_t counts[] = {left.box,      left.type,     left.status, left.repeats, left.distance,
-                                  left.unsolved, left.facts,    left.lacking, left.nearest};
+    const std::size_t counts[] = {left.box,      left.type,  left.status,  left.repeats, left.distance,
+                                  left.unsolved, left.facts, left.lacking, left.nearest};
     return which >= 0 && which < 9 ? static_cast<double>(counts[which]) : 0;
 }
 

@@ -31,7 +31,8 @@ TEST(NearestSelectionTest, KeepsWhatSortingEverythingKeeps) {
         for (std::size_t i = 0; i < count; ++i) {
             lines.push_back("line" + std::to_string(i));
             ranks.push_back({static_cast<std::int64_t>(random() % spread), random() % 3,
-                             static_cast<std::int64_t>(random() % 4), static_cast<std::int64_t>(random() % 5)});
+                             static_cast<std::int64_t>(random() % 4),
+                             static_cast<std::int64_t>(random() % 5)});
         }
         const std::size_t keep = round % 10 == 0 ? NearestSelection::kAll : random() % 70;
         for (const OutputOrder order : {OutputOrder::Input, OutputOrder::Distance, OutputOrder::Route}) {
@@ -41,8 +42,9 @@ TEST(NearestSelectionTest, KeepsWhatSortingEverythingKeeps) {
 
             std::vector<std::size_t> expected(count);
             for (std::size_t i = 0; i < count; ++i) expected[i] = i;
-            std::stable_sort(expected.begin(), expected.end(),
-                             [&](std::size_t a, std::size_t b) { return ranks[a].distanceMm < ranks[b].distanceMm; });
+            std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+                return ranks[a].distanceMm < ranks[b].distanceMm;
+            });
             expected.resize(std::min(keep, count));
             const auto by = [&](auto key) {
                 std::stable_sort(expected.begin(), expected.end(),
@@ -103,8 +105,8 @@ TEST(NearestSelectionTest, ReadsACountFromOneToAMillion) {
         const char* text;
         bool valid;
         std::size_t count;
-    } cases[] = {{"1", true, 1},       {"1000000", true, 1000000}, {"0040", true, 40}, {"0", false, 0},
-                 {"1000001", false, 0}, {"-3", false, 0},          {"", false, 0},     {"2.5", false, 0}};
+    } cases[] = {{"1", true, 1},        {"1000000", true, 1000000}, {"0040", true, 40}, {"0", false, 0},
+                 {"1000001", false, 0}, {"-3", false, 0},           {"", false, 0},     {"2.5", false, 0}};
     for (const auto& c : cases) {
         std::size_t count = 0;
         EXPECT_EQ(TryParseNearest(c.text, count), c.valid) << c.text;
@@ -121,7 +123,8 @@ TEST(NearestSelectionTest, ReadsACountFromOneToAMillion) {
 }
 
 // A record of an export: no, name, owner, difficulty, terrain, lat, lon, type, size, waypoint.
-std::string Record(const std::string& id, const char* lat, const char* lon, const char* type = "Traditional Cache") {
+std::string Record(const std::string& id, const char* lat, const char* lon,
+                   const char* type = "Traditional Cache") {
     return "1,\"" + id + "\",o,1,1," + lat + "," + lon + ",\"" + type + "\",Micro," + id;
 }
 
@@ -141,11 +144,14 @@ std::vector<std::string> RunIds(const std::vector<std::string>& lines, const Fil
 TEST(NearestRunTest, NearAPlace) {
     // North of the place along its meridian: the nearer, the lower the latitude.
     const std::vector<std::string> lines = {
-        Record("GCa", "50.03", "8"),     Record("GCb", "50.01", "8"),
+        Record("GCa", "50.03", "8"),
+        Record("GCb", "50.01", "8"),
         Record("GCtype", "50.001", "8", "Multi-cache"),  // the nearest, left out by type first
-        Record("GCc", "50.02", "8"),     Record("GCd", "50.01", "8"),  // as near as GCb
-        Record("GCbad", "x", "8"),                                    // fails, is never ranked
-        Record("GCe", "50.04", "8"),     Record("GCfar", "51", "8"),  // beyond the distance
+        Record("GCc", "50.02", "8"),
+        Record("GCd", "50.01", "8"),  // as near as GCb
+        Record("GCbad", "x", "8"),    // fails, is never ranked
+        Record("GCe", "50.04", "8"),
+        Record("GCfar", "51", "8"),  // beyond the distance
     };
     const struct {
         const char* nearest;
@@ -185,23 +191,25 @@ TEST(NearestRunTest, AlongARoute) {
     // East along the 50th parallel, then north: two segments and a corner.
     const auto route = std::make_shared<RouteCorridor>(RouteLines{{{50, 8.0}, {50, 8.1}, {50.1, 8.1}}});
     const std::vector<std::string> lines = {
-        Record("GCmid", "50.001", "8.05"),      // 111 m off the first segment, half way
-        Record("GCnorth", "50.05", "8.1005"),   // 36 m off the second
-        Record("GCearly", "50.0005", "8.02"),   // 56 m off the first, early on it
-        Record("GCbefore", "49.99", "7.99"),    // beyond the start: nearest to it, 1.3 km
-        Record("GCbefore2", "49.995", "7.995"), // the same place of the route, nearer
-        Record("GCafter", "50.11", "8.1"),      // beyond the end, 1.1 km
-        Record("GCcorner", "49.995", "8.105"),  // nearest to the corner: the end of the first
-        Record("GCaway", "50.2", "8.5"),        // beyond the distance
+        Record("GCmid", "50.001", "8.05"),       // 111 m off the first segment, half way
+        Record("GCnorth", "50.05", "8.1005"),    // 36 m off the second
+        Record("GCearly", "50.0005", "8.02"),    // 56 m off the first, early on it
+        Record("GCbefore", "49.99", "7.99"),     // beyond the start: nearest to it, 1.3 km
+        Record("GCbefore2", "49.995", "7.995"),  // the same place of the route, nearer
+        Record("GCafter", "50.11", "8.1"),       // beyond the end, 1.1 km
+        Record("GCcorner", "49.995", "8.105"),   // nearest to the corner: the end of the first
+        Record("GCaway", "50.2", "8.5"),         // beyond the distance
     };
     const struct {
         const char* nearest;
         OutputOrder order;
         std::vector<std::string> ids;
     } cases[] = {
-        {"", OutputOrder::Route,
+        {"",
+         OutputOrder::Route,
          {"GCbefore2", "GCbefore", "GCearly", "GCmid", "GCcorner", "GCnorth", "GCafter"}},
-        {"", OutputOrder::Distance,
+        {"",
+         OutputOrder::Distance,
          {"GCnorth", "GCearly", "GCmid", "GCbefore2", "GCcorner", "GCafter", "GCbefore"}},
         {"3", OutputOrder::Route, {"GCearly", "GCmid", "GCnorth"}},
         {"3", OutputOrder::Input, {"GCmid", "GCnorth", "GCearly"}},

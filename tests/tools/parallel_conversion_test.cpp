@@ -155,7 +155,8 @@ TEST(ParallelConversionTest, PiecesChooseTheNearestAsOneRunDoes) {
                     run.Finish();
                     OutputText output;
                     chosen.TakeInOutputOrder([&](const RankedLine& line) { output.AppendLine(line.line); });
-                    EXPECT_EQ(output.Pending(), wanted) << nearest << ", " << jobs << " jobs, pieces of " << pieceSize;
+                    EXPECT_EQ(output.Pending(), wanted)
+                        << nearest << ", " << jobs << " jobs, pieces of " << pieceSize;
                     EXPECT_EQ(leftOut + chosen.LeftOut(), expected.LeftOut.nearest);
                 }
             }

@@ -601,9 +601,11 @@ TEST_F(ConvertToolTest, ThreadsChangeNothingInTheOutput) {
          {QStringList{"--nearest", "1000", "--sort", "distance"}, QStringList{"--nearest", "20000"},
           QStringList{"--sort", "route"}, QStringList{"--nearest", "777", "--sort", "route"}}) {
         const std::string what = choice.join(' ').toStdString();
-        const ToolRun first = Convert(QStringList{"--jobs", "1"} + distance + choice + QStringList{Path("GC_spread.db")});
+        const ToolRun first =
+            Convert(QStringList{"--jobs", "1"} + distance + choice + QStringList{Path("GC_spread.db")});
         ASSERT_EQ(first.status, 0) << what;
-        const ToolRun four = Convert(QStringList{"--jobs", "4"} + distance + choice + QStringList{Path("GC_spread.db")});
+        const ToolRun four =
+            Convert(QStringList{"--jobs", "4"} + distance + choice + QStringList{Path("GC_spread.db")});
         EXPECT_TRUE(four.out == first.out) << what;
         EXPECT_EQ(four.err, first.err) << what;
         if (choice.contains("1000")) {
@@ -760,14 +762,15 @@ TEST_F(ConvertToolTest, TheNearestInTheOrderAsked) {
     }
     // Two files are one choice: of each cache's two lines, as near, the
     // export's comes first, and three lines in all go out.
-    const ToolRun both = Convert(freiburg + QStringList{"--nearest", "3", "--sort", "distance",
-                                                        examples + "/GC_schwarzwald.db",
-                                                        examples + "/GC_schwarzwald.gpx"});
+    const ToolRun both =
+        Convert(freiburg + QStringList{"--nearest", "3", "--sort", "distance",
+                                       examples + "/GC_schwarzwald.db", examples + "/GC_schwarzwald.gpx"});
     EXPECT_EQ(ids(both.out), (std::vector<std::string>{"GC1A431", "GC1A431", "GC1A39D"}));
     EXPECT_EQ(both.err.substr(both.err.find('\n') + 1), "Left out: 64 by distance, 11 by the nearest N\n");
     // With --unique, a repeat is a repeat of a cache chosen from or not.
-    const ToolRun once = Convert(freiburg + QStringList{"--nearest", "3", "--unique", examples + "/GC_schwarzwald.db",
-                                                        examples + "/GC_schwarzwald.gpx"});
+    const ToolRun once =
+        Convert(freiburg + QStringList{"--nearest", "3", "--unique", examples + "/GC_schwarzwald.db",
+                                       examples + "/GC_schwarzwald.gpx"});
     EXPECT_EQ(ids(once.out), (std::vector<std::string>{"GC1A206", "GC1A39D", "GC1A431"}));
     EXPECT_EQ(once.err.substr(once.err.find('\n') + 1),
               "Left out: 64 by distance, 7 as repeats, 4 by the nearest N\n");
@@ -796,7 +799,9 @@ TEST_F(ConvertToolTest, PlacesDistancesAndRoutesThatAreRefused) {
         {{"--along", Path("doctype.gpx"), file}, 1, "ist keine g\u00fcltige GPX-Datei"},
         {{"--along", file, file}, 1, "ist keine g\u00fcltige GPX-Datei"},
         {{"--near", "48,8", "--nearest", "0", file}, 2, "Die Anzahl muss zwischen 1 und 1000000 liegen"},
-        {{"--near", "48,8", "--nearest", "1000001", file}, 2, "Die Anzahl muss zwischen 1 und 1000000 liegen"},
+        {{"--near", "48,8", "--nearest", "1000001", file},
+         2,
+         "Die Anzahl muss zwischen 1 und 1000000 liegen"},
         {{"--near", "48,8", "--nearest", "", file}, 2, "'' ist kein g\u00fcltiger Integerwert"},
         {{"--near", "48,8", "--nearest", "x", file}, 2, "'x' ist kein g\u00fcltiger Integerwert"},
         {{"--nearest", "5", file}, 2, "--nearest needs --near or --along"},

@@ -800,7 +800,8 @@ TEST_F(CommandsTest, TheNearestInOrderGiveTheBatchConvertersBytes) {
     form->OpenFromOutside(QFile::encodeName(examples + "/GC_schwarzwald.gpx").toStdString());
     AppendButton()->click();
     AppendButton()->click();
-    EXPECT_EQ(Control<QLabel>("Label11")->text(), "Left out: 32 by distance, 3 as repeats, 1 by the nearest N");
+    EXPECT_EQ(Control<QLabel>("Label11")->text(),
+              "Left out: 32 by distance, 3 as repeats, 1 by the nearest N");
     QProcess convert;
     convert.start(VELKOR_CONVERT, {"-q", "--near", "48.0,7.85", "--within", "25", "--nearest", "6", "--sort",
                                    "distance", examples + "/GC_schwarzwald.gpx"});

@@ -1,6 +1,6 @@
 #include <QCheckBox>
-#include <QComboBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,13 +173,12 @@ TEST_F(WindowTest, FirstShowMakesTheFullStopTheSeparatorForGood) {
 
 TEST_F(WindowTest, TabOrderRunsThroughEveryControlAndBack) {
     ReadButton()->setFocus(Qt::TabFocusReason);
-    const char* expected[] = {"Button2",    "Button3",    "Memo2",      "Memo1",      "CheckBox1",
-                              "CheckBox2",  "CheckBox3",  "CheckBox4",  "CheckBox5",  "CheckBox6",
-                              "CheckBox7",  "CheckBox8",  "CheckBox9",  "CheckBox10", "Edit5",
-                              "Edit1",      "Edit2",      "Edit3",      "Edit4",      "CheckBox11",
-                              "CheckBox12", "CheckBox13", "CheckBox14", "CheckBox15", "Edit6",
-                              "Edit7",      "Button4",    "Edit8",      "Edit9",      "ComboBox1",
-                              "Button6",    "Button1"};
+    const char* expected[] = {
+        "Button2",    "Button3",    "Memo2",      "Memo1",     "CheckBox1", "CheckBox2",  "CheckBox3",
+        "CheckBox4",  "CheckBox5",  "CheckBox6",  "CheckBox7", "CheckBox8", "CheckBox9",  "CheckBox10",
+        "Edit5",      "Edit1",      "Edit2",      "Edit3",     "Edit4",     "CheckBox11", "CheckBox12",
+        "CheckBox13", "CheckBox14", "CheckBox15", "Edit6",     "Edit7",     "Button4",    "Edit8",
+        "Edit9",      "ComboBox1",  "Button6",    "Button1"};
     for (const char* name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget()->objectName(), name);
