@@ -774,6 +774,15 @@ TEST_F(ConvertToolTest, TheNearestInTheOrderAsked) {
     EXPECT_EQ(ids(once.out), (std::vector<std::string>{"GC1A206", "GC1A39D", "GC1A431"}));
     EXPECT_EQ(once.err.substr(once.err.find('\n') + 1),
               "Left out: 64 by distance, 7 as repeats, 4 by the nearest N\n");
+    // A cache's own waypoints follow it where it is chosen, and go with it where not.
+    const ToolRun parking =
+        Convert({"--with", "parking", "--near", "48.4,8.4", "--within", "200", "--nearest", "2", "--sort",
+                 "distance", kData + "/gpx/parking_pocket_query.zip"});
+    EXPECT_EQ(parking.out,
+              "8.4000000,48.4000000,\"GCLEFT1;Even;Othe;Left Out Event\"\r\n"
+              "8.4010000,48.4010000,\"PKLEFT1;Park;Othe;Left Out Event\"\r\n"
+              "8.3000000,48.3000000,\"GCNONE1;Trad;Micr;No Parking\"\r\n");
+    EXPECT_EQ(parking.err.substr(parking.err.find('\n') + 1), "Left out: 2 by the nearest N\n");
 }
 
 TEST_F(ConvertToolTest, PlacesDistancesAndRoutesThatAreRefused) {
