@@ -361,7 +361,6 @@ void TForm1::BuildDistanceControls() {
     Edit9 = Place(new NumberEdit(InitialText(kInitial.NearestText), GroupBox9), "Edit9", 48, 162, 34, 21);
     Edit9->setPlaceholderText("all");
     Edit9->setToolTip("Keep only this many caches, those nearest to the place (or to the route); empty: all");
-    Edit9->SetKeyPressHandler([this](NumberEdit& edit, char& key) { Edit5KeyPress(edit, key); });
     ComboBox1 = Place(new QComboBox(GroupBox9), "ComboBox1", 85, 162, 71, 21);
     for (const OutputOrder order : {OutputOrder::Input, OutputOrder::Distance, OutputOrder::Route})
         ComboBox1->addItem(OrderName(order), static_cast<int>(order));

@@ -684,7 +684,7 @@ test("every text of the settings' table is accepted or refused as velkor-convert
   assert.ok(settingTexts.length > 0);
   for (const [setting, text, refusal] of settingTexts) {
     const what = `${setting} '${text}'`;
-    if (["near-lat", "near-lon", "within"].includes(setting)) {
+    if (["near-lat", "near-lon", "within", "nearest"].includes(setting)) {
       // Typed over the whole text, as a user types it: nothing is dropped.
       await page.click(`#${setting}`, { clickCount: 3 });
       await page.keyboard.press("Backspace");
