@@ -328,26 +328,31 @@ std::unique_ptr<Spool> AppendSession::MakeSpool(std::uint64_t limit) const {
     return makeSpool_ ? makeSpool_() : std::make_unique<MemorySpool>(fileName_, limit);
 }
 
-void AppendSession::HandOutChosen() {
-    if (sinks_.ranked) return chosen_->TakeInInputOrder(sinks_.ranked);
-    // Only the caches that go out are in the output: the IDs the run
-    // converted are put back as the session found them, then those chosen added.
-    if (seen_) seen_->RollBack(seenBefore_);
-    chosen_->TakeInOutputOrder([this](const RankedLine& line) {
+void HandOutChosen(NearestSelection& chosen, const LineSink& sink, ChildPlaces* places, SeenWaypoints* seen,
+                   SeenWaypoints::Mark mark, bool eachOnce) {
+    // Only the caches that go out are in the output: the IDs the runs
+    // converted are put back as they were, then those chosen added.
+    if (seen) seen->RollBack(mark);
+    chosen.TakeInOutputOrder([&](const RankedLine& line) {
         // Where a cache's own waypoints follow it, the edition gives the lines out.
-        if (places_) {
-            places_->Cache(line.line, line.category, line.waypoint, line.prefix);
-        } else if (sinks_.line) {
-            sinks_.line(line.line, line.category);
+        if (places) {
+            places->Cache(line.line, line.category, line.waypoint, line.prefix);
+        } else if (sink) {
+            sink(line.line, line.category);
         }
-        if (seen_ && !line.waypoint.empty()) {
-            if (settings_.EachCacheOnce) {
-                seen_->Insert(line.waypoint);
+        if (seen && !line.waypoint.empty()) {
+            if (eachOnce) {
+                seen->Insert(line.waypoint);
             } else {
-                seen_->Note(line.waypoint);
+                seen->Note(line.waypoint);
             }
         }
     });
+}
+
+void AppendSession::HandOutChosen() {
+    if (sinks_.ranked) return chosen_->TakeInInputOrder(sinks_.ranked);
+    velkor::HandOutChosen(*chosen_, sinks_.line, places_, seen_, seenBefore_, settings_.EachCacheOnce);
 }
 
 void AppendSession::Deliver() {

@@ -49,6 +49,14 @@ public:
 };
 using ExportConverterFactory = std::function<std::unique_ptr<ExportConverter>(const SessionSinks& sinks)>;
 
+// Hands out lines chosen over several files' sessions (each given the
+// selection's Add as its sinks.ranked), as one session hands out its own:
+// in the output's order, to places where given (which the edition then
+// finishes), else to sink; seen then knows, of what was added to it since
+// mark, only the chosen caches' IDs (inserted where eachOnce, else noted).
+void HandOutChosen(NearestSelection& chosen, const LineSink& sink, ChildPlaces* places, SeenWaypoints* seen,
+                   SeenWaypoints::Mark mark, bool eachOnce);
+
 // One Append of one file of any kind: its bytes in (in pieces, or the whole
 // file read anywhere), output lines, failed records and figures out, or one
 // refusal. With settings that are Ranked(), the lines go out only once the

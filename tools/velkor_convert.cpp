@@ -279,15 +279,14 @@ int Convert(ConvertOptions options) {
     }
     // The nearest of every file go out now, to their waypoints where those follow them.
     if (totals.chosen) {
-        totals.chosen->TakeInOutputOrder([&](const RankedLine& line) {
-            if (places) {
-                places->Cache(line.line, line.category, line.waypoint, line.prefix);
-                return;
-            }
-            output.AppendLine(line.line);
-            if (!asLines) categories.append(line.category).push_back('\n');
-            flushIfFull();
-        });
+        HandOutChosen(
+            *totals.chosen,
+            [&](std::string_view line, std::string_view category) {
+                output.AppendLine(line);
+                if (!asLines) categories.append(category).push_back('\n');
+                flushIfFull();
+            },
+            places ? &*places : nullptr, nullptr, 0, false);
         totals.leftOut.nearest += totals.chosen->LeftOut();
     }
     if (places) {

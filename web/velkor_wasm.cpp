@@ -51,6 +51,13 @@ struct Session {
     // until it was read whole.
     std::unique_ptr<ChildPlaces> places;
     LineSink placesSink;
+    // Where the nearest N are chosen: over the files of one Append, handed
+    // out once the last was read, to sink (or to the places); the output's
+    // IDs as the Append found them.
+    std::optional<NearestSelection> chosen;
+    LineSink chosenSink;
+    SeenWaypoints::Mark chosenSeen = 0;
+    bool chosenEachOnce = false;
     std::size_t errors = 0;       // of the last run that was not refused
     LeftOutCounts leftOut;        // of the same run
     SeenWaypoints seen;           // the waypoint IDs the output holds
@@ -173,6 +180,7 @@ void PutBack(Session& session) {
     session.failures.clear();
     session.seen.RollBack(session.seenBefore);
     session.categories.RollBack(session.categoriesBefore);
+    session.chosen.reset();
 }
 
 // An output line's plot point, and a failure as the page lists it.
@@ -512,6 +520,17 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     };
     FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
     filter.Along = session.route;
+    // Several files chosen at once are one choice of the nearest N, as in velkor-convert.
+    if (!session.choice || session.choice->first) session.chosen.reset();
+    if (filter.Ranked()) {
+        if (!session.chosen) {
+            session.chosen.emplace(SelectionFor(filter));
+            session.chosenSeen = session.choice ? session.choice->seen : session.seenBefore;
+            session.chosenEachOnce = filter.EachCacheOnce;
+        }
+        session.chosenSink = sinks.line;
+        sinks.ranked = [&session](const RankedLine& line) { session.chosen->Add(line); };
+    }
     session.append = std::make_unique<AppendSession>(session.name, session.name, filter, sinks,
                                                      ExportConverterFactory(), &session.seen);
     // Several files chosen at once hold their lines in one place, so that a
@@ -529,11 +548,23 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
 
 namespace {
 
-// The held lines go out once the last file of a choice was read.
-void LetPlacesGo(Session& session) {
-    if (!session.places || (session.choice && !session.choice->last)) return;
-    session.places->Finish(session.placesSink);
-    session.places.reset();
+// The held lines go out once the last file of a choice was read: the
+// nearest N first, then each cache with its own waypoints. Returns how many
+// the choice of the nearest left out.
+std::size_t LetPlacesGo(Session& session) {
+    if (session.choice && !session.choice->last) return 0;
+    std::size_t leftOut = 0;
+    if (session.chosen) {
+        HandOutChosen(*session.chosen, session.chosenSink, session.places.get(), &session.seen,
+                      session.chosenSeen, session.chosenEachOnce);
+        leftOut = session.chosen->LeftOut();
+        session.chosen.reset();
+    }
+    if (session.places) {
+        session.places->Finish(session.placesSink);
+        session.places.reset();
+    }
+    return leftOut;
 }
 
 }  // namespace
@@ -548,9 +579,10 @@ EMSCRIPTEN_KEEPALIVE int velkor_finish() {
     Session& session = Current();
     return Reading(session, [&] {
         session.append->Finish();
-        LetPlacesGo(session);
+        const std::size_t nearest = LetPlacesGo(session);
         session.errors = session.append->ErrorCount();
         session.leftOut = session.append->LeftOut();
+        session.leftOut.nearest += nearest;
     });
 }
 
@@ -563,9 +595,10 @@ EMSCRIPTEN_KEEPALIVE int velkor_read_file(double size) {
     try {
         return Reading(session, [&] {
             session.append->Read(PageFile(static_cast<std::uint64_t>(size)));
-            LetPlacesGo(session);
+            const std::size_t nearest = LetPlacesGo(session);
             session.errors = session.append->ErrorCount();
             session.leftOut = session.append->LeftOut();
+            session.leftOut.nearest += nearest;
         });
     } catch (const PageFileUnreadable&) {
         PutBack(session);
@@ -600,6 +633,7 @@ EMSCRIPTEN_KEEPALIVE void velkor_choice_refused() {
     session.failures.clear();
     session.choice.reset();
     session.places.reset();
+    session.chosen.reset();
 }
 
 // A piece of an export (whole lines) converted alone, by one of several

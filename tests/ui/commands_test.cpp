@@ -788,6 +788,25 @@ TEST_F(CommandsTest, TheNearestInOrderGiveTheBatchConvertersBytes) {
             EXPECT_EQ(Output(), expected) << file;
         }
     }
+    // Several files at once are one choice, as in velkor-convert.
+    Control<NumberEdit>("Edit6")->setText("48.0");
+    Control<NumberEdit>("Edit7")->setText("7.85");
+    Control<NumberEdit>("Edit8")->setText("25");
+    Control<NumberEdit>("Edit9")->setText("3");
+    order->setCurrentIndex(order->findText("distance"));
+    form->ClearRoute();
+    TextPane(*OutputPane()).ReplaceText("");
+    const QString db = examples + "/GC_schwarzwald.db", gpx = examples + "/GC_schwarzwald.gpx";
+    form->LoadInputs({QFile::encodeName(db).toStdString(), QFile::encodeName(gpx).toStdString()});
+    AppendButton()->click();
+    {
+        QProcess convert;
+        convert.start(VELKOR_CONVERT, {"-q", "--near", "48.0,7.85", "--within", "25", "--nearest", "3",
+                                       "--sort", "distance", db, gpx});
+        ASSERT_TRUE(convert.waitForFinished(60000));
+        EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString());
+        EXPECT_EQ(Control<QLabel>("Label11")->text(), "Left out: 64 by distance, 11 by the nearest N");
+    }
     // Each Append chooses its own; with Each cache once the second takes the
     // next nearest, as only the chosen are in the output.
     Control<NumberEdit>("Edit6")->setText("48.0");

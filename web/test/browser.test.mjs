@@ -884,6 +884,26 @@ test("the nearest N in order give velkor-convert's bytes and its left-out line",
       assert.equal(await page.$eval("#left-out", (e) => e.textContent), summary.split("\n")[1], what);
     }
   }
+  // Several files at once are one choice, as in velkor-convert: N lines in all.
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById("within").value !== "");
+  const both = ["GC_schwarzwald.db", "GC_schwarzwald.gpx"].map((name) => path.join(examples, name));
+  await (await page.$("#input-file")).uploadFile(...both);
+  await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 files"));
+  await setBox(page, "near-lat", "48.0");
+  await setBox(page, "near-lon", "7.85");
+  await setBox(page, "within", "25");
+  await setBox(page, "nearest", "3");
+  await page.select("#order", "distance");
+  await page.click("#each-once");
+  await appendAndWait(page);
+  const severalArgs = ["--near", "48.0,7.85", "--within", "25", "--nearest", "3", "--sort", "distance", "--unique"];
+  assert.deepEqual(await download(page, downloads), native([...severalArgs, ...both]));
+  const severalSummary = spawnSync(convert, [...severalArgs, "-o", path.join(scratch, "nearest.asc"), ...both]).stderr.toString("utf8");
+  assert.equal(await page.$eval("#left-out", (e) => e.textContent), severalSummary.split("\n")[1]);
+  // Only the three are in the output: appended again, the next three come.
+  await appendAndWait(page);
+  assert.deepEqual(await download(page, downloads), native([...severalArgs.map((a) => (a === "3" ? "6" : a)), ...both]));
   // The box refuses 0, in the program's words.
   await page.click("#nearest", { clickCount: 3 });
   await page.keyboard.type("0");
