@@ -255,7 +255,8 @@ TEST(NearestRunTest, TheRoutesNearestPlaceIsWhereItsDistanceIs) {
         if (!place) continue;
         ++kept;
         EXPECT_NEAR(place->metres, route.Distance(point), 1e-6);
-        EXPECT_LT(place->segment, 4u);
+        // The first line's three segments start at points 0 to 2, the lone point is point 4.
+        EXPECT_TRUE(place->segment <= 2 || place->segment == 4) << place->segment;
         EXPECT_GE(place->along, 0);
     }
     EXPECT_GT(kept, 20u);
