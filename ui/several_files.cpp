@@ -103,7 +103,8 @@ SeveralFilesRun AppendSeveralFiles(
             run.note += (run.note.empty() ? "" : "; ") + ToCodePage(name) + ": " + warning;
     }
     if (chosen) {
-        HandOutChosen(*chosen, lineSink, places ? &*places : nullptr, &seen, seenBefore, settings.EachCacheOnce);
+        HandOutChosen(*chosen, lineSink, places ? &*places : nullptr, &seen, seenBefore,
+                      settings.EachCacheOnce);
         run.leftOut.nearest += chosen->LeftOut();
     }
     if (places) places->Finish(lineSink);
