@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -73,8 +74,15 @@ double Run(const FilterSettings& settings, std::size_t& lines) {
     const auto start = std::chrono::steady_clock::now();
     OutputText output;
     ConversionRunner run("GC_country.db", settings, [&](std::string_view line) { output.AppendLine(line); });
+    // The nearest N and the orders: chosen as the run goes, written at its end.
+    std::optional<NearestSelection> chosen;
+    if (settings.Ranked()) {
+        chosen.emplace(SelectionFor(settings));
+        run.RankInto([&](const RankedLine& line) { chosen->Add(line); });
+    }
     run.FeedBytes(CountryExport());
     run.Finish();
+    if (chosen) chosen->TakeInOutputOrder([&](const RankedLine& line) { output.AppendLine(line.line); });
     lines = output.Pending().size();
     benchmark::DoNotOptimize(output.Pending().data());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -161,6 +169,41 @@ void BM_IndexOf2000PointsOverHalfTheEquator(benchmark::State& state) {
     state.counters["boxes"] = static_cast<double>(boxes);
 }
 BENCHMARK(BM_IndexOf2000PointsOverHalfTheEquator)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The nearest N against the same distance keeping all, in input order.
+void CompareRanked(benchmark::State& state, const FilterSettings& unranked, const FilterSettings& ranked) {
+    double plain = 0, with = 0;
+    std::size_t plainBytes = 0, withBytes = 0;
+    for (auto _ : state) {
+        plain += Run(unranked, plainBytes);
+        with += Run(ranked, withBytes);
+    }
+    state.counters["x_same_distance_all_in_input_order"] = with / plain;
+    state.counters["kept_percent"] = 100.0 * static_cast<double>(withBytes) / static_cast<double>(plainBytes);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
+}
+
+void BM_MillionNearest10000ToAPlace(benchmark::State& state) {
+    FilterSettings settings;
+    settings.NearLatitudeText = "51.0";
+    settings.NearLongitudeText = "10.5";
+    settings.WithinText = "5000";
+    FilterSettings ranked = settings;
+    ranked.NearestText = "10000";
+    ranked.Order = OutputOrder::Distance;
+    CompareRanked(state, settings, ranked);
+}
+BENCHMARK(BM_MillionNearest10000ToAPlace)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MillionAlongATrackInItsOrder(benchmark::State& state) {
+    FilterSettings settings;
+    settings.Along = LongTrack();
+    settings.WithinText = "2";
+    FilterSettings ranked = settings;
+    ranked.Order = OutputOrder::Route;
+    CompareRanked(state, settings, ranked);
+}
+BENCHMARK(BM_MillionAlongATrackInItsOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -122,6 +122,13 @@ std::array<std::size_t, kCacheFactCount> FactBytesUsed(const FilterSettings& set
     return used;
 }
 
+NearestSelection SelectionFor(const FilterSettings& settings) {
+    std::size_t keep = NearestSelection::kAll;
+    if (!settings.NearestText.empty() && !TryParseNearest(settings.NearestText, keep))
+        keep = NearestSelection::kAll;
+    return NearestSelection(keep, settings.Order);
+}
+
 template <typename Value>
 const Value* ConversionRunner::LazyNumber<Value>::Get(bool (*parse)(std::string_view, Value&),
                                                       std::string (*message)(std::string_view)) {
@@ -176,6 +183,7 @@ ConversionRunner::ConversionRunner(std::string_view sourceFileName, const Filter
       addMarks_(settings.AddMarks),
       hasBudget_(!settings.MaxCommentText.empty()),
       maxComment_(settings.MaxCommentText),
+      ranking_(settings.Ranked()),
       // The fields this run's steps can read.
       fieldLimit_(export_record::FieldLimit({settings.AddText, true, true, true, settings.AddCacheSize,
                                              ReadsWaypoint(settings, seen != nullptr)})),
@@ -318,9 +326,23 @@ ConversionRunner::Failure ConversionRunner::Near(bool& near) {
             if (!longitude) return setting(nearLongitude_);
             place_.emplace(GeoPoint{*latitude, *longitude});
         }
-        if (!place_->Keeps(point, *limit)) return {};
+        if (ranking_) {
+            const std::optional<double> metres = place_->Measure(point, *limit);
+            if (!metres) return {};
+            rank_.distanceMm = Millimetres(*metres);
+        } else if (!place_->Keeps(point, *limit)) {
+            return {};
+        }
     }
-    near = !along_ || along_->Keeps(point, *limit);
+    if (along_ && ranking_) {
+        const std::optional<RoutePlace> place = along_->Nearest(point, *limit);
+        if (!place) return {};
+        rank_.routeMm = Millimetres(place->metres);
+        rank_.segment = place->segment;
+        rank_.alongMm = Millimetres(place->along);
+        if (!nearPlace_) rank_.distanceMm = rank_.routeMm;
+    }
+    near = !along_ || ranking_ || along_->Keeps(point, *limit);
     return {};
 }
 
@@ -507,11 +529,14 @@ std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std:
     } else {
         line = writer_.Write(coordinates_[1], coordinates_[0], waypoint, typeCode, size, text);
     }
-    if (places_) {
-        // The parts a waypoint of the cache names for itself.
-        const std::size_t prefix =
-            (addWaypoint_ ? waypoint.size() + 1 : 0) + (addType_ ? typeCode.size() + 1 : 0);
-        places_->Cache(line, LineCategory(record, typeCode), id, prefix);
+    // The parts a waypoint of the cache names for itself.
+    const auto prefix = [&] {
+        return (addWaypoint_ ? waypoint.size() + 1 : 0) + (addType_ ? typeCode.size() + 1 : 0);
+    };
+    if (ranked_) {
+        ranked_({line, LineCategory(record, typeCode), id, prefix(), rank_});
+    } else if (places_) {
+        places_->Cache(line, LineCategory(record, typeCode), id, prefix());
     } else if (sink_) {
         sink_(line, sink_.WantsCategory() ? LineCategory(record, typeCode) : std::string_view());
     }
@@ -577,9 +602,22 @@ RunResult ConversionRun(std::span<const std::string_view> InputLines, std::strin
             result.Categories.emplace_back(category);
         },
         onFailure, seen);
+    std::optional<NearestSelection> chosen;
+    if (settings.Ranked()) {
+        chosen.emplace(SelectionFor(settings));
+        runner.RankInto([&chosen](const RankedLine& line) { chosen->Add(line); });
+    }
     for (const std::string_view line : InputLines) runner.Feed(line);
     result.ErrorCount = runner.ErrorCount();
     result.LeftOut = runner.LeftOut();
+    if (chosen) {
+        chosen->TakeInOutputOrder([&](const RankedLine& line) {
+            if (sink) sink(line.line, line.category);
+            result.OutputLines.emplace_back(line.line);
+            result.Categories.emplace_back(line.category);
+        });
+        result.LeftOut.nearest = chosen->LeftOut();
+    }
     return result;
 }
 

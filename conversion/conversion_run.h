@@ -18,6 +18,7 @@
 #include "conversion/coordinate.h"
 #include "conversion/distance_limit.h"
 #include "conversion/line_reader.h"
+#include "conversion/nearest_selection.h"
 #include "conversion/numeric_text.h"
 #include "conversion/poi_line.h"
 #include "conversion/record_fields.h"
@@ -88,6 +89,12 @@ struct FilterSettings {
     // (see child_places.h); and a cache put at its parking place instead.
     unsigned WithChildren = 0;
     bool ParkingInstead = false;
+    // The nearest N: how many of the caches that pass every step are kept
+    // (empty for all), nearest to the place, or to the route where there is
+    // no place; and the order they are written in. Either holds the run's
+    // output until its end (see NearestSelection).
+    std::string NearestText;
+    OutputOrder Order = OutputOrder::Input;
 
     bool NearPlace() const { return !NearLatitudeText.empty() || !NearLongitudeText.empty(); }
     bool ChoosesByFacts() const {
@@ -96,6 +103,7 @@ struct FilterSettings {
     }
     bool AttachesChildren() const { return WithChildren != 0 || ParkingInstead; }
     bool ExtendsComment() const { return AddRatings || AddHint || AddMarks || !MaxCommentText.empty(); }
+    bool Ranked() const { return !NearestText.empty() || Order != OutputOrder::Input; }
 };
 
 // Records that were neither output nor failed, by the step that left them out.
@@ -108,8 +116,11 @@ struct LeftOutCounts {
     std::size_t unsolved = 0;  // a mystery not at its solved place, where these are skipped
     std::size_t facts = 0;     // a difficulty, terrain, day or favourite points not chosen
     std::size_t lacking = 0;   // without the fact that such a choice needs
+    std::size_t nearest = 0;   // passed every step, but not among the nearest N
 
-    bool Any() const { return box + distance + type + status + repeats + unsolved + facts + lacking != 0; }
+    bool Any() const {
+        return box + distance + type + status + repeats + unsolved + facts + lacking + nearest != 0;
+    }
     LeftOutCounts& operator+=(const LeftOutCounts& other) {
         unsolved += other.unsolved;
         facts += other.facts;
@@ -119,6 +130,7 @@ struct LeftOutCounts {
         type += other.type;
         status += other.status;
         repeats += other.repeats;
+        nearest += other.nearest;
         return *this;
     }
     bool operator==(const LeftOutCounts&) const = default;
@@ -202,6 +214,11 @@ std::array<std::size_t, kCacheFieldCount> FieldBytesUsed(const FilterSettings& s
 std::array<std::size_t, kCacheFactCount> FactBytesUsed(const FilterSettings& settings,
                                                        bool remembers = false);
 
+// The selection that chooses and orders the lines of settings that are
+// Ranked(); a count that does not read keeps all (the editions refuse it
+// before a run).
+NearestSelection SelectionFor(const FilterSettings& settings);
+
 // One conversion run over the records of a file: an export's bytes, in
 // pieces of any size, or its lines one by one, or the records another
 // reader found (GPX). Keeps its field list and output buffer across records.
@@ -233,6 +250,11 @@ public:
     // Reads the records in this dialect whatever the file's name says: a GPX
     // file's are always the GC dialect's.
     void SetSourceKind(SourceKind kind) { kind_ = kind; }
+    // Each kept cache's line goes here with its category, waypoint ID and
+    // rank, instead of to the line sink or the child places: for settings
+    // that are Ranked(), whose lines a NearestSelection chooses and orders
+    // (and then hands to the child places, where there are any).
+    void RankInto(RankedSink sink) { ranked_ = std::move(sink); }
 
     std::size_t ErrorCount() const { return errorCount_; }
     const LeftOutCounts& LeftOut() const { return leftOut_; }
@@ -333,6 +355,9 @@ private:
     std::string comment_;  // an extended comment, made anew for each record
     PoiLineWriter bareWriter_{false, false, false};
     ChildPlaces* places_ = nullptr;
+    bool ranking_;   // the record's rank is measured
+    NearRank rank_;  // of the record being converted
+    RankedSink ranked_;
     std::size_t fieldLimit_;  // the run reads no field beyond these
     LineReader reader_;
     RecordFields fields_;
@@ -354,7 +379,9 @@ private:
 
 // Converts every line of the input in order: "#" lines and empty lines are
 // skipped, every other line is a record that is kept, dropped or counted as
-// failed. Each output line goes to sink at once and into the result.
+// failed. Each output line goes to sink at once and into the result (with
+// settings that are Ranked(), the chosen lines once all were read; the
+// waypoint IDs of all the run converted are in seen).
 RunResult ConversionRun(std::span<const std::string_view> InputLines, std::string_view SourceFileName,
                         const FilterSettings& settings, const LineSink& sink = {},
                         const FailureSink& onFailure = {}, SeenWaypoints* seen = nullptr);

@@ -96,14 +96,20 @@ PlaceCircle::PlaceCircle(const GeoPoint& centre)
 }
 
 bool PlaceCircle::Keeps(const GeoPoint& point, const DistanceLimit& limit) const {
+    return Measure(point, limit).has_value();
+}
+
+std::optional<double> PlaceCircle::Measure(const GeoPoint& point, const DistanceLimit& limit) const {
     const double reach = limit.keepBelowMetres + kSlack;
     // NaN, beyond the poles, is near nothing.
-    if (!(std::fabs(point.latitude) <= 90)) return false;
-    if (std::fabs(point.latitude - centre_.latitude) * metresPerDegree_ > reach) return false;
+    if (!(std::fabs(point.latitude) <= 90)) return std::nullopt;
+    if (std::fabs(point.latitude - centre_.latitude) * metresPerDegree_ > reach) return std::nullopt;
     double x, y, z;
     GeographicLib::Geocentric::WGS84().Forward(point.latitude, point.longitude, 0, x, y, z);
-    if ((x - x_) * (x - x_) + (y - y_) * (y - y_) + (z - z_) * (z - z_) > reach * reach) return false;
-    return limit.Keeps(GeodesicDistance(centre_, point));
+    if ((x - x_) * (x - x_) + (y - y_) * (y - y_) + (z - z_) * (z - z_) > reach * reach) return std::nullopt;
+    const double metres = GeodesicDistance(centre_, point);
+    if (!limit.Keeps(metres)) return std::nullopt;
+    return metres;
 }
 
 }  // namespace velkor

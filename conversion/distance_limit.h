@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,8 @@ class PlaceCircle {
 public:
     explicit PlaceCircle(const GeoPoint& centre);
     bool Keeps(const GeoPoint& point, const DistanceLimit& limit) const;
+    // The distance in metres of a point it keeps; nothing for one it does not.
+    std::optional<double> Measure(const GeoPoint& point, const DistanceLimit& limit) const;
 
 private:
     GeoPoint centre_;

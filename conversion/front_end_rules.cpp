@@ -1,6 +1,7 @@
 #include "conversion/front_end_rules.h"
 
 #include <array>
+#include <utility>
 
 #include "conversion/cache_facts.h"
 #include "conversion/child_places.h"
@@ -89,6 +90,33 @@ std::string IncompletePlaceRefusal(const FilterSettings& settings) {
     return std::string(kIncompletePlace);
 }
 
+std::string NearestBoxRefusal(std::string_view text) {
+    std::size_t count = 0;
+    return text.empty() || TryParseNearest(text, count) ? std::string() : NearestFailureMessage(text);
+}
+
+namespace {
+constexpr std::pair<OutputOrder, const char*> kOrders[] = {
+    {OutputOrder::Input, "input"}, {OutputOrder::Distance, "distance"}, {OutputOrder::Route, "route"}};
+}  // namespace
+
+const char* OrderName(OutputOrder order) {
+    for (const auto& [value, name] : kOrders) {
+        if (value == order) return name;
+    }
+    return "input";
+}
+
+bool TryParseOrder(std::string_view name, OutputOrder& order) {
+    for (const auto& [value, known] : kOrders) {
+        if (name == known) {
+            order = value;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string SettingsText(const FilterSettings& settings) {
     std::string text;
     for (const TextSetting& setting : kTexts)
@@ -97,6 +125,8 @@ std::string SettingsText(const FilterSettings& settings) {
         text += std::string(setting.name) + (settings.*setting.on ? "=1\n" : "=0\n");
     for (std::size_t kind = 0; kind < kChildKindCount; ++kind)
         text += WithName(kind) + (settings.WithChildren >> kind & 1u ? "=1\n" : "=0\n");
+    text += "nearest=" + settings.NearestText + "\n";
+    text += std::string("order=") + OrderName(settings.Order) + "\n";
     return text;
 }
 
@@ -135,6 +165,8 @@ FilterSettings SettingsFromText(std::string_view text) {
             settings.WithChildren =
                 value == "1" ? settings.WithChildren | 1u << kind : settings.WithChildren & ~(1u << kind);
         }
+        if (name == "nearest") settings.NearestText = std::string(value);
+        if (name == "order") TryParseOrder(value, settings.Order);
     }
     return settings;
 }

@@ -33,6 +33,13 @@ std::string DistanceBoxRefusal(std::string_view text);
 // "placed-after", "min-favourites", "max-comment"), where an empty box is no
 // choice: velkor-convert's words for what it refuses.
 std::string FactBoxRefusal(std::string_view name, std::string_view text);
+// The nearest N's box: empty (all) or a count from 1 to kMaxNearest.
+std::string NearestBoxRefusal(std::string_view text);
+
+// The orders by name, as the window's and the page's lists name them
+// ("input", "distance", "route"); false for another name.
+const char* OrderName(OutputOrder order);
+bool TryParseOrder(std::string_view name, OutputOrder& order);
 
 // Why settings are refused as a whole before a run reads any record: a
 // place given half (only its latitude or only its longitude), which would
@@ -49,8 +56,8 @@ std::string IncompletePlaceRefusal(const FilterSettings& settings);
 // "skip-disabled", "skip-found" and "each-once"; then the texts
 // "difficulty", "terrain", "placed-after", "min-favourites", "max-comment" and the
 // switches "skip-unsolved", "add-dt", "add-hint", "add-marks",
-// "parking-instead" and "with-parking" ... "with-final". FilterSettings{}
-// gives the initial values.
+// "parking-instead" and "with-parking" ... "with-final", then "nearest" (a
+// text) and "order" (by OrderName). FilterSettings{} gives the initial values.
 std::string SettingsText(const FilterSettings& settings);
 // The settings such lines name, from the initial values; lines without a
 // known name are ignored.

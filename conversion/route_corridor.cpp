@@ -1,5 +1,7 @@
 #include "conversion/route_corridor.h"
 
+#include "conversion/nearest_selection.h"
+
 #include <GeographicLib/Geocentric.hpp>
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/GeodesicLine.hpp>
@@ -14,7 +16,9 @@
 #include <iterator>
 #include <limits>
 #include <span>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace velkor {
 
@@ -109,6 +113,44 @@ bool PieceKeeps(const GeoPoint& point, const GeoPoint& a, const GeoPoint& b, con
     const double inside = GeodesicDistance(point, NearestOnSegment(point, a, b, Middle(a, b)));
     measured = std::min(measured, inside);
     return limit && limit->Keeps(inside);
+}
+
+// A piece that a point may be near: its ends, where it lies on the route
+// (its segment, and how far along it the piece starts), and the least its
+// distance can be (the chord's, less the bulge).
+struct Candidate {
+    double least;
+    GeoPoint a, b;
+    std::size_t segment;
+    double offset;
+};
+
+// Where the piece passes nearest point: the same three measures as
+// PieceKeeps, the nearest of them (the first along the piece at the same
+// millimetre), with how far along the segment it lies. least: the least of
+// the three as measured, which decides whether the piece keeps point.
+RoutePlace PieceNearest(const GeoPoint& point, const Candidate& piece, double& least) {
+    const GeoPoint inside = NearestOnSegment(point, piece.a, piece.b, Middle(piece.a, piece.b));
+    const RoutePlace places[] = {
+        {GeodesicDistance(point, piece.a), piece.segment, piece.offset},
+        {GeodesicDistance(point, inside), piece.segment, piece.offset + GeodesicDistance(piece.a, inside)},
+        {GeodesicDistance(point, piece.b), piece.segment, piece.offset + GeodesicDistance(piece.a, piece.b)},
+    };
+    RoutePlace best = places[0];
+    for (const RoutePlace& place : places) {
+        least = std::min(least, place.metres);
+        if (Millimetres(place.metres) < Millimetres(best.metres)) best = place;
+    }
+    return best;
+}
+
+// Whether a is the place to rank a point by rather than b: nearer to the
+// millimetre, or as near and earlier along the route.
+bool RanksBefore(const RoutePlace& a, const RoutePlace& b) {
+    const auto key = [](const RoutePlace& p) {
+        return std::make_tuple(Millimetres(p.metres), p.segment, Millimetres(p.along));
+    };
+    return key(a) < key(b);
 }
 
 bool Measurable(const GeoPoint& point) {
@@ -570,6 +612,67 @@ bool RouteCorridor::Keeps(const GeoPoint& point, const DistanceLimit& limit) con
         if (kept) break;
     }
     return kept;
+}
+
+std::optional<RoutePlace> RouteCorridor::Nearest(const GeoPoint& point, const DistanceLimit& limit) const {
+    if (!Measurable(point)) return std::nullopt;
+    const Index& x = *index_;
+    const Vector3 e = Geocentric3(point);
+    const double reach = limit.keepBelowMetres + kSlack;
+    const Index::Box around = Index::Around(e, e, reach);
+    // Every piece that may be near enough, found as Keeps finds them (of a
+    // run, each of its pieces); the rest lie beyond the limit.
+    std::vector<Candidate> candidates;
+    const auto consider = [&](const Vector3& ea, const Vector3& eb, double bulge, const GeoPoint& a,
+                              const GeoPoint& b, std::size_t segment, double offset) {
+        const double least = ChordDistance(e, ea, eb) - bulge;
+        if (least <= reach) candidates.push_back({least, a, b, segment, offset});
+    };
+    const auto near = [&](const Index::Entry& entry) {
+        const std::size_t i = entry.second & ((std::uint64_t{1} << kKindShift) - 1);
+        switch (static_cast<BoxKind>(entry.second >> kKindShift)) {
+            case BoxKind::Segment:
+                consider(x.places[i], x.places[i + 1], Bulge(Length(x.places[i + 1] - x.places[i])),
+                         x.points[i], x.points[i + 1], i, 0);
+                break;
+            case BoxKind::Lone:
+                consider(x.places[i], x.places[i], Bulge(0), x.points[i], x.points[i], i, 0);
+                break;
+            case BoxKind::Run: {
+                const Run& run = x.runs[i];
+                if (ChordDistance(e, run.from, run.to) - run.bulge > reach) break;
+                const LongSegment segment(x.points[run.segment], x.points[run.segment + 1]);
+                const double bulge = Bulge(segment.PiecesLength(1));
+                Mark a = MarkOf(segment.End(run.first));
+                for (std::size_t k = run.first; k < run.last; ++k) {
+                    const Mark b = MarkOf(segment.End(k + 1));
+                    consider(a.e, b.e, bulge, a.at, b.at, run.segment, segment.PiecesLength(k));
+                    a = b;
+                }
+                break;
+            }
+        }
+        return false;
+    };
+    for (const Index::Tree& tree : x.trees) {
+        tree.query(bgi::intersects(around) && bgi::satisfies(near),
+                   boost::make_function_output_iterator([](const Index::Entry&) {}));
+    }
+    // Measured from the likeliest: once a piece's least is beyond the
+    // nearest measured by more than a millimetre's rounding, neither it nor
+    // any after it can be nearer, nor keep what that one did not.
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& p, const Candidate& q) { return p.least < q.least; });
+    std::optional<RoutePlace> best;
+    double least = std::numeric_limits<double>::infinity();
+    for (const Candidate& candidate : candidates) {
+        if (best && candidate.least > best->metres + 0.002) break;
+        const RoutePlace place = PieceNearest(point, candidate, least);
+        if (!best || RanksBefore(place, *best)) best = place;
+    }
+    // Kept as Keeps keeps it, by a measure below the limit.
+    if (!limit.Keeps(least)) best.reset();
+    return best;
 }
 
 bool RouteCorridor::KeepsMeasuringAll(const GeoPoint& point, const DistanceLimit& limit) const {

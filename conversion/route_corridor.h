@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -11,6 +12,16 @@
 #include "conversion/geo_point.h"
 
 namespace velkor {
+
+// Where the route passes nearest a point: the distance, the segment (the
+// index of its first point among the points of all the route's lines, one
+// line after another; a line of one point is a segment of its own) and how
+// far along it from that point, in metres.
+struct RoutePlace {
+    double metres = 0;
+    std::size_t segment = 0;
+    double along = 0;
+};
 
 // The places within a distance of a route: built once from the route's
 // lines, then asked from any number of threads at once.
@@ -42,6 +53,10 @@ public:
 
     // Whether the point's distance to the route is within the limit.
     bool Keeps(const GeoPoint& point, const DistanceLimit& limit) const;
+    // Where the route passes nearest the point, where it is within the limit
+    // (exactly where Keeps keeps it); of places at the same distance to the
+    // millimetre, the first along the route.
+    std::optional<RoutePlace> Nearest(const GeoPoint& point, const DistanceLimit& limit) const;
     // The same, measured against every piece: what the index must agree with.
     bool KeepsMeasuringAll(const GeoPoint& point, const DistanceLimit& limit) const;
     // The distance to the route in metres, measured against every piece.

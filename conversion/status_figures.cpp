@@ -22,7 +22,8 @@ std::string LeftOutLine(const LeftOutCounts& leftOut) {
         {leftOut.repeats, " as repeats"},
         {leftOut.unsolved, " as unsolved"},
         {leftOut.facts, " by D/T, date or favourites"},
-        {leftOut.lacking, " without D/T, date or favourites"}};
+        {leftOut.lacking, " without D/T, date or favourites"},
+        {leftOut.nearest, " by the nearest N"}};
     std::string line;
     for (const auto& [count, why] : parts) {
         if (count == 0) continue;

@@ -22,7 +22,8 @@ StatusFigures ComputeStatusFigures(const OutputText& output, std::size_t runErro
 std::string StatusLine(const StatusFigures& figures);
 
 // What a run left out, the steps that left nothing out not named:
-// "Left out: B by the box, T by type, S by status, R as repeats"; empty
+// "Left out: B by the box, D by distance, T by type, S by status, R as
+// repeats, N by the nearest N"; empty
 // when nothing was left out.
 std::string LeftOutLine(const LeftOutCounts& leftOut);
 

@@ -68,6 +68,7 @@ public:
               SeenWaypoints* seen, ChildPlaces* places)
         : run_(sourceName, settings, sinks.line, FailureSinkOf(sinks), seen) {
         run_.HoldFor(places);
+        if (sinks.ranked) run_.RankInto(sinks.ranked);
     }
     bool Feed(std::string_view bytes) override { return run_.FeedBytes(bytes); }
     void Finish() override { run_.Finish(); }
@@ -98,7 +99,9 @@ AppendSession::AppendSession(std::string fileName, std::string_view sourceName,
       sinks_(std::move(sinks)),
       exports_(seen ? ExportConverterFactory() : std::move(exports)),
       seen_(seen),
-      seenBefore_(seen ? seen->Checkpoint() : 0) {}
+      seenBefore_(seen ? seen->Checkpoint() : 0) {
+    if (settings.Ranked()) chosen_.emplace(SelectionFor(settings));
+}
 
 AppendSession::~AppendSession() = default;
 
@@ -130,10 +133,13 @@ void AppendSession::Decide(std::optional<InputKind> kind) {
     if (!kind_) return;
     if (sinks_.kindKnown) sinks_.kindKnown(*kind_);
     if (*kind_ == InputKind::Export) {
-        // Lines that are held in input order take one run.
+        // Lines that are held in input order take one run; the chosen lines
+        // are held here whoever converts them.
+        SessionSinks sinks = sinks_;
+        if (chosen_) sinks.ranked = [this](const RankedLine& line) { chosen_->Add(line); };
         export_ = exports_ && !places_
-                      ? exports_(sinks_)
-                      : std::make_unique<SingleRun>(sourceName_, settings_, sinks_, seen_, places_);
+                      ? exports_(sinks)
+                      : std::make_unique<SingleRun>(sourceName_, settings_, sinks, seen_, places_);
     } else {
         StartRecords();
     }
@@ -141,7 +147,7 @@ void AppendSession::Decide(std::optional<InputKind> kind) {
 
 void AppendSession::StartRecords() {
     // GPX's caches are always the GC dialect's.
-    heldLines_ = MakeSpool(UINT64_MAX);
+    if (!chosen_) heldLines_ = MakeSpool(UINT64_MAX);
     if (sinks_.failure) heldFailures_ = MakeSpool(UINT64_MAX);
     run_ = std::make_unique<ConversionRunner>(
         sourceName_, settings_,
@@ -164,6 +170,7 @@ void AppendSession::StartRecords() {
         seen_);
     run_->SetSourceKind(SourceKind::GC);
     run_->HoldFor(places_);
+    if (chosen_) run_->RankInto([this](const RankedLine& line) { chosen_->Add(line); });
 }
 
 bool AppendSession::Feed(std::string_view bytes) {
@@ -322,11 +329,39 @@ std::unique_ptr<Spool> AppendSession::MakeSpool(std::uint64_t limit) const {
     return makeSpool_ ? makeSpool_() : std::make_unique<MemorySpool>(fileName_, limit);
 }
 
+void HandOutChosen(NearestSelection& chosen, const LineSink& sink, ChildPlaces* places, SeenWaypoints* seen,
+                   SeenWaypoints::Mark mark, bool eachOnce) {
+    // Only the caches that go out are in the output: the IDs the runs
+    // converted are put back as they were, then those chosen added.
+    if (seen) seen->RollBack(mark);
+    chosen.TakeInOutputOrder([&](const RankedLine& line) {
+        // Where a cache's own waypoints follow it, the edition gives the lines out.
+        if (places) {
+            places->Cache(line.line, line.category, line.waypoint, line.prefix);
+        } else if (sink) {
+            sink(line.line, line.category);
+        }
+        if (seen && !line.waypoint.empty()) {
+            if (eachOnce) {
+                seen->Insert(line.waypoint);
+            } else {
+                seen->Note(line.waypoint);
+            }
+        }
+    });
+}
+
+void AppendSession::HandOutChosen() {
+    if (sinks_.ranked) return chosen_->TakeInInputOrder(sinks_.ranked);
+    velkor::HandOutChosen(*chosen_, sinks_.line, places_, seen_, seenBefore_, settings_.EachCacheOnce);
+}
+
 void AppendSession::Deliver() {
     read_ = true;
+    if (chosen_) HandOutChosen();
     if (!run_) return;
     // The whole file was read: what it gave may go out now.
-    if (sinks_.line) {
+    if (heldLines_ && sinks_.line) {
         ForEachPiece(*heldLines_, '\n', [this](std::string_view held) {
             const std::size_t nul = held.find('\0');
             sinks_.line(held.substr(0, nul), held.substr(nul + 1));
@@ -367,8 +402,9 @@ NothingKept AppendSession::Warning() const {
 }
 
 LeftOutCounts AppendSession::LeftOut() const {
-    if (export_) return export_->LeftOut();
-    return run_ && read_ ? run_->LeftOut() : LeftOutCounts{};
+    LeftOutCounts left = export_ ? export_->LeftOut() : run_ && read_ ? run_->LeftOut() : LeftOutCounts{};
+    if (chosen_ && read_) left.nearest += chosen_->LeftOut();
+    return left;
 }
 
 }  // namespace velkor

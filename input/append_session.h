@@ -28,6 +28,11 @@ struct SessionSinks {
     LineSink line;                                  // each output line
     RecordFailureSink failure;                      // each failed record
     std::function<void(InputKind kind)> kindKnown;  // once, as soon as the kind is told
+    // Where given, with settings that are Ranked(): the lines the session
+    // chose, in input order with their ranks, instead of line (to a
+    // selection over several files). The session then leaves the waypoint
+    // IDs it converted as the run noted them.
+    RankedSink ranked = {};
 };
 
 // How an export's bytes are converted, where an edition converts them
@@ -47,9 +52,19 @@ public:
 };
 using ExportConverterFactory = std::function<std::unique_ptr<ExportConverter>(const SessionSinks& sinks)>;
 
+// Hands out lines chosen over several files' sessions (each given the
+// selection's Add as its sinks.ranked), as one session hands out its own:
+// in the output's order, to places where given (which the edition then
+// finishes), else to sink; seen then knows, of what was added to it since
+// mark, only the chosen caches' IDs (inserted where eachOnce, else noted).
+void HandOutChosen(NearestSelection& chosen, const LineSink& sink, ChildPlaces* places, SeenWaypoints* seen,
+                   SeenWaypoints::Mark mark, bool eachOnce);
+
 // One Append of one file of any kind: its bytes in (in pieces, or the whole
 // file read anywhere), output lines, failed records and figures out, or one
-// refusal. The kind is told once from the first bytes (see
+// refusal. With settings that are Ranked(), the lines go out only once the
+// file was read whole: the nearest N of the file, in the output's order,
+// and only their waypoint IDs count as converted. The kind is told once from the first bytes (see
 // DetectInputKind); an export is converted as it comes, GPX and archives
 // hold their lines and failures until the whole file was read, so that a
 // refused file gives nothing at all.
@@ -165,6 +180,9 @@ private:
     // Each line followed by LF (GPX text holds none); each failure as its
     // entry, line and message, each followed by a NUL (which none holds).
     std::unique_ptr<Spool> heldLines_, heldFailures_;
+    // With settings that are Ranked(): the lines chosen so far.
+    std::optional<NearestSelection> chosen_;
+    void HandOutChosen();
 };
 
 }  // namespace velkor

@@ -13,6 +13,7 @@
 #include "conversion/code_page.h"
 #include "conversion/distance_limit.h"
 #include "conversion/front_end_rules.h"
+#include "conversion/nearest_selection.h"
 #include "conversion/numeric_text.h"
 #include "io/messages.h"
 #include "velkor_version.h"
@@ -96,6 +97,16 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "                         the millimetre (default " +
            initial.WithinText +
            ").\n"
+           "  --nearest <N>          Keep only the N caches nearest to the place of\n"
+           "                         --near (without one: to the route of --along), from\n"
+           "                         1 to " +
+           std::to_string(kMaxNearest) +
+           ", chosen over every FILE; of caches as near\n"
+           "                         to the millimetre, the first read.\n"
+           "  --sort <ORDER>         Write the caches in this order: input (as read, the\n"
+           "                         default), distance (nearest first, as --nearest\n"
+           "                         measures), or route (along the route of --along: by\n"
+           "                         where it passes nearest, then nearest first).\n"
            "  --comment <LIST>       What the comment holds: any of\n"
            "                         waypoint,type,size,text, or none (default: those\n"
            "                         four); beside them dt (difficulty/terrain), hint\n"
@@ -132,7 +143,7 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "The summary gives the output's records and size and the failed records of\n"
            "every FILE, then, when any were, how many were left out by the box, by\n"
            "distance, by type, by status and as repeats, as unsolved, by D/T, date or\n"
-           "favourites and without them.\n";
+           "favourites and without them, and by the nearest N.\n";
 }
 
 // A word of the command line (UTF-8, or any bytes) in a message: escaped
@@ -198,6 +209,8 @@ enum Option : int {
     kNear,
     kAlong,
     kWithin,
+    kNearest,
+    kSort,
     kName,
     kErrors,
     kVersion,
@@ -246,6 +259,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         {"near", required_argument, nullptr, kNear},
         {"along", required_argument, nullptr, kAlong},
         {"within", required_argument, nullptr, kWithin},
+        {"nearest", required_argument, nullptr, kNearest},
+        {"sort", required_argument, nullptr, kSort},
         {"name", required_argument, nullptr, kName},
         {"errors", no_argument, nullptr, kErrors},
         {"quiet", no_argument, nullptr, 'q'},
@@ -276,12 +291,13 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     FilterSettings& s = options.settings;
     // Texts other than file names come in the terminal's encoding, UTF-8.
     bool help = false, version = false, outputGiven = false;
-    std::string lockWait = "60", jobs = std::to_string(cores), types, comment, skip;
+    std::string lockWait = "60", jobs = std::to_string(cores), types, comment, skip, order;
     std::string format, alert, split;
     bool formatGiven = false, alertGiven = false;
     std::string with;
     bool withGiven = false;
-    bool typesGiven = false, commentGiven = false, skipGiven = false, nearGiven = false, withinGiven = false;
+    bool typesGiven = false, commentGiven = false, skipGiven = false, nearGiven = false, withinGiven = false,
+         sortGiven = false;
     optind = 0;  // start afresh (GNU)
     opterr = 0;  // problems are reported below, in the program's words
     for (int c; (c = getopt_long(argc, argv.data(), ":o:qj:h", kOptions, nullptr)) != -1;) {
@@ -354,6 +370,14 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             case kWithin:
                 s.WithinText = CodePageFromUtf8(optarg);
                 withinGiven = true;
+                break;
+            case kNearest:
+                s.NearestText = CodePageFromUtf8(optarg);
+                if (s.NearestText.empty()) return UsageError(NearestFailureMessage(s.NearestText));
+                break;
+            case kSort:
+                order = optarg;
+                sortGiven = true;
                 break;
             case kName:
                 options.sourceName = CodePageFromUtf8(optarg);
@@ -491,6 +515,26 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             return UsageError(DistanceFailureMessage(s.WithinText));
     }
     if (options.routePath && options.routePath->empty()) return UsageError("--along needs a FILE name");
+    if (std::size_t count = 0; !s.NearestText.empty() && !TryParseNearest(s.NearestText, count))
+        return UsageError(NearestFailureMessage(s.NearestText));
+    if (!s.NearestText.empty() && !nearGiven && !options.routePath)
+        return UsageError("--nearest needs --near or --along");
+    if (sortGiven) {
+        const std::string_view word = Trimmed(order);
+        if (word == "input") {
+            s.Order = OutputOrder::Input;
+        } else if (word == "distance") {
+            s.Order = OutputOrder::Distance;
+        } else if (word == "route") {
+            s.Order = OutputOrder::Route;
+        } else {
+            return UsageError("unknown order '" + Shown(order) + "' (input, distance or route)");
+        }
+        if (s.Order == OutputOrder::Distance && !nearGiven && !options.routePath)
+            return UsageError("--sort distance needs --near or --along");
+        if (s.Order == OutputOrder::Route && !options.routePath)
+            return UsageError("--sort route needs --along");
+    }
     double seconds = 0;
     if (!WholeNumber(lockWait, seconds) || !(seconds >= 0 && seconds <= 86400))
         return UsageError("--lock-wait needs SECONDS from 0 to 86400");

@@ -128,7 +128,7 @@ void ParallelConversion::Finish() {
     if (submitted_ == 0 && delivered_ == 0) {
         // A text of one piece gains nothing from a worker.
         if (!gathering_.empty()) {
-            const Piece piece = Convert(gathering_, {});
+            Piece piece = Convert(gathering_, {});
             ++submitted_;
             ++delivered_;
             deliver_(piece);
@@ -292,6 +292,7 @@ ParallelConversion::Result ParallelConversion::ConvertSlice(const Task& task, st
         piece.output = std::move(output);
         piece.output.reserve(task.end - task.begin);
         ConversionRunner run = NewRun(piece);
+        Rank(run, piece);
         const std::uint64_t first = at;
         char before = 0;  // the byte before `at`, once beyond the slice's end
         bool going = true;
@@ -334,6 +335,7 @@ ParallelConversion::Piece ParallelConversion::Convert(std::string_view text, std
     // one allocation for the piece's output, not a growing series.
     piece.output.reserve(text.size());
     ConversionRunner run = NewRun(piece);
+    Rank(run, piece);
     run.FeedBytes(text);
     Finished(run, piece);
     return piece;
@@ -362,11 +364,18 @@ ConversionRunner ParallelConversion::NewRun(Piece& piece) const {
         failure);
 }
 
+void ParallelConversion::Rank(ConversionRunner& run, Piece& piece) const {
+    if (!settings_.Ranked()) return;
+    piece.chosen.emplace(SelectionFor(settings_));
+    run.RankInto([&piece](const RankedLine& line) { piece.chosen->Add(line); });
+}
+
 void ParallelConversion::Finished(ConversionRunner& run, Piece& piece) {
     run.Finish();
     piece.inputLines = run.LinesFed();
     piece.errors = run.ErrorCount();
     piece.leftOut = run.LeftOut();
+    if (piece.chosen) piece.leftOut.nearest += piece.chosen->LeftOut();
     piece.tally = run.Tally();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -44,8 +45,11 @@ public:
         RunTally tally;
         std::vector<std::pair<std::size_t, std::string>> failures;  // line within the piece (from 1), message
         std::uint64_t bytesRead = 0;  // of a file read by the workers (ReadWhole), this piece's share
+        // With settings that are Ranked(): the piece's nearest lines instead
+        // of output (leftOut counts those it left out).
+        std::optional<NearestSelection> chosen;
     };
-    using Deliver = std::function<void(const Piece& piece)>;
+    using Deliver = std::function<void(Piece& piece)>;  // may take the chosen lines
 
     // pieceSize 0: as kBytesInFlight allows for jobs threads.
     ParallelConversion(std::string sourceName, FilterSettings settings, unsigned jobs, bool collectFailures,
@@ -95,6 +99,8 @@ private:
     Piece Convert(std::string_view text, std::string output) const;
     // A run whose lines, categories and failures go into piece.
     ConversionRunner NewRun(Piece& piece) const;
+    // With settings that are Ranked(), the run hands its lines to the piece's choice.
+    void Rank(ConversionRunner& run, Piece& piece) const;
     static void Finished(ConversionRunner& run, Piece& piece);
     Result ConvertSlice(const Task& task, std::string output, std::string& buffer) const;
     // Delivers the results that are next in order; waits for them while more

@@ -102,20 +102,21 @@ public:
                    OutputText& output, std::string* categories, const std::function<void()>& flushIfFull,
                    const WriteOut* writeOut)
         : run_(sourceName, options.settings, options.jobs, options.printErrors,
-               [this, sinks, &output, categories, flushIfFull,
-                writeOut](const ParallelConversion::Piece& piece) {
+               [this, sinks, &output, categories, flushIfFull, writeOut](ParallelConversion::Piece& piece) {
                    for (const auto& [line, message] : piece.failures) {
                        if (sinks.failure) sinks.failure({}, linesBefore_ + line, message);
                    }
-                   // Written from the worker's buffer, not copied once more.
-                   if (writeOut && output.PassLines(piece.output, piece.outputLines)) {
+                   if (piece.chosen) {
+                       piece.chosen->TakeInInputOrder(sinks.ranked);
+                   } else if (writeOut && output.PassLines(piece.output, piece.outputLines)) {
+                       // Written from the worker's buffer, not copied once more.
                        if (!output.Pending().empty()) (*writeOut)(output.Pending());
                        output.Pending().clear();
                        (*writeOut)(piece.output);
                    } else {
                        output.AppendLines(piece.output, piece.outputLines);
+                       if (categories) categories->append(piece.categories);
                    }
-                   if (categories) categories->append(piece.categories);
                    if (shownProgress) shownProgress->Read(piece.bytesRead);
                    flushIfFull();
                    linesBefore_ += piece.inputLines;
@@ -143,10 +144,12 @@ private:
     ParallelConversion run_;
 };
 
-// What the run's files gave together.
+// What the run's files gave together; with settings that are Ranked(),
+// the lines chosen among them all.
 struct Totals {
     std::size_t errors = 0;
     LeftOutCounts leftOut;
+    std::optional<NearestSelection> chosen;
 };
 
 // One Append of one file into the output.
@@ -177,6 +180,10 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
             output.AppendLine(line);
             flushIfFull();
         };
+    }
+    // The nearest N are chosen over every file, and go out at the end.
+    if (totals.chosen) {
+        sinks.ranked = [&totals](const RankedLine& line) { totals.chosen->Add(line); };
     }
     if (options.printErrors) {
         sinks.failure = [&prefix](std::string_view entry, std::size_t line, std::string_view message) {
@@ -292,6 +299,7 @@ int Convert(ConvertOptions options) {
     if (options.settings.AttachesChildren())
         places.emplace(options.settings.WithChildren, options.settings.ParkingInstead);
     Totals totals;
+    if (options.settings.Ranked()) totals.chosen.emplace(SelectionFor(options.settings));
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const NativePath& path = options.inputPaths[i];
         const std::string prefix =
@@ -303,6 +311,18 @@ int Convert(ConvertOptions options) {
                    asLines ? &writeOut : nullptr, options.settings.EachCacheOnce ? &seen : nullptr,
                    places ? &*places : nullptr, progressShown, totals);
         inputs[i].reset();  // closed once read
+    }
+    // The nearest of every file go out now, to their waypoints where those follow them.
+    if (totals.chosen) {
+        HandOutChosen(
+            *totals.chosen,
+            [&](std::string_view line, std::string_view category) {
+                output.AppendLine(line);
+                if (!asLines) categories.append(category).push_back('\n');
+                flushIfFull();
+            },
+            places ? &*places : nullptr, nullptr, 0, false);
+        totals.leftOut.nearest += totals.chosen->LeftOut();
     }
     if (places) {
         places->Finish([&](std::string_view line, std::string_view category) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -185,7 +186,8 @@ TForm1::TForm1(QWidget* parent)
     setGeometry(QRect(OpeningPlace(screen ? screen->availableGeometry() : QRect()),
                       QSize(kClientWidth, kClientHeight)));
     Button1->setFocus();
-    for (NumberEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8}) leaveChecks_.Guard(*box);
+    for (NumberEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
+        leaveChecks_.Guard(*box);
     fileDrop_ = new FileDrop(*this, [this](const NativePath& path) { OpenFromOutside(path); });
 }
 
@@ -354,6 +356,17 @@ void TForm1::BuildDistanceControls() {
     Edit8 = Place(new NumberEdit(InitialText(kInitial.WithinText), GroupBox9), "Edit8", 46, 134, 48, 21);
     Edit8->setToolTip("Kilometres from the place and the route, 0 to 5000");
     NewLabel("km", GroupBox9, "Label16", 98, 137, 20, 13);
+    // The nearest N and the output's order, in the row below.
+    Label17 = NewLabel("Nearest", GroupBox9, "Label17", 8, 165, 40, 13);
+    Edit9 = Place(new NumberEdit(InitialText(kInitial.NearestText), GroupBox9), "Edit9", 48, 162, 34, 21);
+    Edit9->setPlaceholderText("all");
+    Edit9->setToolTip("Keep only this many caches, those nearest to the place (or to the route); empty: all");
+    ComboBox1 = Place(new QComboBox(GroupBox9), "ComboBox1", 85, 162, 71, 21);
+    for (const OutputOrder order : {OutputOrder::Input, OutputOrder::Distance, OutputOrder::Route})
+        ComboBox1->addItem(OrderName(order), static_cast<int>(order));
+    ComboBox1->setCurrentIndex(ComboBox1->findData(static_cast<int>(kInitial.Order)));
+    ComboBox1->setToolTip(
+        "The output's order: as read (input), nearest first (distance), or along the route (route)");
     for (QPushButton* button : {Button4, Button5}) button->setAutoDefault(false);
     // These boxes filter no keystroke: they take what is typed and pasted as
     // velkor-convert takes its options, and their leave checks refuse it in
@@ -412,11 +425,12 @@ void TForm1::ShowRoute() {
 }
 
 void TForm1::SetTabOrder() {
-    const QWidget* order[] = {
-        Button1,    Button2,   Button3,   Memo2,     Memo1,      CheckBox1,  CheckBox2,  CheckBox3,
-        CheckBox4,  CheckBox5, CheckBox6, CheckBox7, CheckBox8,  CheckBox9,  CheckBox10, Edit5,
-        Edit1,      Edit2,     Edit3,     Edit4,     CheckBox11, CheckBox12, CheckBox13, CheckBox14,
-        CheckBox15, Edit6,     Edit7,     Button4,   Button5,    Edit8,      Button6};
+    const QWidget* order[] = {Button1,    Button2,   Button3,    Memo2,      Memo1,      CheckBox1,
+                              CheckBox2,  CheckBox3, CheckBox4,  CheckBox5,  CheckBox6,  CheckBox7,
+                              CheckBox8,  CheckBox9, CheckBox10, Edit5,      Edit1,      Edit2,
+                              Edit3,      Edit4,     CheckBox11, CheckBox12, CheckBox13, CheckBox14,
+                              CheckBox15, Edit6,     Edit7,      Button4,    Button5,    Edit8,
+                              Edit9,      ComboBox1, Button6};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
@@ -474,6 +488,8 @@ FilterSettings TForm1::CurrentFilterSettings() const {
     settings.WithinText = ToCodePage(Edit8->text());
     settings.Along = route_;
     GpxFacts->ApplyTo(settings);
+    settings.NearestText = ToCodePage(Edit9->text());
+    settings.Order = static_cast<OutputOrder>(ComboBox1->currentData().toInt());
     return settings;
 }
 
@@ -918,6 +934,8 @@ void TForm1::Edit7Exit(NumberEdit& box) { StayUnlessPasses(box, LongitudeBoxRefu
 
 void TForm1::Edit8Exit(NumberEdit& box) { StayUnlessPasses(box, DistanceBoxRefusal); }
 
+void TForm1::Edit9Exit(NumberEdit& box) { StayUnlessPasses(box, NearestBoxRefusal); }
+
 void TForm1::Guarded(const std::function<void()>& handler) {
     try {
         handler();
@@ -945,6 +963,8 @@ bool TForm1::LeaveCheckPasses(QWidget& box) {
         check(&TForm1::Edit7Exit);
     } else if (&box == Edit8) {
         check(&TForm1::Edit8Exit);
+    } else if (&box == Edit9) {
+        check(&TForm1::Edit9Exit);
     } else {
         check(&TForm1::Edit1Exit);
     }

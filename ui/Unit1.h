@@ -17,6 +17,7 @@
 #include "ui/leave_check_gate.h"
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -120,6 +121,7 @@ private:
     void Edit6Exit(NumberEdit& box);
     void Edit7Exit(NumberEdit& box);
     void Edit8Exit(NumberEdit& box);
+    void Edit9Exit(NumberEdit& box);
     // The leave check of box, shown in the error box when it fails.
     bool LeaveCheckPasses(QWidget& box);
 
@@ -146,10 +148,12 @@ private:
     // Near a place and along a route (GroupBox9): the centre's latitude and
     // longitude (Edit6, Edit7; both empty for no place), the distance
     // (Edit8), the route's name (Label15), Button4 to choose a route file
-    // and Button5 to drop it.
+    // and Button5 to drop it; the nearest N (Edit9, empty for all) and the
+    // output's order (ComboBox1).
     QGroupBox* GroupBox9;
-    NumberEdit *Edit6, *Edit7, *Edit8;
-    QLabel *Label12, *Label13, *Label14, *Label15;
+    NumberEdit *Edit6, *Edit7, *Edit8, *Edit9;
+    QLabel *Label12, *Label13, *Label14, *Label15, *Label17;
+    QComboBox* ComboBox1;
     QPushButton *Button4, *Button5;
     // What a GPX file knows: a button in the Filter group that opens its settings.
     QPushButton* Button6;

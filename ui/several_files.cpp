@@ -69,6 +69,10 @@ SeveralFilesRun AppendSeveralFiles(
     // velkor-convert: the lines are held until all files were read.
     std::optional<ChildPlaces> places;
     if (settings.AttachesChildren()) places.emplace(settings.WithChildren, settings.ParkingInstead);
+    // The nearest N are chosen over all of them, as in velkor-convert.
+    std::optional<NearestSelection> chosen;
+    if (settings.Ranked()) chosen.emplace(SelectionFor(settings));
+    const SeenWaypoints::Mark seenBefore = seen.Checkpoint();
     for (const NativePath& path : paths) {
         const QString name = QFile::decodeName(QByteArray::fromStdString(path));
         SessionSinks sinks;
@@ -79,6 +83,7 @@ SeveralFilesRun AppendSeveralFiles(
             if (!entry.empty()) where += ":" + std::string(entry);
             failures.Add(where, line, message);
         };
+        if (chosen) sinks.ranked = [&chosen](const RankedLine& line) { chosen->Add(line); };
         AppendSession session(path, ToCodePage(name), settings, sinks, {}, &seen);
         if (places) session.HoldFor(*places);
         const InputStream input(path, InputStream::kRegularOnly);
@@ -96,6 +101,11 @@ SeveralFilesRun AppendSeveralFiles(
         // As velkor-convert says it after the file it is about.
         if (const std::string warning = session.Warning().text; !warning.empty())
             run.note += (run.note.empty() ? "" : "; ") + ToCodePage(name) + ": " + warning;
+    }
+    if (chosen) {
+        HandOutChosen(*chosen, lineSink, places ? &*places : nullptr, &seen, seenBefore,
+                      settings.EachCacheOnce);
+        run.leftOut.nearest += chosen->LeftOut();
     }
     if (places) places->Finish(lineSink);
     return run;

@@ -51,6 +51,13 @@ struct Session {
     // until it was read whole.
     std::unique_ptr<ChildPlaces> places;
     LineSink placesSink;
+    // Where the nearest N are chosen: over the files of one Append, handed
+    // out once the last was read, to sink (or to the places); the output's
+    // IDs as the Append found them.
+    std::optional<NearestSelection> chosen;
+    LineSink chosenSink;
+    SeenWaypoints::Mark chosenSeen = 0;
+    bool chosenEachOnce = false;
     std::size_t errors = 0;       // of the last run that was not refused
     LeftOutCounts leftOut;        // of the same run
     SeenWaypoints seen;           // the waypoint IDs the output holds
@@ -173,6 +180,7 @@ void PutBack(Session& session) {
     session.failures.clear();
     session.seen.RollBack(session.seenBefore);
     session.categories.RollBack(session.categoriesBefore);
+    session.chosen.reset();
 }
 
 // An output line's plot point, and a failure as the page lists it.
@@ -368,6 +376,10 @@ EMSCRIPTEN_KEEPALIVE int velkor_check_fact(const char* name, std::size_t nameSiz
 EMSCRIPTEN_KEEPALIVE int velkor_check_settings(const char* settings, std::size_t size) {
     return PassesOrSays(IncompletePlaceRefusal(SettingsFromText(std::string_view(settings, size))));
 }
+// The nearest N (empty: all).
+EMSCRIPTEN_KEEPALIVE int velkor_check_nearest(const char* text, std::size_t size) {
+    return PassesOrSays(NearestBoxRefusal(std::string_view(text, size)));
+}
 
 EMSCRIPTEN_KEEPALIVE void velkor_route_begin(const char* name, std::size_t nameSize) {
     NewRoute() = {std::make_unique<RouteReader>(std::string(name, nameSize)), nullptr};
@@ -508,6 +520,17 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     };
     FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
     filter.Along = session.route;
+    // Several files chosen at once are one choice of the nearest N, as in velkor-convert.
+    if (!session.choice || session.choice->first) session.chosen.reset();
+    if (filter.Ranked()) {
+        if (!session.chosen) {
+            session.chosen.emplace(SelectionFor(filter));
+            session.chosenSeen = session.choice ? session.choice->seen : session.seenBefore;
+            session.chosenEachOnce = filter.EachCacheOnce;
+        }
+        session.chosenSink = sinks.line;
+        sinks.ranked = [&session](const RankedLine& line) { session.chosen->Add(line); };
+    }
     session.append = std::make_unique<AppendSession>(session.name, session.name, filter, sinks,
                                                      ExportConverterFactory(), &session.seen);
     // Several files chosen at once hold their lines in one place, so that a
@@ -525,11 +548,23 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
 
 namespace {
 
-// The held lines go out once the last file of a choice was read.
-void LetPlacesGo(Session& session) {
-    if (!session.places || (session.choice && !session.choice->last)) return;
-    session.places->Finish(session.placesSink);
-    session.places.reset();
+// The held lines go out once the last file of a choice was read: the
+// nearest N first, then each cache with its own waypoints. Returns how many
+// the choice of the nearest left out.
+std::size_t LetPlacesGo(Session& session) {
+    if (session.choice && !session.choice->last) return 0;
+    std::size_t leftOut = 0;
+    if (session.chosen) {
+        HandOutChosen(*session.chosen, session.chosenSink, session.places.get(), &session.seen,
+                      session.chosenSeen, session.chosenEachOnce);
+        leftOut = session.chosen->LeftOut();
+        session.chosen.reset();
+    }
+    if (session.places) {
+        session.places->Finish(session.placesSink);
+        session.places.reset();
+    }
+    return leftOut;
 }
 
 }  // namespace
@@ -544,9 +579,10 @@ EMSCRIPTEN_KEEPALIVE int velkor_finish() {
     Session& session = Current();
     return Reading(session, [&] {
         session.append->Finish();
-        LetPlacesGo(session);
+        const std::size_t nearest = LetPlacesGo(session);
         session.errors = session.append->ErrorCount();
         session.leftOut = session.append->LeftOut();
+        session.leftOut.nearest += nearest;
     });
 }
 
@@ -559,9 +595,10 @@ EMSCRIPTEN_KEEPALIVE int velkor_read_file(double size) {
     try {
         return Reading(session, [&] {
             session.append->Read(PageFile(static_cast<std::uint64_t>(size)));
-            LetPlacesGo(session);
+            const std::size_t nearest = LetPlacesGo(session);
             session.errors = session.append->ErrorCount();
             session.leftOut = session.append->LeftOut();
+            session.leftOut.nearest += nearest;
         });
     } catch (const PageFileUnreadable&) {
         PutBack(session);
@@ -596,6 +633,7 @@ EMSCRIPTEN_KEEPALIVE void velkor_choice_refused() {
     session.failures.clear();
     session.choice.reset();
     session.places.reset();
+    session.chosen.reset();
 }
 
 // A piece of an export (whole lines) converted alone, by one of several
@@ -704,11 +742,12 @@ EMSCRIPTEN_KEEPALIVE double velkor_piece_figure(int which) {
 
 // 1 where a run with these settings may be converted in pieces: not one
 // that leaves repeats out, for whether a cache was met before depends on
-// every line before it.
+// every line before it, nor one that chooses the nearest N or orders its
+// output, which the session does over the whole file.
 EMSCRIPTEN_KEEPALIVE int velkor_may_share(const char* settings, std::size_t settingsSize) {
     const FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
     // Nor one whose lines wait for their caches' own waypoints.
-    return filter.EachCacheOnce || filter.AttachesChildren() ? 0 : 1;
+    return filter.EachCacheOnce || filter.AttachesChildren() || filter.Ranked() ? 0 : 1;
 }
 
 // Starts a run whose export other workers convert in pieces: the pieces
@@ -758,9 +797,10 @@ EMSCRIPTEN_KEEPALIVE void velkor_merge_piece(const char* output, std::size_t out
     }
     session.mergedLines += count(kInputLines);
     session.mergedErrors += count(kErrors);
-    session.mergedLeftOut +=
-        {count(kLeftBox),      count(kLeftType),     count(kLeftStatus), count(kLeftRepeats),
-         count(kLeftDistance), count(kLeftUnsolved), count(kLeftFacts),  count(kLeftLacking)};
+    // A shared run chooses no nearest (see velkor_may_share).
+    session.mergedLeftOut += {count(kLeftBox),     count(kLeftType),     count(kLeftStatus),
+                              count(kLeftRepeats), count(kLeftDistance), count(kLeftUnsolved),
+                              count(kLeftFacts),   count(kLeftLacking),  0};
     session.mergedTally +=
         {count(kTallyRecords), count(kTallyTyped), count(kTallyOtherKind), count(kTallyKept)};
 }
@@ -801,22 +841,22 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_export_warning(const char* name, s
 
 // What the last run that was not refused left out: by the box, by type, by
 // status, as repeats, by distance, as unsolved, by the facts chosen, without
-// them (which: 0 to 7).
+// them, by the nearest N (which: 0 to 8).
 EMSCRIPTEN_KEEPALIVE double velkor_left_out(int which) {
     const LeftOutCounts& left = Current().leftOut;
-    const std::size_t counts[] = {left.box,      left.type,     left.status, left.repeats,
-                                  left.distance, left.unsolved, left.facts,  left.lacking};
-    return which >= 0 && which < 8 ? static_cast<double>(counts[which]) : 0;
+    const std::size_t counts[] = {left.box,      left.type,  left.status,  left.repeats, left.distance,
+                                  left.unsolved, left.facts, left.lacking, left.nearest};
+    return which >= 0 && which < 9 ? static_cast<double>(counts[which]) : 0;
 }
 
 // Counts of what was left out as the summary says them; empty when none.
 EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_left_out_line(double box, double type, double status,
                                                             double repeats, double distance, double unsolved,
-                                                            double facts, double lacking) {
+                                                            double facts, double lacking, double nearest) {
     static Kept kept;
     const auto count = [](double value) { return static_cast<std::size_t>(value); };
     return kept.Hand(LeftOutLine({count(box), count(type), count(status), count(repeats), count(distance),
-                                  count(unsolved), count(facts), count(lacking)}));
+                                  count(unsolved), count(facts), count(lacking), count(nearest)}));
 }
 
 // Why the file was refused (Windows-1252), empty when it was not.

@@ -351,6 +351,12 @@ TEST(RouteCorridorTest, TheIndexKeepsWhatMeasuringEveryPieceKeeps) {
                 const bool keeps = route.Keeps(point, limit);
                 ASSERT_EQ(keeps, route.KeepsMeasuringAll(point, limit))
                     << region.what << " " << point.latitude << " " << point.longitude;
+                // Where the route passes nearest: kept alike, and as far as measuring every piece finds.
+                const std::optional<RoutePlace> nearest = route.Nearest(point, limit);
+                ASSERT_EQ(nearest.has_value(), keeps) << region.what;
+                if (nearest) {
+                    EXPECT_NEAR(nearest->metres, route.Distance(point), 1e-6) << region.what;
+                }
                 kept += keeps;
                 ++checked;
             }

@@ -15,7 +15,8 @@ TEST(FrontEndRulesTest, SettingsByNameCarryTheInitialValuesAndEveryChange) {
         "add-waypoint=1\nadd-type=1\nadd-size=1\nadd-text=1\n"
         "keep-other=0\nskip-archived=0\nskip-disabled=0\nskip-found=0\neach-once=0\n"
         "skip-unsolved=0\nadd-dt=0\nadd-hint=0\nadd-marks=0\nparking-instead=0\n"
-        "with-parking=0\nwith-stages=0\nwith-reference=0\nwith-trailhead=0\nwith-final=0\n");
+        "with-parking=0\nwith-stages=0\nwith-reference=0\nwith-trailhead=0\nwith-final=0\n"
+        "nearest=\norder=input\n");
     FilterSettings changed;
     changed.LatMaxText = "49.2=x";  // a value may hold "="
     changed.MaxCharsText = "";
@@ -28,6 +29,8 @@ TEST(FrontEndRulesTest, SettingsByNameCarryTheInitialValuesAndEveryChange) {
     changed.DifficultyText = "1-2";
     changed.AddHint = changed.ParkingInstead = true;
     changed.WithChildren = 0b10010;
+    changed.NearestText = "200";
+    changed.Order = OutputOrder::Route;
     const FilterSettings back = SettingsFromText(SettingsText(changed) + "unknown=1\nno equals sign\n");
     EXPECT_EQ(SettingsText(back), SettingsText(changed));
     // Names not given keep their initial values.
@@ -36,6 +39,13 @@ TEST(FrontEndRulesTest, SettingsByNameCarryTheInitialValuesAndEveryChange) {
         s.KeepMulti = false;
         return SettingsText(s);
     }());
+    // An order by another name is none: the initial one stays.
+    EXPECT_EQ(SettingsFromText("order=distance").Order, OutputOrder::Distance);
+    EXPECT_EQ(SettingsFromText("order=north").Order, OutputOrder::Input);
+    // The nearest N's box: empty is all.
+    EXPECT_EQ(NearestBoxRefusal(""), "");
+    EXPECT_EQ(NearestBoxRefusal("10000"), "");
+    EXPECT_EQ(NearestBoxRefusal("0"), "Die Anzahl muss zwischen 1 und 1000000 liegen");
 }
 
 TEST(FrontEndRulesTest, TheNumberBoxesTakeTheirCharactersOnly) {

@@ -220,6 +220,56 @@ TEST_F(AppendSessionTest, ARefusedFileLeavesTheKnownCachesAsTheyWere) {
     EXPECT_EQ(seen.Size(), lines);
 }
 
+// The nearest N of a file go out once it was read whole, the same from GPX
+// as from the export, and only they count as in the output: a later Append
+// with Each cache once takes them for repeats, and the rest not.
+TEST_F(AppendSessionTest, TheNearestGoOutAtTheEndAndOnlyTheyAreKnown) {
+    FilterSettings settings;
+    settings.NearLatitudeText = "48.0";
+    settings.NearLongitudeText = "7.85";
+    settings.WithinText = "25";
+    settings.NearestText = "3";
+    settings.Order = OutputOrder::Distance;
+    settings.EachCacheOnce = true;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {{"GC_schwarzwald.db", Example("GC_schwarzwald.db")}, {"x.gpx", gpx_}};
+    std::vector<std::string> outputs;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        SeenWaypoints seen;
+        seen.Insert("GC-before");
+        std::string output;
+        std::vector<std::size_t> chosen;
+        for (int append = 0; append < 3; ++append) {
+            std::size_t lines = 0;
+            SessionSinks sinks;
+            sinks.line = [&](std::string_view line) {
+                output.append(line);
+                output += "\r\n";
+                ++lines;
+            };
+            AppendSession session(file.name, file.name, settings, sinks, {}, &seen);
+            for (std::size_t at = 0; at < file.bytes.size(); at += 100) {
+                session.Feed(std::string_view(file.bytes).substr(at, 100));
+                // Nothing goes out before the end.
+                EXPECT_EQ(lines, 0u);
+            }
+            session.Finish();
+            chosen.push_back(lines);
+            EXPECT_EQ(session.LeftOut().nearest, append == 0 ? 4u : append == 1 ? 1u : 0u);
+            EXPECT_EQ(session.LeftOut().repeats, append == 0 ? 0u : append == 1 ? 3u : 6u);
+        }
+        // 7 within the distance: 3, then 3 of the other 4, then the last.
+        EXPECT_EQ(chosen, (std::vector<std::size_t>{3, 3, 1}));
+        EXPECT_EQ(seen.Size(), 8u);
+        EXPECT_TRUE(seen.Contains("GC-before"));
+        outputs.push_back(output);
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+}
+
 TEST_F(AppendSessionTest, ManyDocumentsInARowAreRefusedAtTheSecond) {
     std::string many;
     for (int i = 0; i < 200000; ++i) many += "<gpx/>\n";

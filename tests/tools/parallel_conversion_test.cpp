@@ -177,5 +177,57 @@ TEST(ParallelConversionTest, AReadFailureEndsTheRunInOrder) {
     }
 }
 
+// With the nearest N, each piece chooses its own and the deliverer chooses
+// among them again: the same lines in the same order as one run, and the
+// same count left out, however the text is cut.
+TEST(ParallelConversionTest, PiecesChooseTheNearestAsOneRunDoes) {
+    std::mt19937 random(35);
+    std::string text;
+    std::vector<std::string_view> lines;
+    std::vector<std::string> records;
+    for (int i = 0; i < 200; ++i) {
+        // Few places, so that many caches are as near as others.
+        const int north = static_cast<int>(random() % 9);
+        records.push_back("1,T,o,1,1,50.0" + std::to_string(north) + ",8.00" + std::to_string(random() % 3) +
+                          ",Traditional,Micro,GC" + std::to_string(i));
+        text += records.back() + "\r\n";
+    }
+    for (const std::string& record : records) lines.push_back(record);
+    for (const char* nearest : {"1", "17", "500", ""}) {
+        for (const OutputOrder order : {OutputOrder::Input, OutputOrder::Distance}) {
+            FilterSettings settings;
+            settings.NearLatitudeText = "50";
+            settings.NearLongitudeText = "8";
+            settings.NearestText = nearest;
+            settings.Order = order;
+            if (!settings.Ranked()) continue;
+            const RunResult expected = ConversionRun(lines, "GC.db", settings);
+            std::string wanted;
+            for (const std::string& line : expected.OutputLines) wanted += line + "\r\n";
+            for (const unsigned jobs : {1u, 3u}) {
+                for (const std::size_t pieceSize : {1u, 300u, 100000u}) {
+                    NearestSelection chosen = SelectionFor(settings);
+                    std::size_t leftOut = 0;
+                    ParallelConversion run(
+                        "GC.db", settings, jobs, false,
+                        [&](ParallelConversion::Piece& piece) {
+                            EXPECT_EQ(piece.outputLines, 0u);
+                            piece.chosen->TakeInInputOrder([&](const RankedLine& line) { chosen.Add(line); });
+                            leftOut += piece.leftOut.nearest;
+                        },
+                        pieceSize);
+                    run.Feed(text);
+                    run.Finish();
+                    OutputText output;
+                    chosen.TakeInOutputOrder([&](const RankedLine& line) { output.AppendLine(line.line); });
+                    EXPECT_EQ(output.Pending(), wanted)
+                        << nearest << ", " << jobs << " jobs, pieces of " << pieceSize;
+                    EXPECT_EQ(leftOut + chosen.LeftOut(), expected.LeftOut.nearest);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velkor

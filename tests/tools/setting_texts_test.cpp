@@ -31,6 +31,7 @@ QStringList Options(const velkor::test::SettingText& row) {
     if (row.setting == "within") return {"--near", "48,7", "--within", text};
     if (row.setting == "near-lat") return {"--near", text + ",7"};
     if (row.setting == "near-lon") return {"--near", "48," + text};
+    if (row.setting == "nearest") return {"--near", "48,7", "--nearest", text};
     return {QString::fromStdString("--" + row.setting), text};
 }
 

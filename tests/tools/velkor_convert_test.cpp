@@ -594,6 +594,25 @@ TEST_F(ConvertToolTest, ThreadsChangeNothingInTheOutput) {
         Convert(QStringList{"--jobs", "4"} + distance + QStringList{Path("GC_spread.db")});
     EXPECT_TRUE(together.out == alone.out);
     EXPECT_EQ(together.err, alone.err);
+
+    // The nearest N and the orders: each piece's nearest chosen among again.
+    // Many caches lie at the same places, so ties decide much.
+    for (const QStringList& choice :
+         {QStringList{"--nearest", "1000", "--sort", "distance"}, QStringList{"--nearest", "20000"},
+          QStringList{"--sort", "route"}, QStringList{"--nearest", "777", "--sort", "route"}}) {
+        const std::string what = choice.join(' ').toStdString();
+        const ToolRun first =
+            Convert(QStringList{"--jobs", "1"} + distance + choice + QStringList{Path("GC_spread.db")});
+        ASSERT_EQ(first.status, 0) << what;
+        const ToolRun four =
+            Convert(QStringList{"--jobs", "4"} + distance + choice + QStringList{Path("GC_spread.db")});
+        EXPECT_TRUE(four.out == first.out) << what;
+        EXPECT_EQ(four.err, first.err) << what;
+        if (choice.contains("1000")) {
+            EXPECT_EQ(std::count(first.out.begin(), first.out.end(), '\n'), 1000) << what;
+            EXPECT_NE(first.err.find("by the nearest N"), std::string::npos) << what;
+        }
+    }
 }
 
 }  // namespace
@@ -689,6 +708,83 @@ TEST_F(ConvertToolTest, ARouteIsReadInPiecesAndHeldAsItsPoints) {
     EXPECT_LT(children.ru_maxrss, 300 * 1024) << "kB";
 }
 
+// The nearest N and the orders, from the export and from the GPX file of
+// the same caches alike; several files are one choice.
+TEST_F(ConvertToolTest, TheNearestInTheOrderAsked) {
+    const QString examples = VELKOR_EXAMPLES;
+    const QString route = examples + "/schwarzwald_route.gpx";
+    const auto ids = [](const std::string& out) {
+        std::vector<std::string> found;
+        for (std::size_t at = out.find("\"GC"); at != std::string::npos; at = out.find("\"GC", at + 1))
+            found.push_back(out.substr(at + 1, 7));
+        return found;
+    };
+    const QStringList freiburg = {"--near", "48.0,7.85", "--within", "25"};
+    const struct {
+        QStringList options;
+        std::vector<std::string> ids;
+        const char* leftOut;
+    } cases[] = {
+        // By distance from the place (GeodSolve: 6.7, 13.3, 15.3 km ...).
+        {freiburg + QStringList{"--sort", "distance"},
+         {"GC1A431", "GC1A39D", "GC1A206", "GC1A378", "GC1A57E", "GC1A5C8", "GC1A456"},
+         "Left out: 32 by distance\n"},
+        // The nearest three, in input order.
+        {freiburg + QStringList{"--nearest", "3"},
+         {"GC1A206", "GC1A39D", "GC1A431"},
+         "Left out: 32 by distance, 4 by the nearest N\n"},
+        {freiburg + QStringList{"--nearest", "3", "--sort", "input"},
+         {"GC1A206", "GC1A39D", "GC1A431"},
+         "Left out: 32 by distance, 4 by the nearest N\n"},
+        {freiburg + QStringList{"--nearest", "100", "--sort", "distance"},
+         {"GC1A431", "GC1A39D", "GC1A206", "GC1A378", "GC1A57E", "GC1A5C8", "GC1A456"},
+         "Left out: 32 by distance\n"},
+        // Along the route from Freiburg north, and the two nearest to it in its order.
+        {{"--along", route, "--within", "5", "--sort", "route"},
+         {"GC1A39D", "GC1A32E", "GC1A22B", "GC1A29A", "GC1A353"},
+         "Left out: 34 by distance\n"},
+        {{"--along", route, "--within", "5", "--nearest", "2", "--sort", "route"},
+         {"GC1A22B", "GC1A29A"},
+         "Left out: 34 by distance, 3 by the nearest N\n"},
+        // With the place too, nearest to the place.
+        {{"--along", route, "--within", "15", "--near", "48.0,7.85", "--nearest", "1", "--sort", "route"},
+         {"GC1A431"},
+         "Left out: 37 by distance, 1 by the nearest N\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.options.join(' ').toStdString();
+        const ToolRun db = Convert(c.options + QStringList{examples + "/GC_schwarzwald.db"});
+        EXPECT_EQ(db.status, 0) << what << db.err;
+        EXPECT_EQ(ids(db.out), c.ids) << what;
+        EXPECT_EQ(db.err.substr(db.err.find('\n') + 1), c.leftOut) << what;
+        const ToolRun gpx = Convert(c.options + QStringList{examples + "/GC_schwarzwald.gpx"});
+        EXPECT_EQ(gpx.out, db.out) << what;
+    }
+    // Two files are one choice: of each cache's two lines, as near, the
+    // export's comes first, and three lines in all go out.
+    const ToolRun both =
+        Convert(freiburg + QStringList{"--nearest", "3", "--sort", "distance",
+                                       examples + "/GC_schwarzwald.db", examples + "/GC_schwarzwald.gpx"});
+    EXPECT_EQ(ids(both.out), (std::vector<std::string>{"GC1A431", "GC1A431", "GC1A39D"}));
+    EXPECT_EQ(both.err.substr(both.err.find('\n') + 1), "Left out: 64 by distance, 11 by the nearest N\n");
+    // With --unique, a repeat is a repeat of a cache chosen from or not.
+    const ToolRun once =
+        Convert(freiburg + QStringList{"--nearest", "3", "--unique", examples + "/GC_schwarzwald.db",
+                                       examples + "/GC_schwarzwald.gpx"});
+    EXPECT_EQ(ids(once.out), (std::vector<std::string>{"GC1A206", "GC1A39D", "GC1A431"}));
+    EXPECT_EQ(once.err.substr(once.err.find('\n') + 1),
+              "Left out: 64 by distance, 7 as repeats, 4 by the nearest N\n");
+    // A cache's own waypoints follow it where it is chosen, and go with it where not.
+    const ToolRun parking =
+        Convert({"--with", "parking", "--near", "48.4,8.4", "--within", "200", "--nearest", "2", "--sort",
+                 "distance", kData + "/gpx/parking_pocket_query.zip"});
+    EXPECT_EQ(parking.out,
+              "8.4000000,48.4000000,\"GCLEFT1;Even;Othe;Left Out Event\"\r\n"
+              "8.4010000,48.4010000,\"PKLEFT1;Park;Othe;Left Out Event\"\r\n"
+              "8.3000000,48.3000000,\"GCNONE1;Trad;Micr;No Parking\"\r\n");
+    EXPECT_EQ(parking.err.substr(parking.err.find('\n') + 1), "Left out: 2 by the nearest N\n");
+}
+
 TEST_F(ConvertToolTest, PlacesDistancesAndRoutesThatAreRefused) {
     Put(Path("no_route.gpx"), "<gpx xmlns='http://www.topografix.com/GPX/1/1'><wpt lat='1' lon='2'/></gpx>");
     Put(Path("bad_point.gpx"), "<gpx><rte><rtept lat='91' lon='2'/></rte></gpx>");
@@ -711,6 +807,16 @@ TEST_F(ConvertToolTest, PlacesDistancesAndRoutesThatAreRefused) {
         {{"--along", Path("bad_point.gpx"), file}, 1, "lat=\"91\" ist keine Breite"},
         {{"--along", Path("doctype.gpx"), file}, 1, "ist keine g\u00fcltige GPX-Datei"},
         {{"--along", file, file}, 1, "ist keine g\u00fcltige GPX-Datei"},
+        {{"--near", "48,8", "--nearest", "0", file}, 2, "Die Anzahl muss zwischen 1 und 1000000 liegen"},
+        {{"--near", "48,8", "--nearest", "1000001", file},
+         2,
+         "Die Anzahl muss zwischen 1 und 1000000 liegen"},
+        {{"--near", "48,8", "--nearest", "", file}, 2, "'' ist kein g\u00fcltiger Integerwert"},
+        {{"--near", "48,8", "--nearest", "x", file}, 2, "'x' ist kein g\u00fcltiger Integerwert"},
+        {{"--nearest", "5", file}, 2, "--nearest needs --near or --along"},
+        {{"--sort", "distance", file}, 2, "--sort distance needs --near or --along"},
+        {{"--near", "48,8", "--sort", "route", file}, 2, "--sort route needs --along"},
+        {{"--near", "48,8", "--sort", "north", file}, 2, "unknown order 'north' (input, distance or route)"},
     };
     for (const auto& c : cases) {
         Put(Path("out.asc"), "kept");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -737,6 +738,94 @@ TEST_F(CommandsTest, NearAPlaceAndAlongARouteGiveTheBatchConvertersBytes) {
     EXPECT_EQ(Control<QLabel>("Label11")->text(), "Left out: 37 by distance");
     Control<QPushButton>("Button5")->click();
     EXPECT_EQ(Control<QLabel>("Label15")->text(), "no route");
+}
+
+// The nearest N and the orders: an Append gives velkor-convert's bytes, for
+// the export and the GPX file of the same caches, and says what it left out.
+TEST_F(CommandsTest, TheNearestInOrderGiveTheBatchConvertersBytes) {
+    const QString examples = QDir::cleanPath(QString(VELKOR_TEST_DATA) + "/../../examples");
+    const QString route = examples + "/schwarzwald_route.gpx";
+    auto* order = Control<QComboBox>("ComboBox1");
+    const struct {
+        const char *lat, *lon, *km, *nearest, *order;
+        bool along;
+        const char* leftOut;
+    } cases[] = {
+        {"48.0", "7.85", "25", "3", "distance", false, "Left out: 32 by distance, 4 by the nearest N"},
+        {"48.0", "7.85", "25", "3", "input", false, "Left out: 32 by distance, 4 by the nearest N"},
+        {"48.0", "7.85", "25", "", "distance", false, "Left out: 32 by distance"},
+        {"48.0", "7.85", "25", "1000", "distance", false, "Left out: 32 by distance"},
+        {"", "", "5", "2", "route", true, "Left out: 34 by distance, 3 by the nearest N"},
+        {"", "", "5", "", "route", true, "Left out: 34 by distance"},
+        {"48.0", "7.85", "15", "1", "route", true, "Left out: 37 by distance, 1 by the nearest N"},
+    };
+    for (const auto& c : cases) {
+        Control<NumberEdit>("Edit6")->setText(c.lat);
+        Control<NumberEdit>("Edit7")->setText(c.lon);
+        Control<NumberEdit>("Edit8")->setText(c.km);
+        Control<NumberEdit>("Edit9")->setText(c.nearest);
+        order->setCurrentIndex(order->findText(c.order));
+        if (c.along) {
+            form->LoadRoute(QFile::encodeName(route).toStdString());
+        } else {
+            form->ClearRoute();
+        }
+        QStringList options = {"-q", "--within", c.km, "--sort", c.order};
+        if (*c.lat) options << "--near" << QString("%1,%2").arg(c.lat, c.lon);
+        if (c.along) options << "--along" << route;
+        if (*c.nearest) options << "--nearest" << c.nearest;
+        SCOPED_TRACE(options.join(' ').toStdString());
+        for (const char* file : {"/GC_schwarzwald.db", "/GC_schwarzwald.gpx"}) {
+            TextPane(*OutputPane()).ReplaceText("");
+            form->OpenFromOutside(QFile::encodeName(examples + file).toStdString());
+            AppendButton()->click();
+            EXPECT_EQ(Control<QLabel>("Label11")->text(), c.leftOut) << file;
+            QProcess convert;
+            convert.start(VELKOR_CONVERT, options + QStringList{examples + file});
+            ASSERT_TRUE(convert.waitForFinished(60000));
+            const std::string expected = convert.readAllStandardOutput().toStdString();
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(Output(), expected) << file;
+        }
+    }
+    // Several files at once are one choice, as in velkor-convert.
+    Control<NumberEdit>("Edit6")->setText("48.0");
+    Control<NumberEdit>("Edit7")->setText("7.85");
+    Control<NumberEdit>("Edit8")->setText("25");
+    Control<NumberEdit>("Edit9")->setText("3");
+    order->setCurrentIndex(order->findText("distance"));
+    form->ClearRoute();
+    TextPane(*OutputPane()).ReplaceText("");
+    const QString db = examples + "/GC_schwarzwald.db", gpx = examples + "/GC_schwarzwald.gpx";
+    form->LoadInputs({QFile::encodeName(db).toStdString(), QFile::encodeName(gpx).toStdString()});
+    AppendButton()->click();
+    {
+        QProcess convert;
+        convert.start(VELKOR_CONVERT, {"-q", "--near", "48.0,7.85", "--within", "25", "--nearest", "3",
+                                       "--sort", "distance", db, gpx});
+        ASSERT_TRUE(convert.waitForFinished(60000));
+        EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString());
+        EXPECT_EQ(Control<QLabel>("Label11")->text(), "Left out: 64 by distance, 11 by the nearest N");
+    }
+    // Each Append chooses its own; with Each cache once the second takes the
+    // next nearest, as only the chosen are in the output.
+    Control<NumberEdit>("Edit6")->setText("48.0");
+    Control<NumberEdit>("Edit7")->setText("7.85");
+    Control<NumberEdit>("Edit8")->setText("25");
+    Control<NumberEdit>("Edit9")->setText("3");
+    order->setCurrentIndex(order->findText("distance"));
+    Control<QCheckBox>("CheckBox15")->setChecked(true);
+    TextPane(*OutputPane()).ReplaceText("");
+    form->OpenFromOutside(QFile::encodeName(examples + "/GC_schwarzwald.gpx").toStdString());
+    AppendButton()->click();
+    AppendButton()->click();
+    EXPECT_EQ(Control<QLabel>("Label11")->text(),
+              "Left out: 32 by distance, 3 as repeats, 1 by the nearest N");
+    QProcess convert;
+    convert.start(VELKOR_CONVERT, {"-q", "--near", "48.0,7.85", "--within", "25", "--nearest", "6", "--sort",
+                                   "distance", examples + "/GC_schwarzwald.gpx"});
+    ASSERT_TRUE(convert.waitForFinished(60000));
+    EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString());
 }
 
 TEST_F(CommandsTest, TheOutputKnowsItsCachesUntilItIsEmptied) {

@@ -60,11 +60,9 @@ protected:
 };
 
 TEST_F(EditionsTest, EveryTextOfTheTableIsAcceptedOrRefusedAsVelkorConvertDoes) {
-    const std::map<std::string, const char*> boxes = {{"lon-min", "Edit1"},
-                                                      {"max-chars", "Edit5"},
-                                                      {"near-lat", "Edit6"},
-                                                      {"near-lon", "Edit7"},
-                                                      {"within", "Edit8"}};
+    const std::map<std::string, const char*> boxes = {{"lon-min", "Edit1"},  {"max-chars", "Edit5"},
+                                                      {"near-lat", "Edit6"}, {"near-lon", "Edit7"},
+                                                      {"within", "Edit8"},   {"nearest", "Edit9"}};
     const auto rows = SettingTexts(VELKOR_TEST_DATA);
     ASSERT_FALSE(rows.empty());
     for (const SettingText& row : rows) {
@@ -72,7 +70,7 @@ TEST_F(EditionsTest, EveryTextOfTheTableIsAcceptedOrRefusedAsVelkorConvertDoes) 
         auto* box = Control<NumberEdit>(boxes.at(row.setting));
         const QString text = QString::fromStdString(row.text);
         box->setFocus(Qt::TabFocusReason);
-        const bool ownBox = row.setting.starts_with("near-") || row.setting == "within";
+        const bool ownBox = row.setting.starts_with("near") || row.setting == "within";
         if (ownBox) {
             // Typed over the whole text, as a user types it: nothing is dropped.
             QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +99,10 @@ TEST_F(WindowTest, StartsWithTheDesignedControls) {
     EXPECT_EQ(Control<QLineEdit>("Edit6")->text(), "");
     EXPECT_EQ(Control<QLineEdit>("Edit7")->text(), "");
     EXPECT_EQ(Control<QLineEdit>("Edit8")->text(), "5");
+    // All caches, in input order.
+    EXPECT_EQ(Control<QLineEdit>("Edit9")->text(), "");
+    EXPECT_EQ(Control<QComboBox>("ComboBox1")->currentText(), "input");
+    EXPECT_EQ(Control<QComboBox>("ComboBox1")->count(), 3);
     EXPECT_EQ(Control<QLabel>("Label15")->text(), "no route");
     EXPECT_FALSE(Control<QPushButton>("Button5")->isEnabled());
 }
@@ -140,9 +145,11 @@ TEST_F(WindowTest, NewControlsCoverNoneOfTheDesigns) {
                     << inner->objectName().toStdString() << " " << other->objectName().toStdString();
             }
         }
-        for (const char* name : {"Label12", "Label13", "Label14"}) {
+        for (const char* name : {"Label12", "Label13", "Label14", "Label17"}) {
             EXPECT_LE(Control(name)->sizeHint().width(), Control(name)->width() + 1) << name;
         }
+        // Every order's name shows whole.
+        EXPECT_LE(Control("ComboBox1")->sizeHint().width(), Control("ComboBox1")->width());
         for (const char* name : {"Button4", "Button5"}) {
             const auto* button = Control<QPushButton>(name);
             EXPECT_LT(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width()) << name;
@@ -166,19 +173,19 @@ TEST_F(WindowTest, FirstShowMakesTheFullStopTheSeparatorForGood) {
 
 TEST_F(WindowTest, TabOrderRunsThroughEveryControlAndBack) {
     ReadButton()->setFocus(Qt::TabFocusReason);
-    const char* expected[] = {"Button2",    "Button3",    "Memo2",      "Memo1",      "CheckBox1",
-                              "CheckBox2",  "CheckBox3",  "CheckBox4",  "CheckBox5",  "CheckBox6",
-                              "CheckBox7",  "CheckBox8",  "CheckBox9",  "CheckBox10", "Edit5",
-                              "Edit1",      "Edit2",      "Edit3",      "Edit4",      "CheckBox11",
-                              "CheckBox12", "CheckBox13", "CheckBox14", "CheckBox15", "Edit6",
-                              "Edit7",      "Button4",    "Edit8",      "Button6",    "Button1"};
+    const char* expected[] = {
+        "Button2",    "Button3",    "Memo2",      "Memo1",     "CheckBox1", "CheckBox2",  "CheckBox3",
+        "CheckBox4",  "CheckBox5",  "CheckBox6",  "CheckBox7", "CheckBox8", "CheckBox9",  "CheckBox10",
+        "Edit5",      "Edit1",      "Edit2",      "Edit3",     "Edit4",     "CheckBox11", "CheckBox12",
+        "CheckBox13", "CheckBox14", "CheckBox15", "Edit6",     "Edit7",     "Button4",    "Edit8",
+        "Edit9",      "ComboBox1",  "Button6",    "Button1"};
     for (const char* name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget()->objectName(), name);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "Button6");
-    for (int i = 0; i < 10; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    for (int i = 0; i < 12; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     // A box reached from the keyboard has its whole text selected.
     EXPECT_EQ(LatMaxBox()->selectedText(), "180.0");
 }
@@ -332,6 +339,11 @@ TEST_F(WindowTest, LeaveChecksAcceptTheInitialTextsAndNumbers) {
         {Control<NumberEdit>("Edit8"), "5000", true},
         {Control<NumberEdit>("Edit8"), "", false},
         {Control<NumberEdit>("Edit8"), "5000.1", false},
+        // The nearest N may be empty (all), not 0.
+        {Control<NumberEdit>("Edit9"), "", true},
+        {Control<NumberEdit>("Edit9"), "1000000", true},
+        {Control<NumberEdit>("Edit9"), "0", false},
+        {Control<NumberEdit>("Edit9"), "1000001", false},
     };
     for (const auto& c : cases) {
         c.box->setFocus(Qt::TabFocusReason);

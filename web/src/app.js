@@ -95,6 +95,7 @@
       latitude: core._velkor_check_latitude,
       longitude: core._velkor_check_longitude,
       distance: core._velkor_check_distance,
+      nearest: core._velkor_check_nearest,
     }[box.dataset.check];
     const passes =
       box.dataset.check === "fact"
@@ -313,7 +314,7 @@
     let bytesBefore = 0;
     let errors = 0;
     let status = null;
-    const leftOut = [0, 0, 0, 0, 0, 0, 0, 0];
+    const leftOut = [0, 0, 0, 0, 0, 0, 0, 0, 0];
     const warnings = [];  // why a file kept nothing, where it can be told
     let failures = "";  // of the files converted: the list goes with their figures
     let refused = false;

@@ -34,7 +34,7 @@ function velkorWorkerMain(factory) {
   function finishedRun(refusal, extra = {}) {
     report("finished", {
       status: [0, 1, 2].map((which) => core._velkor_status(which)),
-      leftOut: [0, 1, 2, 3, 4, 5, 6, 7].map((which) => core._velkor_left_out(which)),
+      leftOut: [0, 1, 2, 3, 4, 5, 6, 7, 8].map((which) => core._velkor_left_out(which)),
       warning: take(core._velkor_take_warning()),
       refusal,
       // The core's memory, which only grows: its peak so far, for the tests.

@@ -658,7 +658,8 @@ test("the boxes start from the core's initial values and take only their charact
   await page.waitForFunction(() => document.getElementById("max-chars").value !== "");
   const values = await page.$$eval("input[data-check]", (boxes) => boxes.map((box) => box.value));
   // The comment's budget and the facts' choices start empty: none.
-  assert.deepEqual(values, ["-180.0", "180.0", "-180.0", "180.0", "40", "", "", "", "", "", "", "", "5"]);
+  assert.deepEqual(values, ["-180.0", "180.0", "-180.0", "180.0", "40", "", "", "", "", "", "", "", "5", ""]);
+  assert.equal(await page.$eval("#order", (list) => list.value), "input");
   // The design's ten switches start on, those that choose caches beyond them off.
   assert.deepEqual(await page.$$eval("input[type=checkbox]:not(:checked)", (boxes) => boxes.map((box) => box.id)),
     ["keep-other", "add-dt", "add-hint", "add-marks", "skip-archived", "skip-disabled", "skip-found", "each-once",
@@ -683,7 +684,7 @@ test("every text of the settings' table is accepted or refused as velkor-convert
   assert.ok(settingTexts.length > 0);
   for (const [setting, text, refusal] of settingTexts) {
     const what = `${setting} '${text}'`;
-    if (["near-lat", "near-lon", "within"].includes(setting)) {
+    if (["near-lat", "near-lon", "within", "nearest"].includes(setting)) {
       // Typed over the whole text, as a user types it: nothing is dropped.
       await page.click(`#${setting}`, { clickCount: 3 });
       await page.keyboard.press("Backspace");
@@ -842,6 +843,73 @@ test("near a place and along a route give velkor-convert's bytes, its left-out l
   await page.click("#no-route");
   await page.waitForFunction(() => document.getElementById("route-name").textContent === "No route.");
   assert.equal((await colours(page)).route, 0);
+  await page.close();
+});
+
+test("the nearest N in order give velkor-convert's bytes and its left-out line", async () => {
+  const { page, downloads } = await openPage();
+  const route = path.join(examples, "schwarzwald_route.gpx");
+  const cases = [
+    { lat: "48.0", lon: "7.85", km: "25", nearest: "3", order: "distance", along: false },
+    { lat: "48.0", lon: "7.85", km: "25", nearest: "3", order: "input", along: false },
+    { lat: "48.0", lon: "7.85", km: "25", nearest: "", order: "distance", along: false },
+    { lat: "", lon: "", km: "5", nearest: "2", order: "route", along: true },
+    { lat: "48.0", lon: "7.85", km: "15", nearest: "1", order: "route", along: true },
+  ];
+  for (const c of cases) {
+    for (const name of ["GC_schwarzwald.db", "GC_schwarzwald.gpx"]) {
+      await page.reload();
+      await page.waitForFunction(() => document.getElementById("within").value !== "");
+      const file = path.join(examples, name);
+      await chooseExport(page, file);
+      await setBox(page, "near-lat", c.lat);
+      await setBox(page, "near-lon", c.lon);
+      await setBox(page, "within", c.km);
+      await setBox(page, "nearest", c.nearest);
+      await page.select("#order", c.order);
+      const args = ["--within", c.km, "--sort", c.order];
+      if (c.lat) args.push("--near", `${c.lat},${c.lon}`);
+      if (c.nearest) args.push("--nearest", c.nearest);
+      if (c.along) {
+        await chooseRoute(page, route);
+        await page.waitForFunction(() => document.getElementById("route-name").textContent.startsWith("schwarzwald_route.gpx"));
+        args.push("--along", route);
+      }
+      await appendAndWait(page);
+      const what = `${args.join(" ")} ${name}`;
+      const expected = native([...args, file]);
+      assert.ok(expected.length > 0, what);
+      assert.deepEqual(await download(page, downloads), expected, what);
+      const summary = spawnSync(convert, [...args, "-o", path.join(scratch, "nearest.asc"), file]).stderr.toString("utf8");
+      assert.equal(await page.$eval("#left-out", (e) => e.textContent), summary.split("\n")[1], what);
+    }
+  }
+  // Several files at once are one choice, as in velkor-convert: N lines in all.
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById("within").value !== "");
+  const both = ["GC_schwarzwald.db", "GC_schwarzwald.gpx"].map((name) => path.join(examples, name));
+  await (await page.$("#input-file")).uploadFile(...both);
+  await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 files"));
+  await setBox(page, "near-lat", "48.0");
+  await setBox(page, "near-lon", "7.85");
+  await setBox(page, "within", "25");
+  await setBox(page, "nearest", "3");
+  await page.select("#order", "distance");
+  await page.click("#each-once");
+  await appendAndWait(page);
+  const severalArgs = ["--near", "48.0,7.85", "--within", "25", "--nearest", "3", "--sort", "distance", "--unique"];
+  assert.deepEqual(await download(page, downloads), native([...severalArgs, ...both]));
+  const severalSummary = spawnSync(convert, [...severalArgs, "-o", path.join(scratch, "nearest.asc"), ...both]).stderr.toString("utf8");
+  assert.equal(await page.$eval("#left-out", (e) => e.textContent), severalSummary.split("\n")[1]);
+  // Only the three are in the output: appended again, the next three come.
+  await appendAndWait(page);
+  assert.deepEqual(await download(page, downloads), native([...severalArgs.map((a) => (a === "3" ? "6" : a)), ...both]));
+  // The box refuses 0, in the program's words.
+  await page.click("#nearest", { clickCount: 3 });
+  await page.keyboard.type("0");
+  await page.keyboard.press("Tab");
+  await page.waitForSelector("#error-box[open]");
+  assert.equal(await page.$eval("#error-text", (e) => e.textContent), "Die Anzahl muss zwischen 1 und 1000000 liegen.");
   await page.close();
 });
 
@@ -1080,6 +1148,17 @@ test("an export shared by several workers is cut between lines: CR, LF and CR LF
   assert.ok((await download(page, downloads)).equals(native(args)), "the shared export's caches along the route differ");
   const near = spawnSync(convert, [...args.slice(0, -1), "-o", path.join(scratch, "shared.asc"), file]).stderr.toString("utf8");
   assert.equal(await page.$eval("#left-out", (e) => e.textContent), near.split("\n")[1]);
+  // The nearest N of the whole file, in the route's order: converted by one
+  // worker, as velkor-convert's threads choose them.
+  await setBox(page, "nearest", "5000");
+  await page.select("#order", "route");
+  await page.click("#clear");
+  await page.waitForFunction(() => document.getElementById("records").textContent === "0");
+  await appendAndWait(page);
+  assert.equal(await page.$eval("#append", (button) => button.dataset.pieces), "0");
+  const nearestArgs = ["--nearest", "5000", "--sort", "route", "--jobs", "4", ...args];
+  assert.ok((await download(page, downloads)).equals(native(nearestArgs)), "the nearest of the large export differ");
+  assert.equal(await page.$eval("#records", (e) => e.textContent), "5000");
   await page.close();
 });
 
