@@ -45,14 +45,7 @@ std::size_t Convert(PoiFormat format) {
     run.FeedBytes(Export());
     run.Finish();
     if (format == PoiFormat::Asc) return output.Pending().size();
-    std::vector<std::string_view> lineCategories;
-    for (std::string_view rest = categories; !rest.empty();) {
-        const std::size_t end = rest.find('\n');
-        lineCategories.push_back(rest.substr(0, end));
-        rest.remove_prefix(end + 1);
-    }
-    const std::vector<PoiEntry> entries = ReadPoiLines(
-        output.Pending(), [&](std::size_t index, std::string_view) { return lineCategories[index]; });
+    const std::vector<PoiEntry> entries = ReadPoiLines(output.Pending(), categories);
     return WritePoiFile(format, entries, {}).size();
 }
 

@@ -1,5 +1,6 @@
 #include "conversion/poi_lines.h"
 
+#include <algorithm>
 #include <string>
 
 #include "conversion/conversion_error.h"
@@ -70,6 +71,17 @@ bool HundredThousandthsOf(std::string_view text, std::int32_t& units) {
     const std::int64_t magnitude = value.units + (value.halfOrMore ? 1 : 0);
     units = static_cast<std::int32_t>(value.negative ? -magnitude : magnitude);
     return true;
+}
+
+std::vector<PoiEntry> ReadPoiLines(std::string_view text, std::string_view categoryLines) {
+    std::vector<std::string_view> categories;
+    for (std::string_view rest = categoryLines; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        categories.push_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return ReadPoiLines(text,
+                        [&categories](std::size_t index, std::string_view) { return categories.at(index); });
 }
 
 std::vector<PoiEntry> ReadPoiLines(std::string_view text, const CategoryLookup& categoryOf) {

@@ -20,6 +20,9 @@ using CategoryLookup = std::function<std::string_view(std::size_t index, std::st
 // Throws ConversionError for a line of another shape or a coordinate out of
 // its range (a latitude from -90 to 90, a longitude from -180 to 180).
 std::vector<PoiEntry> ReadPoiLines(std::string_view text, const CategoryLookup& categoryOf = {});
+// The same with the lines' categories in order, each followed by LF (as a
+// run gathers them beside its lines).
+std::vector<PoiEntry> ReadPoiLines(std::string_view text, std::string_view categoryLines);
 
 // A coordinate's text, "[sign]digits[.digits]" (one digit at least), in
 // units of 1e-5 degree: rounded to the nearest, halfway away from zero,

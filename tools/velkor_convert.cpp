@@ -342,14 +342,7 @@ int Convert(ConvertOptions options) {
     if (asLines) {
         save->Write(output.Pending());
     } else {
-        std::vector<std::string_view> lineCategories;
-        for (std::string_view rest = categories; !rest.empty();) {
-            const std::size_t end = rest.find('\n');
-            lineCategories.push_back(rest.substr(0, end));
-            rest.remove_prefix(end + 1);
-        }
-        const std::vector<PoiEntry> entries = ReadPoiLines(
-            output.Pending(), [&](std::size_t index, std::string_view) { return lineCategories.at(index); });
+        const std::vector<PoiEntry> entries = ReadPoiLines(output.Pending(), categories);
         if (options.split) {
             SaveFileSet(options.outputPath,
                         WriteCategoryFiles(options.format, entries, options.formatOptions), options.lockWait);
