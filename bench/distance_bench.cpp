@@ -197,7 +197,7 @@ BENCHMARK(BM_MillionNearest10000ToAPlace)->Unit(benchmark::kMillisecond)->Iterat
 
 void BM_MillionAlongATrackInItsOrder(benchmark::State& state) {
     FilterSettings settings;
-    settings.Along = LongTrack();
+    settings.Along = LongTrack(5000);
     settings.WithinText = "2";
     FilterSettings ranked = settings;
     ranked.Order = OutputOrder::Route;
