@@ -56,7 +56,7 @@ void Text(void* user, const XML_Char* text, int length) {
 
 // What the writer makes of code page text: "@" written "(at)", the
 // control characters XML forbids as "?", in UTF-8.
-std::string Shown(std::string_view codePage) {
+std::string AsWritten(std::string_view codePage) {
     std::string text = velkor::Utf8FromCodePage(velkor::WithoutSpeedMarks(codePage));
     for (char& c : text) {
         if (static_cast<unsigned char>(c) < ' ' && c != '\t') c = '?';
@@ -91,13 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         FUZZ_CHECK(waypoint.lon == entry.longitudeText ||
                    (waypoint.lon == "-" + std::string(entry.longitudeText) &&
                     entry.longitudeText.starts_with("180")));
-        const std::string text = Shown(entry.comment);
+        const std::string text = AsWritten(entry.comment);
         FUZZ_CHECK(waypoint.name.size() <= velkor::kGarminNameBytes);
         FUZZ_CHECK(text.starts_with(waypoint.name));
         FUZZ_CHECK(waypoint.name == text || waypoint.cmt == text);
         FUZZ_CHECK(waypoint.name.size() == text.size() ||
                    waypoint.name.size() + 4 > velkor::kGarminNameBytes);
-        FUZZ_CHECK(waypoint.category == Shown(entry.category));
+        FUZZ_CHECK(waypoint.category == AsWritten(entry.category));
         FUZZ_CHECK(waypoint.proximity == (alert ? std::to_string(*alert) : ""));
     }
     return 0;

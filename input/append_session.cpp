@@ -5,8 +5,8 @@
 #include "conversion/status_figures.h"
 #include "input/gpx_pieces.h"
 #include "input/input_messages.h"
+#include "input/pane_text.h"
 #include "input/refused_file.h"
-#include "input/shown_text.h"
 #include "input/zip_archive.h"
 
 namespace velkor {
@@ -106,7 +106,7 @@ AppendSession::AppendSession(std::string fileName, std::string_view sourceName,
 AppendSession::~AppendSession() = default;
 
 template <typename Step>
-void AppendSession::Guarded(const Step& step) {
+void AppendSession::RefusingFile(const Step& step) {
     try {
         step();
     } catch (const XmlRefusal& refusal) {
@@ -195,15 +195,15 @@ bool AppendSession::Route(std::string_view bytes) {
         case InputKind::Export:
             return export_->Feed(bytes);
         case InputKind::Gpx:
-            Guarded([&] {
-                if (!gpx_) gpx_ = NewReader(shown_);
+            RefusingFile([&] {
+                if (!gpx_) gpx_ = NewReader(paneText_);
                 gpx_->Feed(bytes);
             });
             return true;
         case InputKind::Zip:
             // Its directory is at its end: it is read once all has come.
             if (!spool_) spool_ = MakeSpool(kMaxStreamedArchive);
-            Guarded([&] { spool_->Append(bytes); });
+            RefusingFile([&] { spool_->Append(bytes); });
             return true;
     }
     return true;
@@ -220,7 +220,7 @@ void AppendSession::Finish() {
             export_->Finish();
             break;
         case InputKind::Gpx:
-            Guarded([&] { gpx_->Finish(); });
+            RefusingFile([&] { gpx_->Finish(); });
             break;
         case InputKind::Zip: {
             const std::unique_ptr<Spool> archive = std::move(spool_);
@@ -260,7 +260,7 @@ void AppendSession::Read(const RandomAccessBytes& file) {
 
 void AppendSession::ReadArchive(const RandomAccessBytes& archive) {
     if (!run_) StartRecords();
-    Guarded([&] {
+    RefusingFile([&] {
         ReadZipGpx(archive, {[&](std::string_view name) {
                                  entry_ = name;
                                  gpx_ = NewReader(false);
@@ -269,17 +269,17 @@ void AppendSession::ReadArchive(const RandomAccessBytes& archive) {
     });
 }
 
-void AppendSession::ReadShownArchive(std::string_view text) {
+void AppendSession::ReadArchivePaneText(std::string_view text) {
     Decide(InputKind::Zip);
-    ForEachShownArchiveFile(text,
-                            [&](std::string_view name, std::string_view gpx) { ReadDocument(name, gpx); });
+    ForEachArchiveFileInPane(text,
+                             [&](std::string_view name, std::string_view gpx) { ReadDocument(name, gpx); });
     finished_ = true;
     Deliver();
 }
 
-void AppendSession::ReadShownArchive(std::string_view text, std::span<const ShownArchiveFile> files) {
+void AppendSession::ReadArchivePaneText(std::string_view text, std::span<const ArchiveFileInPane> files) {
     Decide(InputKind::Zip);
-    for (const ShownArchiveFile& file : files)
+    for (const ArchiveFileInPane& file : files)
         ReadDocument(file.name, text.substr(file.start, file.end - file.start));
     finished_ = true;
     Deliver();
@@ -287,17 +287,17 @@ void AppendSession::ReadShownArchive(std::string_view text, std::span<const Show
 
 void AppendSession::ReadDocument(std::string_view entry, std::string_view text) {
     entry_ = entry;
-    Guarded([&] {
+    RefusingFile([&] {
         gpx_ = NewReader(true);
         gpx_->Feed(text);
         gpx_->Finish();
     });
 }
 
-std::unique_ptr<GpxReader> AppendSession::NewReader(bool shownText) {
+std::unique_ptr<GpxReader> AppendSession::NewReader(bool paneText) {
     auto reader = std::make_unique<GpxReader>(
         [this](const CacheRecord& record, std::size_t line) { run_->FeedRecord(record, line); }, kept_,
-        shownText, facts_);
+        paneText, facts_);
     if (places_) {
         reader->OnChildren([this](const ChildWaypoint& child, const CacheRecord& place, std::size_t line) {
             run_->FeedChild(child, place, line);
@@ -307,7 +307,7 @@ std::unique_ptr<GpxReader> AppendSession::NewReader(bool shownText) {
 }
 
 bool AppendSession::ReadGpxPieces(const RandomAccessBytes& file) {
-    if (gpxThreads_ < 2 || shown_) return false;
+    if (gpxThreads_ < 2 || paneText_) return false;
     GpxPieceReaders readers;
     readers.make = [this](GpxReader::RecordSink record, GpxReader::ChildSink child) {
         auto reader = std::make_unique<GpxReader>(std::move(record), kept_, false, facts_);
@@ -321,7 +321,7 @@ bool AppendSession::ReadGpxPieces(const RandomAccessBytes& file) {
         };
     }
     bool read = false;
-    Guarded([&] { read = ReadGpxInPieces(file, readers, gpxThreads_, gpxPiece_); });
+    RefusingFile([&] { read = ReadGpxInPieces(file, readers, gpxThreads_, gpxPiece_); });
     return read;
 }
 

@@ -13,8 +13,8 @@
 #include "conversion/status_figures.h"
 #include "input/gpx_reader.h"
 #include "input/input_kind.h"
+#include "input/pane_text.h"
 #include "input/random_access.h"
-#include "input/shown_text.h"
 
 namespace velkor {
 
@@ -90,9 +90,9 @@ public:
     using SpoolMaker = std::function<std::unique_ptr<Spool>()>;
     void SpoolWith(SpoolMaker makeSpool) { makeSpool_ = std::move(makeSpool); }
 
-    // Text that was decoded into UTF-8 for showing it (see ShowFile):
+    // Text that was decoded into UTF-8 for showing it (see PaneTextOf):
     // GPX is read as UTF-8 whatever it declares. Before the first bytes.
-    void ReadAsShownText() { shown_ = true; }
+    void ReadAsPaneText() { paneText_ = true; }
 
     // A GPX file given to Read is parsed in pieces on up to this many
     // threads at once where it is large enough (see ReadGpxInPieces), with
@@ -118,11 +118,11 @@ public:
     // The whole file, read where it is needed: an archive with seeks, not
     // into memory. Finishes the session.
     void Read(const RandomAccessBytes& file);
-    // An archive as ShownArchiveText shows it (UTF-8), each file converted
+    // An archive as ArchivePaneText shows it (UTF-8), each file converted
     // as one document under its name. Finishes the session.
-    void ReadShownArchive(std::string_view text);
-    // The same, each file where files say it lies (see ShownArchiveText).
-    void ReadShownArchive(std::string_view text, std::span<const ShownArchiveFile> files);
+    void ReadArchivePaneText(std::string_view text);
+    // The same, each file where files say it lies (see ArchivePaneText).
+    void ReadArchivePaneText(std::string_view text, std::span<const ArchiveFileInPane> files);
 
     std::optional<InputKind> Kind() const { return kind_; }
     // Records that failed, and those left out, once the session is finished.
@@ -141,11 +141,11 @@ private:
     void StartRecords();
     void ReadArchive(const RandomAccessBytes& archive);
     void ReadDocument(std::string_view entry, std::string_view text);
-    // A reader of one GPX document into the run (shownText: see ReadAsShownText).
-    std::unique_ptr<GpxReader> NewReader(bool shownText);
+    // A reader of one GPX document into the run (paneText: see ReadAsPaneText).
+    std::unique_ptr<GpxReader> NewReader(bool paneText);
     bool ReadGpxPieces(const RandomAccessBytes& file);
     template <typename Step>
-    void Guarded(const Step& step);
+    void RefusingFile(const Step& step);
     // A refused file: nothing more is read, and the IDs it added are forgotten.
     void Refused();
     void Deliver();
@@ -161,7 +161,7 @@ private:
     SeenWaypoints::Mark seenBefore_ = 0;
     ChildPlaces* places_ = nullptr;
     ChildPlaces::Mark placesBefore_;
-    bool shown_ = false;
+    bool paneText_ = false;
     unsigned gpxThreads_ = 1;
     std::size_t gpxPiece_ = kGpxPiece;
     bool finished_ = false;  // read whole, or refused

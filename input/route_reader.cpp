@@ -84,15 +84,15 @@ struct RouteReader::Document : XmlParser::Handlers {
         if (!lat || !lon) {
             parser.Refuse("ein Punkt hat kein lat- oder lon-Attribut");
         } else if (!TryParseLatitude(lat, point.latitude)) {
-            parser.Refuse("lat=\"" + Shown(lat) + "\" ist keine Breite");
+            parser.Refuse("lat=\"" + Printable(lat) + "\" ist keine Breite");
         } else if (!TryParseLongitude(lon, point.longitude)) {
-            parser.Refuse("lon=\"" + Shown(lon) + "\" ist keine L\xE4nge");
+            parser.Refuse("lon=\"" + Printable(lon) + "\" ist keine L\xE4nge");
         }
         return point;
     }
 
     // An attribute's UTF-8 in a message: what the code page can show of it.
-    static std::string Shown(std::string_view utf8) {
+    static std::string Printable(std::string_view utf8) {
         std::string text(utf8.substr(0, 40));
         for (char& c : text) {
             if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) >= 0x7F) c = '?';

@@ -32,9 +32,9 @@
 #include "conversion/poi_lines.h"
 #include "input/append_session.h"
 #include "input/input_messages.h"
+#include "input/pane_text.h"
 #include "input/refused_file.h"
 #include "input/route_reader.h"
-#include "input/shown_text.h"
 #include "io/export_file.h"
 #include "io/file_set.h"
 #include "io/io_error.h"
@@ -73,10 +73,10 @@ constexpr ControlPlace kBottomAnchored[] = {
     {"GroupBox1", 8, 336, 573, 163},
     {"GroupBox7", 600, 336, 113, 89},
     // Beyond the design: in the free corner under the status and beside the buttons.
-    {"GroupBox8", 590, 432, 123, 99},
-    {"Label11", 296, 504, 288, 28},
+    {"CachesGroup", 590, 432, 123, 99},
+    {"AppendNote", 296, 504, 288, 28},
     // Beyond the design's width: near a place, along a route.
-    {"GroupBox9", 721, 336, 159, 195},
+    {"DistanceGroup", 721, 336, 159, 195},
 };
 
 // The design's labels between the bound boxes are 15 pixels high; with the
@@ -186,8 +186,9 @@ TForm1::TForm1(QWidget* parent)
     setGeometry(QRect(OpeningPlace(screen ? screen->availableGeometry() : QRect()),
                       QSize(kClientWidth, kClientHeight)));
     Button1->setFocus();
-    for (NumberEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
-        leaveChecks_.Guard(*box);
+    for (NumberEdit* box :
+         {Edit1, Edit2, Edit3, Edit4, Edit5, NearLatitudeEdit, NearLongitudeEdit, WithinEdit, NearestEdit})
+        leaveChecks_.CheckOnLeaving(*box);
     fileDrop_ = new FileDrop(*this, [this](const NativePath& path) { OpenFromOutside(path); });
 }
 
@@ -207,9 +208,9 @@ void TForm1::BuildControls() {
     Button2 = Named(new QPushButton("Append", this), "Button2");
     Button3 = Named(new QPushButton("Write", this), "Button3");
     for (QPushButton* button : {Button1, Button2, Button3}) button->setAutoDefault(false);
-    connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { ShowingFailure([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { ShowingFailure([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { ShowingFailure([this] { Button3Click(); }); });
 
     Panel1 = Place(new QFrame(this), "Panel1", kPanel.left, kPanel.top, kPanel.width, kPanel.height);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -296,21 +297,24 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::BuildChoosingControls() {
-    GroupBox8 = Named(new CaptionGroupBox("Caches", this), "GroupBox8");
-    CheckBox11 = NewCheckBox("Other types", GroupBox8, "CheckBox11", 8, 16, 112, kInitial.KeepOther);
-    CheckBox12 = NewCheckBox("Skip archived", GroupBox8, "CheckBox12", 8, 32, 112, kInitial.SkipArchived);
-    CheckBox13 = NewCheckBox("Skip disabled", GroupBox8, "CheckBox13", 8, 48, 112, kInitial.SkipDisabled);
-    CheckBox14 = NewCheckBox("Skip found", GroupBox8, "CheckBox14", 8, 64, 112, kInitial.SkipFound);
-    CheckBox15 = NewCheckBox("Each cache once", GroupBox8, "CheckBox15", 8, 80, 112, kInitial.EachCacheOnce);
-    CheckBox11->setToolTip(
+    CachesGroup = Named(new CaptionGroupBox("Caches", this), "CachesGroup");
+    OtherTypesBox = NewCheckBox("Other types", CachesGroup, "OtherTypesBox", 8, 16, 112, kInitial.KeepOther);
+    SkipArchivedBox =
+        NewCheckBox("Skip archived", CachesGroup, "SkipArchivedBox", 8, 32, 112, kInitial.SkipArchived);
+    SkipDisabledBox =
+        NewCheckBox("Skip disabled", CachesGroup, "SkipDisabledBox", 8, 48, 112, kInitial.SkipDisabled);
+    SkipFoundBox = NewCheckBox("Skip found", CachesGroup, "SkipFoundBox", 8, 64, 112, kInitial.SkipFound);
+    EachCacheOnceBox =
+        NewCheckBox("Each cache once", CachesGroup, "EachCacheOnceBox", 8, 80, 112, kInitial.EachCacheOnce);
+    OtherTypesBox->setToolTip(
         "Keep caches of every type that is none of the six (Earthcache, Wherigo, Lab ...)");
-    CheckBox12->setToolTip("Leave out caches a GPX file marks archived");
-    CheckBox13->setToolTip("Leave out caches a GPX file marks not available");
-    CheckBox14->setToolTip("Leave out caches whose GPX symbol is \"Geocache Found\"");
-    CheckBox15->setToolTip("Leave out a cache whose waypoint ID is in the output already");
-    Label11 = Named(new QLabel(this), "Label11");
-    Label11->setWordWrap(true);
-    Label11->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    SkipArchivedBox->setToolTip("Leave out caches a GPX file marks archived");
+    SkipDisabledBox->setToolTip("Leave out caches a GPX file marks not available");
+    SkipFoundBox->setToolTip("Leave out caches whose GPX symbol is \"Geocache Found\"");
+    EachCacheOnceBox->setToolTip("Leave out a cache whose waypoint ID is in the output already");
+    AppendNote = Named(new QLabel(this), "AppendNote");
+    AppendNote->setWordWrap(true);
+    AppendNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The Errors figure lists the failed records.
     for (QLabel* errors : {Label7, Label10}) errors->installEventFilter(this);
     // The output pane's menu (the mouse's right button, or the menu key) empties it too.
@@ -326,60 +330,64 @@ void TForm1::BuildChoosingControls() {
 
 void TForm1::BuildFactsControls() {
     // Below the Location box, where the Filter group has room.
-    Button6 = Place(new QPushButton("GPX facts...", GroupBox1), "Button6", 16, 130, 161, 23);
-    Button6->setAutoDefault(false);
-    Button6->setToolTip("Difficulty, terrain, hint, solved mysteries and parking places of GPX files");
+    GpxFactsButton = Place(new QPushButton("GPX facts...", GroupBox1), "GpxFactsButton", 16, 130, 161, 23);
+    GpxFactsButton->setAutoDefault(false);
+    GpxFactsButton->setToolTip("Difficulty, terrain, hint, solved mysteries and parking places of GPX files");
     GpxFacts = new GpxFactsDialog(this);
-    connect(Button6, &QPushButton::clicked, this, [this] {
+    connect(GpxFactsButton, &QPushButton::clicked, this, [this] {
         GpxFacts->exec();
-        Button6->setText(GpxFacts->AnyOn() ? "GPX facts... (on)" : "GPX facts...");
+        GpxFactsButton->setText(GpxFacts->AnyOn() ? "GPX facts... (on)" : "GPX facts...");
     });
 }
 
 void TForm1::BuildDistanceControls() {
-    GroupBox9 = Named(new CaptionGroupBox("Distance", this), "GroupBox9");
-    Label12 = NewLabel("Near", GroupBox9, "Label12", 8, 27, 30, 13);
-    Edit6 = Place(new NumberEdit(InitialText(kInitial.NearLatitudeText), GroupBox9), "Edit6", 40, 24, 54, 21);
-    Edit7 =
-        Place(new NumberEdit(InitialText(kInitial.NearLongitudeText), GroupBox9), "Edit7", 98, 24, 54, 21);
-    Edit6->setPlaceholderText("lat");
-    Edit7->setPlaceholderText("lon");
-    Edit6->setToolTip("The place's latitude in degrees (empty: no place)");
-    Edit7->setToolTip("The place's longitude in degrees (empty: no place)");
-    Label13 = NewLabel("Along", GroupBox9, "Label13", 8, 58, 30, 13);
-    Label15 = Place(new QLabel("no route", GroupBox9), "Label15", 8, 76, 144, 15);
-    Button4 = Place(new QPushButton("Route...", GroupBox9), "Button4", 40, 96, 54, 23);
-    Button5 = Place(new QPushButton("None", GroupBox9), "Button5", 98, 96, 54, 23);
-    Button4->setToolTip("Keep the caches along the routes and tracks of a GPX file");
-    Button5->setToolTip("Keep caches along no route");
-    Label14 = NewLabel("Within", GroupBox9, "Label14", 8, 137, 30, 13);
-    Edit8 = Place(new NumberEdit(InitialText(kInitial.WithinText), GroupBox9), "Edit8", 46, 134, 48, 21);
-    Edit8->setToolTip("Kilometres from the place and the route, 0 to 5000");
-    NewLabel("km", GroupBox9, "Label16", 98, 137, 20, 13);
+    DistanceGroup = Named(new CaptionGroupBox("Distance", this), "DistanceGroup");
+    NearLabel = NewLabel("Near", DistanceGroup, "NearLabel", 8, 27, 30, 13);
+    NearLatitudeEdit = Place(new NumberEdit(InitialText(kInitial.NearLatitudeText), DistanceGroup),
+                             "NearLatitudeEdit", 40, 24, 54, 21);
+    NearLongitudeEdit = Place(new NumberEdit(InitialText(kInitial.NearLongitudeText), DistanceGroup),
+                              "NearLongitudeEdit", 98, 24, 54, 21);
+    NearLatitudeEdit->setPlaceholderText("lat");
+    NearLongitudeEdit->setPlaceholderText("lon");
+    NearLatitudeEdit->setToolTip("The place's latitude in degrees (empty: no place)");
+    NearLongitudeEdit->setToolTip("The place's longitude in degrees (empty: no place)");
+    AlongLabel = NewLabel("Along", DistanceGroup, "AlongLabel", 8, 58, 30, 13);
+    RouteLabel = Place(new QLabel("no route", DistanceGroup), "RouteLabel", 8, 76, 144, 15);
+    RouteButton = Place(new QPushButton("Route...", DistanceGroup), "RouteButton", 40, 96, 54, 23);
+    NoRouteButton = Place(new QPushButton("None", DistanceGroup), "NoRouteButton", 98, 96, 54, 23);
+    RouteButton->setToolTip("Keep the caches along the routes and tracks of a GPX file");
+    NoRouteButton->setToolTip("Keep caches along no route");
+    WithinLabel = NewLabel("Within", DistanceGroup, "WithinLabel", 8, 137, 30, 13);
+    WithinEdit =
+        Place(new NumberEdit(InitialText(kInitial.WithinText), DistanceGroup), "WithinEdit", 46, 134, 48, 21);
+    WithinEdit->setToolTip("Kilometres from the place and the route, 0 to 5000");
+    NewLabel("km", DistanceGroup, "KmLabel", 98, 137, 20, 13);
     // The nearest N and the output's order, in the row below.
-    Label17 = NewLabel("Nearest", GroupBox9, "Label17", 8, 165, 40, 13);
-    Edit9 = Place(new NumberEdit(InitialText(kInitial.NearestText), GroupBox9), "Edit9", 48, 162, 34, 21);
-    Edit9->setPlaceholderText("all");
-    Edit9->setToolTip("Keep only this many caches, those nearest to the place (or to the route); empty: all");
-    ComboBox1 = Place(new QComboBox(GroupBox9), "ComboBox1", 85, 162, 71, 21);
+    NearestLabel = NewLabel("Nearest", DistanceGroup, "NearestLabel", 8, 165, 40, 13);
+    NearestEdit = Place(new NumberEdit(InitialText(kInitial.NearestText), DistanceGroup), "NearestEdit", 48,
+                        162, 34, 21);
+    NearestEdit->setPlaceholderText("all");
+    NearestEdit->setToolTip(
+        "Keep only this many caches, those nearest to the place (or to the route); empty: all");
+    OrderBox = Place(new QComboBox(DistanceGroup), "OrderBox", 85, 162, 71, 21);
     for (const OutputOrder order : {OutputOrder::Input, OutputOrder::Distance, OutputOrder::Route})
-        ComboBox1->addItem(OrderName(order), static_cast<int>(order));
-    ComboBox1->setCurrentIndex(ComboBox1->findData(static_cast<int>(kInitial.Order)));
-    ComboBox1->setToolTip(
+        OrderBox->addItem(OrderName(order), static_cast<int>(order));
+    OrderBox->setCurrentIndex(OrderBox->findData(static_cast<int>(kInitial.Order)));
+    OrderBox->setToolTip(
         "The output's order: as read (input), nearest first (distance), or along the route (route)");
-    for (QPushButton* button : {Button4, Button5}) button->setAutoDefault(false);
+    for (QPushButton* button : {RouteButton, NoRouteButton}) button->setAutoDefault(false);
     // These boxes filter no keystroke: they take what is typed and pasted as
     // velkor-convert takes its options, and their leave checks refuse it in
     // the same words.
-    connect(Button4, &QPushButton::clicked, this, [this] {
-        Guarded([this] {
-            if (RunFileDialog(this, OpenDialog2))
-                LoadRoute(QFile::encodeName(OpenDialog2.fileName).toStdString());
+    connect(RouteButton, &QPushButton::clicked, this, [this] {
+        ShowingFailure([this] {
+            if (RunFileDialog(this, RouteDialog))
+                LoadRoute(QFile::encodeName(RouteDialog.fileName).toStdString());
         });
     });
-    connect(Button5, &QPushButton::clicked, this, [this] { Guarded([this] { ClearRoute(); }); });
-    OpenDialog2.filters = {"GPX Files (*.gpx)", "All files (*)"};
-    OpenDialog2.defaultSuffix = "gpx";
+    connect(NoRouteButton, &QPushButton::clicked, this, [this] { ShowingFailure([this] { ClearRoute(); }); });
+    RouteDialog.filters = {"GPX Files (*.gpx)", "All files (*)"};
+    RouteDialog.defaultSuffix = "gpx";
     ShowRoute();
 }
 
@@ -418,19 +426,46 @@ void TForm1::ClearRoute() {
 }
 
 void TForm1::ShowRoute() {
-    const QString shown = route_ ? routeName_ : QString("no route");
-    Label15->setText(Label15->fontMetrics().elidedText(shown, Qt::ElideMiddle, Label15->width()));
-    Label15->setToolTip(route_ ? routeName_ : QString());
-    Button5->setEnabled(route_ != nullptr);
+    const QString caption = route_ ? routeName_ : QString("no route");
+    RouteLabel->setText(RouteLabel->fontMetrics().elidedText(caption, Qt::ElideMiddle, RouteLabel->width()));
+    RouteLabel->setToolTip(route_ ? routeName_ : QString());
+    NoRouteButton->setEnabled(route_ != nullptr);
 }
 
 void TForm1::SetTabOrder() {
-    const QWidget* order[] = {Button1,    Button2,   Button3,    Memo2,      Memo1,      CheckBox1,
-                              CheckBox2,  CheckBox3, CheckBox4,  CheckBox5,  CheckBox6,  CheckBox7,
-                              CheckBox8,  CheckBox9, CheckBox10, Edit5,      Edit1,      Edit2,
-                              Edit3,      Edit4,     CheckBox11, CheckBox12, CheckBox13, CheckBox14,
-                              CheckBox15, Edit6,     Edit7,      Button4,    Button5,    Edit8,
-                              Edit9,      ComboBox1, Button6};
+    const QWidget* order[] = {Button1,
+                              Button2,
+                              Button3,
+                              Memo2,
+                              Memo1,
+                              CheckBox1,
+                              CheckBox2,
+                              CheckBox3,
+                              CheckBox4,
+                              CheckBox5,
+                              CheckBox6,
+                              CheckBox7,
+                              CheckBox8,
+                              CheckBox9,
+                              CheckBox10,
+                              Edit5,
+                              Edit1,
+                              Edit2,
+                              Edit3,
+                              Edit4,
+                              OtherTypesBox,
+                              SkipArchivedBox,
+                              SkipDisabledBox,
+                              SkipFoundBox,
+                              EachCacheOnceBox,
+                              NearLatitudeEdit,
+                              NearLongitudeEdit,
+                              RouteButton,
+                              NoRouteButton,
+                              WithinEdit,
+                              NearestEdit,
+                              OrderBox,
+                              GpxFactsButton};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
@@ -453,9 +488,9 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     leaveChecks_.WatchClicks();
-    if (!shown_) {
-        shown_ = true;
-        Guarded([this] { FormShow(); });
+    if (!formShowRan_) {
+        formShowRan_ = true;
+        ShowingFailure([this] { FormShow(); });
     }
 }
 
@@ -478,18 +513,18 @@ FilterSettings TForm1::CurrentFilterSettings() const {
     settings.AddCacheType = CheckBox8->isChecked();
     settings.AddCacheSize = CheckBox9->isChecked();
     settings.AddText = CheckBox10->isChecked();
-    settings.KeepOther = CheckBox11->isChecked();
-    settings.SkipArchived = CheckBox12->isChecked();
-    settings.SkipDisabled = CheckBox13->isChecked();
-    settings.SkipFound = CheckBox14->isChecked();
-    settings.EachCacheOnce = CheckBox15->isChecked();
-    settings.NearLatitudeText = ToCodePage(Edit6->text());
-    settings.NearLongitudeText = ToCodePage(Edit7->text());
-    settings.WithinText = ToCodePage(Edit8->text());
+    settings.KeepOther = OtherTypesBox->isChecked();
+    settings.SkipArchived = SkipArchivedBox->isChecked();
+    settings.SkipDisabled = SkipDisabledBox->isChecked();
+    settings.SkipFound = SkipFoundBox->isChecked();
+    settings.EachCacheOnce = EachCacheOnceBox->isChecked();
+    settings.NearLatitudeText = ToCodePage(NearLatitudeEdit->text());
+    settings.NearLongitudeText = ToCodePage(NearLongitudeEdit->text());
+    settings.WithinText = ToCodePage(WithinEdit->text());
     settings.Along = route_;
     GpxFacts->ApplyTo(settings);
-    settings.NearestText = ToCodePage(Edit9->text());
-    settings.Order = static_cast<OutputOrder>(ComboBox1->currentData().toInt());
+    settings.NearestText = ToCodePage(NearestEdit->text());
+    settings.Order = static_cast<OutputOrder>(OrderBox->currentData().toInt());
     return settings;
 }
 
@@ -532,7 +567,7 @@ void TForm1::LoadInput(const NativePath& path) {
     // inflates to meets the pane's capacity as it is inflated.
     TextLoader loader;
     std::string head, gathered;
-    std::vector<ShownArchiveFile> files;
+    std::vector<ArchiveFileInPane> files;
     std::optional<StandingShow> standing;
     bool decided = false;
     std::uint64_t done = 0;
@@ -563,9 +598,9 @@ void TForm1::LoadInput(const NativePath& path) {
     if (standing) {
         kind = standing->kind;
     } else {
-        ShownFile shown;
+        FilePaneText shown;
         try {
-            shown = ShowFile(gathered, TextPane::kCapacity);
+            shown = PaneTextOf(gathered, TextPane::kCapacity);
         } catch (const std::length_error&) {
             throw std::length_error(std::string(messages::kMemoCapacity));
         } catch (const ZipRefusal& refusal) {
@@ -589,7 +624,7 @@ bool TForm1::ShowsArchiveAsRead(std::string_view text) const {
     if (!paneShowsArchive_ || std::hash<std::string_view>{}(text) != archiveHash_) return false;
     // A NUL in a file cuts the pane's text short.
     return std::all_of(archiveFiles_.begin(), archiveFiles_.end(),
-                       [&](const ShownArchiveFile& file) { return file.end <= text.size(); });
+                       [&](const ArchiveFileInPane& file) { return file.end <= text.size(); });
 }
 
 void TForm1::OpenFromOutside(const NativePath& path) {
@@ -600,7 +635,7 @@ void TForm1::OpenFromOutside(const NativePath& path) {
         absolute = folder.toStdString() + (folder.endsWith('/') ? "" : "/") + path;
     }
     OpenDialog1.fileName = QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(absolute)));
-    Guarded([this, absolute] { LoadInput(absolute); });
+    ShowingFailure([this, absolute] { LoadInput(absolute); });
 }
 
 void TForm1::Button2Click() {
@@ -647,21 +682,21 @@ void TForm1::Button2Click() {
         // or an archive's GPX files, each under its name.
         const std::string_view text = input.WholeText();
         if (ShowsArchiveAsRead(text)) {
-            session.ReadShownArchive(text, archiveFiles_);
+            session.ReadArchivePaneText(text, archiveFiles_);
         } else if (paneShowsArchive_) {
             // Edited, the pane is parted where its name lines stand now.
             bool named = false;
-            ForEachShownArchiveFile(text, [&](std::string_view, std::string_view) { named = true; });
+            ForEachArchiveFileInPane(text, [&](std::string_view, std::string_view) { named = true; });
             // An emptied pane holds nothing to convert and nothing to tell.
             if (!named && !text.empty())
                 throw ConversionError(std::string(input_messages::kEditedArchiveWithoutNames));
             if (named) note = input_messages::kEditedArchiveSplitAtNames;
-            session.ReadShownArchive(text);
+            session.ReadArchivePaneText(text);
         } else {
             // In pieces, between which the window shows how far it is.
             constexpr std::size_t kPiece = 4 << 20;
             WorkProgress progress(this, "Appending");
-            session.ReadAsShownText();
+            session.ReadAsPaneText();
             for (std::size_t at = 0; at < text.size(); at += kPiece) {
                 session.Feed(text.substr(at, kPiece));
                 appended.Take(output);
@@ -758,20 +793,20 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         const std::unique_ptr<QMenu> menu(Memo2->createStandardContextMenu());
         menu->setObjectName("OutputMenu");
         menu->addSeparator();
-        menu->addAction("Empty the output", this, [this] { Guarded([this] { EmptyOutput(); }); })
+        menu->addAction("Empty the output", this, [this] { ShowingFailure([this] { EmptyOutput(); }); })
             ->setObjectName("EmptyOutput");
         menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
     }
     if ((watched == Label7 || watched == Label10) && event->type() == QEvent::MouseButtonRelease) {
-        Guarded([this] { ShowFailedRecords(); });
+        ShowingFailure([this] { ShowFailedRecords(); });
         return true;
     }
     // Reached with Tab while there are failures, the figure opens them with Return or Space.
     if (watched == Label10 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            Guarded([this] { ShowFailedRecords(); });
+            ShowingFailure([this] { ShowFailedRecords(); });
             return true;
         }
     }
@@ -798,9 +833,9 @@ void TForm1::SelectFailedLine(const FailedRecord& record) {
             start = static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
         };
         if (ShowsArchiveAsRead(text)) {
-            for (const ShownArchiveFile& file : archiveFiles_) found(file.name, file.start);
+            for (const ArchiveFileInPane& file : archiveFiles_) found(file.name, file.start);
         } else {
-            ForEachShownArchiveFile(text, [&](std::string_view name, std::string_view gpx) {
+            ForEachArchiveFileInPane(text, [&](std::string_view name, std::string_view gpx) {
                 found(name, static_cast<std::size_t>(gpx.data() - text.data()));
             });
         }
@@ -828,8 +863,8 @@ void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftO
     for (QLabel* figure : {Label8, Label9, Label10}) figure->adjustSize();
     // A note goes first; what was left out then shows when the mouse rests on it.
     const QString leftOutLine = QString::fromLatin1(LeftOutLine(leftOut));
-    Label11->setText(note.empty() ? leftOutLine : FromCodePage(note));
-    Label11->setToolTip(note.empty() ? QString() : leftOutLine);
+    AppendNote->setText(note.empty() ? leftOutLine : FromCodePage(note));
+    AppendNote->setToolTip(note.empty() ? QString() : leftOutLine);
     // With failures, the Errors figure opens their list.
     for (QLabel* errors : {Label7, Label10}) {
         errors->setCursor(failures_.Empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
@@ -928,15 +963,15 @@ void StayUnlessPasses(NumberEdit& box, std::string (*refusal)(std::string_view))
 
 }  // namespace
 
-void TForm1::Edit6Exit(NumberEdit& box) { StayUnlessPasses(box, LatitudeBoxRefusal); }
+void TForm1::NearLatitudeExit(NumberEdit& box) { StayUnlessPasses(box, LatitudeBoxRefusal); }
 
-void TForm1::Edit7Exit(NumberEdit& box) { StayUnlessPasses(box, LongitudeBoxRefusal); }
+void TForm1::NearLongitudeExit(NumberEdit& box) { StayUnlessPasses(box, LongitudeBoxRefusal); }
 
-void TForm1::Edit8Exit(NumberEdit& box) { StayUnlessPasses(box, DistanceBoxRefusal); }
+void TForm1::WithinExit(NumberEdit& box) { StayUnlessPasses(box, DistanceBoxRefusal); }
 
-void TForm1::Edit9Exit(NumberEdit& box) { StayUnlessPasses(box, NearestBoxRefusal); }
+void TForm1::NearestExit(NumberEdit& box) { StayUnlessPasses(box, NearestBoxRefusal); }
 
-void TForm1::Guarded(const std::function<void()>& handler) {
+void TForm1::ShowingFailure(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const WorkCancelled&) {
@@ -949,7 +984,7 @@ void TForm1::Guarded(const std::function<void()>& handler) {
 bool TForm1::LeaveCheckPasses(QWidget& box) {
     bool passed = true;
     const auto check = [&](void (TForm1::*exit)(NumberEdit&)) {
-        Guarded([&] {
+        ShowingFailure([&] {
             passed = false;
             (this->*exit)(static_cast<NumberEdit&>(box));
             passed = true;
@@ -957,14 +992,14 @@ bool TForm1::LeaveCheckPasses(QWidget& box) {
     };
     if (&box == Edit5) {
         check(&TForm1::Edit5Exit);
-    } else if (&box == Edit6) {
-        check(&TForm1::Edit6Exit);
-    } else if (&box == Edit7) {
-        check(&TForm1::Edit7Exit);
-    } else if (&box == Edit8) {
-        check(&TForm1::Edit8Exit);
-    } else if (&box == Edit9) {
-        check(&TForm1::Edit9Exit);
+    } else if (&box == NearLatitudeEdit) {
+        check(&TForm1::NearLatitudeExit);
+    } else if (&box == NearLongitudeEdit) {
+        check(&TForm1::NearLongitudeExit);
+    } else if (&box == WithinEdit) {
+        check(&TForm1::WithinExit);
+    } else if (&box == NearestEdit) {
+        check(&TForm1::NearestExit);
     } else {
         check(&TForm1::Edit1Exit);
     }

@@ -9,7 +9,7 @@
 #include "conversion/poi_format.h"
 #include "conversion/seen_waypoints.h"
 #include "conversion/status_figures.h"
-#include "input/shown_text.h"
+#include "input/pane_text.h"
 #include "io/export_file.h"
 #include "ui/failed_records_dialog.h"
 #include "ui/file_dialogs.h"
@@ -118,15 +118,15 @@ private:
     void Edit5KeyPress(NumberEdit& box, char& key);
     void Edit1Exit(NumberEdit& box);
     void Edit5Exit(NumberEdit& box);
-    void Edit6Exit(NumberEdit& box);
-    void Edit7Exit(NumberEdit& box);
-    void Edit8Exit(NumberEdit& box);
-    void Edit9Exit(NumberEdit& box);
+    void NearLatitudeExit(NumberEdit& box);
+    void NearLongitudeExit(NumberEdit& box);
+    void WithinExit(NumberEdit& box);
+    void NearestExit(NumberEdit& box);
     // The leave check of box, shown in the error box when it fails.
     bool LeaveCheckPasses(QWidget& box);
 
-    // Runs a handler; a failure it raises goes to the error box.
-    void Guarded(const std::function<void()>& handler);
+    // Runs a handler; a failure it raises is shown in the error box.
+    void ShowingFailure(const std::function<void()>& handler);
 
     // The controls, under the names of the window's design.
     QPushButton *Button1, *Button2, *Button3;
@@ -138,27 +138,24 @@ private:
     QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox8,
         *CheckBox9, *CheckBox10;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
-    // Beyond the design, where they move none of its controls: the caches
-    // chosen beyond the six types (GroupBox8: CheckBox11 other types,
-    // CheckBox12 to CheckBox14 the statuses skipped, CheckBox15 each cache
-    // once), and what the last Append left out (Label11).
-    QGroupBox* GroupBox8;
-    QCheckBox *CheckBox11, *CheckBox12, *CheckBox13, *CheckBox14, *CheckBox15;
-    QLabel* Label11;
-    // Near a place and along a route (GroupBox9): the centre's latitude and
-    // longitude (Edit6, Edit7; both empty for no place), the distance
-    // (Edit8), the route's name (Label15), Button4 to choose a route file
-    // and Button5 to drop it; the nearest N (Edit9, empty for all) and the
-    // output's order (ComboBox1).
-    QGroupBox* GroupBox9;
-    NumberEdit *Edit6, *Edit7, *Edit8, *Edit9;
-    QLabel *Label12, *Label13, *Label14, *Label15, *Label17;
-    QComboBox* ComboBox1;
-    QPushButton *Button4, *Button5;
+    // Beyond the design, where they move none of its controls, named for
+    // what they are: the caches chosen beyond the six types, and what the
+    // last Append left out or met (AppendNote).
+    QGroupBox* CachesGroup;
+    QCheckBox *OtherTypesBox, *SkipArchivedBox, *SkipDisabledBox, *SkipFoundBox, *EachCacheOnceBox;
+    QLabel* AppendNote;
+    // Near a place (both boxes empty for no place) and along a route (the
+    // route's name beside the buttons that choose and drop it), within a
+    // distance; the nearest N (empty for all) and the output's order.
+    QGroupBox* DistanceGroup;
+    NumberEdit *NearLatitudeEdit, *NearLongitudeEdit, *WithinEdit, *NearestEdit;
+    QLabel *NearLabel, *AlongLabel, *WithinLabel, *RouteLabel, *NearestLabel;
+    QComboBox* OrderBox;
+    QPushButton *RouteButton, *NoRouteButton;
     // What a GPX file knows: a button in the Filter group that opens its settings.
-    QPushButton* Button6;
+    QPushButton* GpxFactsButton;
     class GpxFactsDialog* GpxFacts;
-    FileDialogState OpenDialog2;
+    FileDialogState RouteDialog;
     std::shared_ptr<const RouteCorridor> route_;
     QString routeName_;
     FileDialogState OpenDialog1;
@@ -166,13 +163,13 @@ private:
 
     LeaveCheckGate leaveChecks_;
     FileDrop* fileDrop_ = nullptr;
-    bool shown_ = false;
+    bool formShowRan_ = false;
     // Read loaded an archive: the input pane shows its GPX files, each under
     // its name, and Append converts them file by file.
     bool paneShowsArchive_ = false;
     // Where Read put its files, and the pane's text as Read left it (a hash):
     // a GPX file may hold a name line of its own.
-    std::vector<ShownArchiveFile> archiveFiles_;
+    std::vector<ArchiveFileInPane> archiveFiles_;
     std::size_t archiveHash_ = 0;
     // Read chose several files, which the input pane names (read-only):
     // Append converts these.

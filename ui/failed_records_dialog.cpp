@@ -77,8 +77,8 @@ void FailedRecordsDialog::Show(const FailureList& records) {
 void FailedRecordsDialog::KeepClearOf(const QRect& place) {
     const QRect frame = frameGeometry();
     if (!frame.intersects(place)) return;
-    const QScreen* shown = screen();
-    const QRect room = shown ? shown->availableGeometry() : QRect();
+    const QScreen* onScreen = screen();
+    const QRect room = onScreen ? onScreen->availableGeometry() : QRect();
     int top = place.bottom() + 1;
     if (!room.isEmpty() && top + frame.height() > room.bottom() + 1) top = place.top() - frame.height();
     move(frame.left(), top);  // a window's position is its frame's

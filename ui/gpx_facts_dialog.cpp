@@ -38,11 +38,11 @@ GpxFactsDialog::GpxFactsDialog(QWidget* parent) : QDialog(parent) {
         return box;
     };
     commentLayout->addWidget(
-        addSwitch(kRatings, "D/T", "CheckBoxRatings", comment, "Difficulty and terrain, as 2/1.5"));
-    commentLayout->addWidget(addSwitch(kHint, "Hint", "CheckBoxHint", comment,
-                                       "The hint's first characters, as many as the text's"));
+        addSwitch(kRatings, "D/T", "RatingsBox", comment, "Difficulty and terrain, as 2/1.5"));
     commentLayout->addWidget(
-        addSwitch(kMarks, "Marks", "CheckBoxMarks", comment, "\"solved\" and \"disabled\" where they hold"));
+        addSwitch(kHint, "Hint", "HintBox", comment, "The hint's first characters, as many as the text's"));
+    commentLayout->addWidget(
+        addSwitch(kMarks, "Marks", "MarksBox", comment, "\"solved\" and \"disabled\" where they hold"));
     auto* budgetRow = new QFormLayout;
     const auto addBox = [this](std::size_t index, const char* name, const char* objectName,
                                const char* hint) {
@@ -52,18 +52,18 @@ GpxFactsDialog::GpxFactsDialog(QWidget* parent) : QDialog(parent) {
         boxes_[index] = {name, edit};
         return edit;
     };
-    budgetRow->addRow("Comment at most (characters)", addBox(0, "max-comment", "EditMaxComment", "any"));
+    budgetRow->addRow("Comment at most (characters)", addBox(0, "max-comment", "MaxCommentEdit", "any"));
     commentLayout->addLayout(budgetRow);
     layout->addWidget(comment);
 
     auto* choose = new QGroupBox("Caches", this);
     auto* chooseLayout = new QFormLayout(choose);
-    chooseLayout->addRow(addSwitch(kUnsolved, "Skip unsolved mysteries", "CheckBoxUnsolved", choose,
+    chooseLayout->addRow(addSwitch(kUnsolved, "Skip unsolved mysteries", "SkipUnsolvedBox", choose,
                                    "Leave out mysteries not moved to their solved place"));
-    chooseLayout->addRow("Difficulty", addBox(1, "difficulty", "EditDifficulty", "1-5"));
-    chooseLayout->addRow("Terrain", addBox(2, "terrain", "EditTerrain", "1-5"));
-    chooseLayout->addRow("Placed after", addBox(3, "placed-after", "EditPlacedAfter", "YYYY-MM-DD"));
-    chooseLayout->addRow("Favourites at least", addBox(4, "min-favourites", "EditMinFavourites", ""));
+    chooseLayout->addRow("Difficulty", addBox(1, "difficulty", "DifficultyEdit", "1-5"));
+    chooseLayout->addRow("Terrain", addBox(2, "terrain", "TerrainEdit", "1-5"));
+    chooseLayout->addRow("Placed after", addBox(3, "placed-after", "PlacedAfterEdit", "YYYY-MM-DD"));
+    chooseLayout->addRow("Favourites at least", addBox(4, "min-favourites", "MinFavouritesEdit", ""));
     layout->addWidget(choose);
 
     auto* waypoints = new QGroupBox("A cache's own waypoints", this);
@@ -72,7 +72,10 @@ GpxFactsDialog::GpxFactsDialog(QWidget* parent) : QDialog(parent) {
     static constexpr const char* kCaptions[kChildKindCount] = {"Parking", "Stages", "Reference points",
                                                                "Trailheads", "Finals"};
     for (std::size_t kind = 0; kind < kChildKindCount; ++kind) {
-        const std::string name = "CheckBoxWith_" + std::string(ChildKindWord(static_cast<ChildKind>(kind)));
+        // "WithParkingBox" and the like, from the kind's lower-case word.
+        std::string word(ChildKindWord(static_cast<ChildKind>(kind)));
+        word[0] = static_cast<char>(word[0] - 'a' + 'A');
+        const std::string name = "With" + word + "Box";
         auto* box = new QCheckBox(kCaptions[kind], waypoints);
         box->setObjectName(QString::fromStdString(name));
         switches_[kFirstKind + kind] = box;
@@ -80,7 +83,7 @@ GpxFactsDialog::GpxFactsDialog(QWidget* parent) : QDialog(parent) {
     }
     waypointsLayout->addLayout(kinds);
     waypointsLayout->addWidget(addSwitch(kInstead, "At the parking place instead of the cache",
-                                         "CheckBoxParkingInstead", waypoints,
+                                         "ParkingInsteadBox", waypoints,
                                          "A cache with a parking place is put there"));
     layout->addWidget(waypoints);
 
@@ -91,8 +94,8 @@ GpxFactsDialog::GpxFactsDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void GpxFactsDialog::showEvent(QShowEvent* event) {
-    for (std::size_t i = 0; i < boxes_.size(); ++i) shownTexts_[i] = boxes_[i].edit->text();
-    for (std::size_t i = 0; i < switches_.size(); ++i) shownSwitches_[i] = switches_[i]->isChecked();
+    for (std::size_t i = 0; i < boxes_.size(); ++i) textsAtOpening_[i] = boxes_[i].edit->text();
+    for (std::size_t i = 0; i < switches_.size(); ++i) switchesAtOpening_[i] = switches_[i]->isChecked();
     QDialog::showEvent(event);
 }
 
@@ -109,8 +112,8 @@ void GpxFactsDialog::accept() {
 }
 
 void GpxFactsDialog::reject() {
-    for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i].edit->setText(shownTexts_[i]);
-    for (std::size_t i = 0; i < switches_.size(); ++i) switches_[i]->setChecked(shownSwitches_[i]);
+    for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i].edit->setText(textsAtOpening_[i]);
+    for (std::size_t i = 0; i < switches_.size(); ++i) switches_[i]->setChecked(switchesAtOpening_[i]);
     QDialog::reject();
 }
 

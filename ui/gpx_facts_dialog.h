@@ -39,8 +39,8 @@ private:
     std::array<Box, 5> boxes_{};
     std::array<QCheckBox*, 10> switches_{};  // dt, hint, marks, unsolved, instead, then the kinds
     // What was there when the dialog opened, for Cancel.
-    std::array<QString, 5> shownTexts_;
-    std::array<bool, 10> shownSwitches_{};
+    std::array<QString, 5> textsAtOpening_;
+    std::array<bool, 10> switchesAtOpening_{};
 };
 
 }  // namespace velkor

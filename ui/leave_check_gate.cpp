@@ -10,7 +10,7 @@ namespace velkor {
 
 LeaveCheckGate::LeaveCheckGate(QWidget& window, Check check) : window_(window), check_(std::move(check)) {}
 
-void LeaveCheckGate::Guard(QWidget& box) {
+void LeaveCheckGate::CheckOnLeaving(QWidget& box) {
     boxes_.append(&box);
     // Tab is handled inside the box's own event handling: a filter on the
     // box sees it first.
@@ -25,7 +25,7 @@ void LeaveCheckGate::WatchClicks() {
     watchingClicks_ = true;
 }
 
-bool LeaveCheckGate::IsGuarded(QWidget* widget) const { return boxes_.contains(widget); }
+bool LeaveCheckGate::ChecksOnLeaving(QWidget* widget) const { return boxes_.contains(widget); }
 
 bool LeaveCheckGate::PressMovesFocus(QWidget* target, QWidget* focused) {
     // The way Qt picks the widget that a click focuses: the first one up the
@@ -44,7 +44,7 @@ bool LeaveCheckGate::eventFilter(QObject* watched, QEvent* event) {
         auto* box = qobject_cast<QWidget*>(watched);
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-        if (box && IsGuarded(box) && box->hasFocus() && tab &&
+        if (box && ChecksOnLeaving(box) && box->hasFocus() && tab &&
             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             return !check_(*box);
         }
@@ -53,7 +53,7 @@ bool LeaveCheckGate::eventFilter(QObject* watched, QEvent* event) {
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
         watched == window_.windowHandle() && !QWidget::mouseGrabber()) {
         QWidget* focused = QApplication::focusWidget();
-        if (!focused || !IsGuarded(focused)) return false;
+        if (!focused || !ChecksOnLeaving(focused)) return false;
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         QWidget* target = window_.childAt(pos);
         if (PressMovesFocus(target ? target : &window_, focused)) return !check_(*focused);

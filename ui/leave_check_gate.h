@@ -21,7 +21,7 @@ public:
     LeaveCheckGate(QWidget& window, Check check);
 
     // Leaving box runs the check.
-    void Guard(QWidget& box);
+    void CheckOnLeaving(QWidget& box);
     // Starts watching the window's clicks; needs the window's platform
     // window, so call it once the window is shown. Repeated calls do nothing.
     void WatchClicks();
@@ -30,7 +30,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool IsGuarded(QWidget* widget) const;
+    bool ChecksOnLeaving(QWidget* widget) const;
     // Whether a press on target would move the focus away from focused.
     static bool PressMovesFocus(QWidget* target, QWidget* focused);
 

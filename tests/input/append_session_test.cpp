@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "conversion/code_page.h"
+#include "input/pane_text.h"
 #include "input/refused_file.h"
-#include "input/shown_text.h"
 #include "tests/input/zip_builder.h"
 
 namespace velkor {
@@ -380,7 +380,7 @@ TEST_F(AppendSessionTest, TheShownTextConvertsAsTheFile) {
     const std::string latin1 =
         Replaced(CodePageFromUtf8(gpx_), "encoding=\"utf-8\"", "encoding=\"ISO-8859-1\"");
     for (const std::string& file : {gpx_, utf16, latin1}) {
-        const ShownFile shown = ShowFile(file, SIZE_MAX);
+        const FilePaneText shown = PaneTextOf(file, SIZE_MAX);
         ASSERT_EQ(shown.kind, InputKind::Gpx);
         EXPECT_NE(shown.Text().find("Schwarzwald H\xC3\xBCtte"), std::string::npos);
         Outcome outcome;
@@ -391,13 +391,13 @@ TEST_F(AppendSessionTest, TheShownTextConvertsAsTheFile) {
                                },
                                {},
                                {}});
-        session.ReadAsShownText();
+        session.ReadAsPaneText();
         session.Feed(shown.Text());
         session.Finish();
         EXPECT_EQ(outcome.output, fromExport_.output);
     }
     const std::string archive = Archive({{"a.gpx", utf16}, {"b.gpx", latin1}});
-    const ShownFile shown = ShowFile(archive, SIZE_MAX);
+    const FilePaneText shown = PaneTextOf(archive, SIZE_MAX);
     ASSERT_EQ(shown.kind, InputKind::Zip);
     EXPECT_TRUE(shown.text.starts_with("==> a.gpx <==\r\n<?xml"));
     Outcome outcome;
@@ -408,10 +408,10 @@ TEST_F(AppendSessionTest, TheShownTextConvertsAsTheFile) {
                            },
                            {},
                            {}});
-    session.ReadShownArchive(shown.text);
+    session.ReadArchivePaneText(shown.text);
     EXPECT_EQ(outcome.output, fromExport_.output + fromExport_.output);
     // What an archive inflates to meets a capacity as it is inflated.
-    EXPECT_THROW(ShowFile(archive, 1000), std::length_error);
+    EXPECT_THROW(PaneTextOf(archive, 1000), std::length_error);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 #include "input/append_session.h"
 #include "input/input_kind.h"
+#include "input/pane_text.h"
 #include "input/refused_file.h"
-#include "input/shown_text.h"
 #include "input/zip_archive.h"
 
 namespace velkor {
@@ -394,11 +394,11 @@ TEST(ZipGpxTest, APocketQueryReadsItsGpxFilesInTheOrderOfTheirNames) {
     // The window's text of it holds the files under their names.
     std::vector<std::string> shown;
     std::size_t caches = 0;
-    ForEachShownArchiveFile(ShownArchiveText(MemoryBytes(archive), SIZE_MAX),
-                            [&](std::string_view name, std::string_view gpx) {
-                                shown.emplace_back(name);
-                                caches += Records(gpx).size();
-                            });
+    ForEachArchiveFileInPane(ArchivePaneText(MemoryBytes(archive), SIZE_MAX),
+                             [&](std::string_view name, std::string_view gpx) {
+                                 shown.emplace_back(name);
+                                 caches += Records(gpx).size();
+                             });
     EXPECT_EQ(shown, names);
     EXPECT_EQ(caches, 40u);
 }

@@ -372,11 +372,11 @@ TEST_F(CommandsTest, WriteInAFormatKeepsTheCategoriesOfACachesOwnWaypoints) {
     auto answer = ModalAnswer::Next<QDialog>(
         [](QDialog& dialog) {
             for (auto* box : dialog.findChildren<QCheckBox*>()) box->setChecked(false);
-            dialog.findChild<QCheckBox*>("CheckBoxWith_parking")->setChecked(true);
+            dialog.findChild<QCheckBox*>("WithParkingBox")->setChecked(true);
             dialog.accept();
         },
         "GpxFactsDialog");
-    Control<QPushButton>("Button6")->click();
+    Control<QPushButton>("GpxFactsButton")->click();
     ASSERT_TRUE(answer->Finished());
     const QString zip = QString(VELKOR_TEST_DATA) + "/gpx/parking_pocket_query.zip";
     form->OpenFromOutside(QFile::encodeName(zip).toStdString());
@@ -567,11 +567,11 @@ TEST_F(CommandsTest, ChoosingCachesGivesTheBatchConvertersBytes) {
     const struct {
         const char* name;
         const char* option;
-    } switches[] = {{"CheckBox11", "--types=all"},
-                    {"CheckBox12", "--skip=archived"},
-                    {"CheckBox13", "--skip=disabled"},
-                    {"CheckBox14", "--skip=found"},
-                    {"CheckBox15", "--unique"}};
+    } switches[] = {{"OtherTypesBox", "--types=all"},
+                    {"SkipArchivedBox", "--skip=archived"},
+                    {"SkipDisabledBox", "--skip=disabled"},
+                    {"SkipFoundBox", "--skip=found"},
+                    {"EachCacheOnceBox", "--unique"}};
     for (int combination = 0; combination < 32; ++combination) {
         QStringList options = {"-q"};
         QStringList skipped;
@@ -627,7 +627,7 @@ TEST_F(CommandsTest, SeveralFilesAreOneAppendThatARefusedFileRefusesWhole) {
     };
     const QString a = dir.filePath("choosing_a.gpx"), b = dir.filePath("choosing_b.gpx");
     const QString bad = dir.filePath("truncated.gpx"), archive = dir.filePath("pocket_query.zip");
-    Control<QCheckBox>("CheckBox15")->setChecked(true);
+    Control<QCheckBox>("EachCacheOnceBox")->setChecked(true);
     form->OpenFromOutside(QFile::encodeName(sample).toStdString());
     AppendButton()->click();
     const std::string kept = Output();
@@ -698,9 +698,9 @@ TEST_F(CommandsTest, NearAPlaceAndAlongARouteGiveTheBatchConvertersBytes) {
         {"", "", "5", false},
     };
     for (const auto& c : cases) {
-        Control<NumberEdit>("Edit6")->setText(c.lat);
-        Control<NumberEdit>("Edit7")->setText(c.lon);
-        Control<NumberEdit>("Edit8")->setText(c.km);
+        Control<NumberEdit>("NearLatitudeEdit")->setText(c.lat);
+        Control<NumberEdit>("NearLongitudeEdit")->setText(c.lon);
+        Control<NumberEdit>("WithinEdit")->setText(c.km);
         if (c.along) {
             form->LoadRoute(QFile::encodeName(route).toStdString());
         } else {
@@ -721,23 +721,23 @@ TEST_F(CommandsTest, NearAPlaceAndAlongARouteGiveTheBatchConvertersBytes) {
             EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString()) << file;
         }
     }
-    EXPECT_EQ(Control<QLabel>("Label11")->text(), "");
+    EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "");
 
     // A file without a route is refused; the route chosen before stays.
     form->LoadRoute(QFile::encodeName(route).toStdString());
     auto shown = std::make_shared<ShownError>();
     auto box = ExpectErrorBox(shown);
     ChooseFile(QString(VELKOR_TEST_DATA) + "/gpx/choosing_a.gpx");
-    Control<QPushButton>("Button4")->click();
+    Control<QPushButton>("RouteButton")->click();
     ASSERT_TRUE(box->Finished());
     EXPECT_TRUE(shown->text.endsWith("choosing_a.gpx enth\u00e4lt keine Route und keinen Track."))
         << shown->text.toStdString();
-    EXPECT_EQ(Control<QLabel>("Label15")->text(), "schwarzwald_route.gpx");
-    Control<NumberEdit>("Edit8")->setText("2");
+    EXPECT_EQ(Control<QLabel>("RouteLabel")->text(), "schwarzwald_route.gpx");
+    Control<NumberEdit>("WithinEdit")->setText("2");
     AppendButton()->click();
-    EXPECT_EQ(Control<QLabel>("Label11")->text(), "Left out: 37 by distance");
-    Control<QPushButton>("Button5")->click();
-    EXPECT_EQ(Control<QLabel>("Label15")->text(), "no route");
+    EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "Left out: 37 by distance");
+    Control<QPushButton>("NoRouteButton")->click();
+    EXPECT_EQ(Control<QLabel>("RouteLabel")->text(), "no route");
 }
 
 // The nearest N and the orders: an Append gives velkor-convert's bytes, for
@@ -745,7 +745,7 @@ TEST_F(CommandsTest, NearAPlaceAndAlongARouteGiveTheBatchConvertersBytes) {
 TEST_F(CommandsTest, TheNearestInOrderGiveTheBatchConvertersBytes) {
     const QString examples = QDir::cleanPath(QString(VELKOR_TEST_DATA) + "/../../examples");
     const QString route = examples + "/schwarzwald_route.gpx";
-    auto* order = Control<QComboBox>("ComboBox1");
+    auto* order = Control<QComboBox>("OrderBox");
     const struct {
         const char *lat, *lon, *km, *nearest, *order;
         bool along;
@@ -760,10 +760,10 @@ TEST_F(CommandsTest, TheNearestInOrderGiveTheBatchConvertersBytes) {
         {"48.0", "7.85", "15", "1", "route", true, "Left out: 37 by distance, 1 by the nearest N"},
     };
     for (const auto& c : cases) {
-        Control<NumberEdit>("Edit6")->setText(c.lat);
-        Control<NumberEdit>("Edit7")->setText(c.lon);
-        Control<NumberEdit>("Edit8")->setText(c.km);
-        Control<NumberEdit>("Edit9")->setText(c.nearest);
+        Control<NumberEdit>("NearLatitudeEdit")->setText(c.lat);
+        Control<NumberEdit>("NearLongitudeEdit")->setText(c.lon);
+        Control<NumberEdit>("WithinEdit")->setText(c.km);
+        Control<NumberEdit>("NearestEdit")->setText(c.nearest);
         order->setCurrentIndex(order->findText(c.order));
         if (c.along) {
             form->LoadRoute(QFile::encodeName(route).toStdString());
@@ -779,7 +779,7 @@ TEST_F(CommandsTest, TheNearestInOrderGiveTheBatchConvertersBytes) {
             TextPane(*OutputPane()).ReplaceText("");
             form->OpenFromOutside(QFile::encodeName(examples + file).toStdString());
             AppendButton()->click();
-            EXPECT_EQ(Control<QLabel>("Label11")->text(), c.leftOut) << file;
+            EXPECT_EQ(Control<QLabel>("AppendNote")->text(), c.leftOut) << file;
             QProcess convert;
             convert.start(VELKOR_CONVERT, options + QStringList{examples + file});
             ASSERT_TRUE(convert.waitForFinished(60000));
@@ -789,10 +789,10 @@ TEST_F(CommandsTest, TheNearestInOrderGiveTheBatchConvertersBytes) {
         }
     }
     // Several files at once are one choice, as in velkor-convert.
-    Control<NumberEdit>("Edit6")->setText("48.0");
-    Control<NumberEdit>("Edit7")->setText("7.85");
-    Control<NumberEdit>("Edit8")->setText("25");
-    Control<NumberEdit>("Edit9")->setText("3");
+    Control<NumberEdit>("NearLatitudeEdit")->setText("48.0");
+    Control<NumberEdit>("NearLongitudeEdit")->setText("7.85");
+    Control<NumberEdit>("WithinEdit")->setText("25");
+    Control<NumberEdit>("NearestEdit")->setText("3");
     order->setCurrentIndex(order->findText("distance"));
     form->ClearRoute();
     TextPane(*OutputPane()).ReplaceText("");
@@ -805,21 +805,21 @@ TEST_F(CommandsTest, TheNearestInOrderGiveTheBatchConvertersBytes) {
                                        "--sort", "distance", db, gpx});
         ASSERT_TRUE(convert.waitForFinished(60000));
         EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString());
-        EXPECT_EQ(Control<QLabel>("Label11")->text(), "Left out: 64 by distance, 11 by the nearest N");
+        EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "Left out: 64 by distance, 11 by the nearest N");
     }
     // Each Append chooses its own; with Each cache once the second takes the
     // next nearest, as only the chosen are in the output.
-    Control<NumberEdit>("Edit6")->setText("48.0");
-    Control<NumberEdit>("Edit7")->setText("7.85");
-    Control<NumberEdit>("Edit8")->setText("25");
-    Control<NumberEdit>("Edit9")->setText("3");
+    Control<NumberEdit>("NearLatitudeEdit")->setText("48.0");
+    Control<NumberEdit>("NearLongitudeEdit")->setText("7.85");
+    Control<NumberEdit>("WithinEdit")->setText("25");
+    Control<NumberEdit>("NearestEdit")->setText("3");
     order->setCurrentIndex(order->findText("distance"));
-    Control<QCheckBox>("CheckBox15")->setChecked(true);
+    Control<QCheckBox>("EachCacheOnceBox")->setChecked(true);
     TextPane(*OutputPane()).ReplaceText("");
     form->OpenFromOutside(QFile::encodeName(examples + "/GC_schwarzwald.gpx").toStdString());
     AppendButton()->click();
     AppendButton()->click();
-    EXPECT_EQ(Control<QLabel>("Label11")->text(),
+    EXPECT_EQ(Control<QLabel>("AppendNote")->text(),
               "Left out: 32 by distance, 3 as repeats, 1 by the nearest N");
     QProcess convert;
     convert.start(VELKOR_CONVERT, {"-q", "--near", "48.0,7.85", "--within", "25", "--nearest", "6", "--sort",
@@ -834,15 +834,15 @@ TEST_F(CommandsTest, TheOutputKnowsItsCachesUntilItIsEmptied) {
     // Appended while the switch is off, the caches are still known later.
     AppendButton()->click();
     const std::string once = Output();
-    EXPECT_EQ(Control<QLabel>("Label11")->text(), "Left out: 14 by type");
-    Control<QCheckBox>("CheckBox15")->setChecked(true);
+    EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "Left out: 14 by type");
+    Control<QCheckBox>("EachCacheOnceBox")->setChecked(true);
     AppendButton()->click();
     // The cache without an ID is never a repeat.
     const std::string noId = "8.2400000,48.2400000,\";Trad;Regu;No ID\"\r\n";
     EXPECT_EQ(Output(), once + noId);
     EXPECT_EQ(Figures(), QString("11 %1 0").arg(once.size() + noId.size()));
-    EXPECT_EQ(Control<QLabel>("Label11")->text(), "Left out: 14 by type, 9 as repeats");
-    const QString label = Control<QLabel>("Label11")->text();
+    EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "Left out: 14 by type, 9 as repeats");
+    const QString label = Control<QLabel>("AppendNote")->text();
 
     // Write does not empty the output; a refused file changes nothing.
     ChooseFile(dir.filePath("out.asc"));
@@ -852,7 +852,7 @@ TEST_F(CommandsTest, TheOutputKnowsItsCachesUntilItIsEmptied) {
     auto box = ExpectErrorBox(shown);
     AppendButton()->click();
     ASSERT_TRUE(box->Finished());
-    EXPECT_EQ(Control<QLabel>("Label11")->text(), label);
+    EXPECT_EQ(Control<QLabel>("AppendNote")->text(), label);
     form->OpenFromOutside(QFile::encodeName(a).toStdString());
     AppendButton()->click();
     EXPECT_EQ(Output(), once + noId + noId);
@@ -932,7 +932,7 @@ TEST_F(CommandsTest, ProgressOfLongCommandsAndCancel) {
     const QString path = dir.filePath("GC_big.db");
     WriteBytes(path, big);
     TextPane(*InputPane()).ReplaceText("1,T,o,1,1,49,8,Multi,Large,GC1\r\n");
-    Control<QCheckBox>("CheckBox15")->setChecked(true);
+    Control<QCheckBox>("EachCacheOnceBox")->setChecked(true);
     AppendButton()->click();
     const std::string input = Input(), output = Output();
     const QString figures = Figures();
@@ -986,15 +986,15 @@ TEST_F(CommandsTest, AStoppedRouteLeavesTheRouteAsItWas) {
         dialog.cancel();
     });
     ChooseFile(path);
-    Control<QPushButton>("Button4")->click();
+    Control<QPushButton>("RouteButton")->click();
     ASSERT_TRUE(answer->Finished());
-    EXPECT_EQ(Control<QLabel>("Label15")->text(), "schwarzwald_route.gpx");
-    EXPECT_TRUE(Control<QPushButton>("Button5")->isEnabled());
+    EXPECT_EQ(Control<QLabel>("RouteLabel")->text(), "schwarzwald_route.gpx");
+    EXPECT_TRUE(Control<QPushButton>("NoRouteButton")->isEnabled());
 
     WorkProgress::ShowAfter() = std::chrono::milliseconds(60000);
     ChooseFile(path);
-    Control<QPushButton>("Button4")->click();
-    EXPECT_EQ(Control<QLabel>("Label15")->text(), "long_track.gpx");
+    Control<QPushButton>("RouteButton")->click();
+    EXPECT_EQ(Control<QLabel>("RouteLabel")->text(), "long_track.gpx");
     WorkProgress::ShowAfter() = restore;
 }
 
@@ -1163,23 +1163,20 @@ TEST_F(CommandsTest, WhatAGpxFileKnowsGivesTheBatchConvertersBytes) {
         QStringList options;
     } cases[] = {
         {"facts_gsak.gpx",
-         {{"EditDifficulty", "1-4"}, {"EditTerrain", "-2"}},
+         {{"DifficultyEdit", "1-4"}, {"TerrainEdit", "-2"}},
          {},
          {"--difficulty", "1-4", "--terrain", "-2"}},
         {"facts_gsak.gpx",
-         {{"EditMaxComment", "16"}},
-         {"CheckBoxRatings", "CheckBoxHint", "CheckBoxMarks"},
+         {{"MaxCommentEdit", "16"}},
+         {"RatingsBox", "HintBox", "MarksBox"},
          {"--max-comment", "16", "--comment", "waypoint,type,size,text,dt,hint,marks"}},
-        {"facts_cgeo.gpx", {}, {"CheckBoxUnsolved"}, {"--skip", "unsolved"}},
+        {"facts_cgeo.gpx", {}, {"SkipUnsolvedBox"}, {"--skip", "unsolved"}},
         {"facts_gsak.gpx",
-         {{"EditPlacedAfter", "2012-03-04"}, {"EditMinFavourites", "10"}},
+         {{"PlacedAfterEdit", "2012-03-04"}, {"MinFavouritesEdit", "10"}},
          {},
          {"--placed-after", "2012-03-04", "--min-favourites", "10"}},
-        {"parking_pocket_query.zip",
-         {},
-         {"CheckBoxWith_parking", "CheckBoxWith_stages"},
-         {"--with", "parking,stages"}},
-        {"parking_pocket_query.zip", {}, {"CheckBoxParkingInstead"}, {"--parking-instead"}},
+        {"parking_pocket_query.zip", {}, {"WithParkingBox", "WithStagesBox"}, {"--with", "parking,stages"}},
+        {"parking_pocket_query.zip", {}, {"ParkingInsteadBox"}, {"--parking-instead"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
@@ -1192,9 +1189,9 @@ TEST_F(CommandsTest, WhatAGpxFileKnowsGivesTheBatchConvertersBytes) {
                 dialog.accept();
             },
             "GpxFactsDialog");
-        Control<QPushButton>("Button6")->click();
+        Control<QPushButton>("GpxFactsButton")->click();
         ASSERT_TRUE(answer->Finished());
-        EXPECT_EQ(Control<QPushButton>("Button6")->text(), "GPX facts... (on)");
+        EXPECT_EQ(Control<QPushButton>("GpxFactsButton")->text(), "GPX facts... (on)");
         TextPane(*OutputPane()).ReplaceText("");
         form->OpenFromOutside(QFile::encodeName(gpx + c.file).toStdString());
         AppendButton()->click();
@@ -1210,11 +1207,11 @@ TEST_F(CommandsTest, WhatAGpxFileKnowsGivesTheBatchConvertersBytes) {
             [](QDialog& dialog) {
                 for (auto* box : dialog.findChildren<QCheckBox*>()) box->setChecked(false);
                 for (auto* edit : dialog.findChildren<QLineEdit*>()) edit->clear();
-                dialog.findChild<QCheckBox*>("CheckBoxWith_parking")->setChecked(true);
+                dialog.findChild<QCheckBox*>("WithParkingBox")->setChecked(true);
                 dialog.accept();
             },
             "GpxFactsDialog");
-        Control<QPushButton>("Button6")->click();
+        Control<QPushButton>("GpxFactsButton")->click();
         ASSERT_TRUE(answer->Finished());
         TextPane(*OutputPane()).ReplaceText("");
         form->LoadInputs({QFile::encodeName(gpx + names[0]).toStdString(),
@@ -1229,7 +1226,7 @@ TEST_F(CommandsTest, WhatAGpxFileKnowsGivesTheBatchConvertersBytes) {
     auto shown = std::make_shared<ShownError>();
     auto answer = ModalAnswer::Next<QDialog>(
         [&](QDialog& dialog) {
-            dialog.findChild<QLineEdit*>("EditTerrain")->setText("4-2");
+            dialog.findChild<QLineEdit*>("TerrainEdit")->setText("4-2");
             auto box = ExpectErrorBox(shown);
             dialog.accept();
             EXPECT_TRUE(box->Finished());
@@ -1237,17 +1234,17 @@ TEST_F(CommandsTest, WhatAGpxFileKnowsGivesTheBatchConvertersBytes) {
             dialog.reject();  // Cancel puts back what was there
         },
         "GpxFactsDialog");
-    Control<QPushButton>("Button6")->click();
+    Control<QPushButton>("GpxFactsButton")->click();
     ASSERT_TRUE(answer->Finished());
     EXPECT_EQ(shown->text.toStdString(),
               "'4-2' ist kein g\u00fcltiges Gel\u00e4nde (von 1 bis 5, etwa 1-2.5)");
     auto check = ModalAnswer::Next<QDialog>(
         [&](QDialog& dialog) {
-            EXPECT_EQ(dialog.findChild<QLineEdit*>("EditTerrain")->text(), "");
+            EXPECT_EQ(dialog.findChild<QLineEdit*>("TerrainEdit")->text(), "");
             dialog.reject();
         },
         "GpxFactsDialog");
-    Control<QPushButton>("Button6")->click();
+    Control<QPushButton>("GpxFactsButton")->click();
     ASSERT_TRUE(check->Finished());
 }
 

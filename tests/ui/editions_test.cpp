@@ -46,7 +46,7 @@ protected:
     QString Figures() {
         return RecordsFigure()->text() + " " + SizeFigure()->text() + " " + ErrorsFigure()->text();
     }
-    QString Note() { return Control<QLabel>("Label11")->text(); }
+    QString Note() { return Control<QLabel>("AppendNote")->text(); }
     // Append, answering an error box where one comes; its text, or empty.
     QString AppendSaying() {
         auto shown = std::make_shared<ShownError>();
@@ -60,9 +60,12 @@ protected:
 };
 
 TEST_F(EditionsTest, EveryTextOfTheTableIsAcceptedOrRefusedAsVelkorConvertDoes) {
-    const std::map<std::string, const char*> boxes = {{"lon-min", "Edit1"},  {"max-chars", "Edit5"},
-                                                      {"near-lat", "Edit6"}, {"near-lon", "Edit7"},
-                                                      {"within", "Edit8"},   {"nearest", "Edit9"}};
+    const std::map<std::string, const char*> boxes = {{"lon-min", "Edit1"},
+                                                      {"max-chars", "Edit5"},
+                                                      {"near-lat", "NearLatitudeEdit"},
+                                                      {"near-lon", "NearLongitudeEdit"},
+                                                      {"within", "WithinEdit"},
+                                                      {"nearest", "NearestEdit"}};
     const auto rows = SettingTexts(VELKOR_TEST_DATA);
     ASSERT_FALSE(rows.empty());
     for (const SettingText& row : rows) {
@@ -98,7 +101,7 @@ TEST_F(EditionsTest, EveryTextOfTheTableIsAcceptedOrRefusedAsVelkorConvertDoes) 
 }
 
 TEST_F(EditionsTest, ThePlaceAndTheDistanceTakeWhatIsPasted) {
-    auto* within = Control<NumberEdit>("Edit8");
+    auto* within = Control<NumberEdit>("WithinEdit");
     QApplication::clipboard()->setText("2,5");
     within->setFocus(Qt::TabFocusReason);
     QTest::keyClick(within, Qt::Key_A, Qt::ControlModifier);
@@ -121,8 +124,8 @@ TEST_F(EditionsTest, ThePlaceAndTheDistanceTakeWhatIsPasted) {
 TEST_F(EditionsTest, AHalfPlaceIsRefusedOnceBeforeAnyRecordIsRead) {
     Read(QString(VELKOR_TEST_DATA) + "/GC_sample.db");
     for (const auto& [lat, lon] : {std::pair{"48.1", ""}, std::pair{"", "7.5"}}) {
-        Control<NumberEdit>("Edit6")->setText(lat);
-        Control<NumberEdit>("Edit7")->setText(lon);
+        Control<NumberEdit>("NearLatitudeEdit")->setText(lat);
+        Control<NumberEdit>("NearLongitudeEdit")->setText(lon);
         EXPECT_EQ(AppendSaying(), Text(std::string(kIncompletePlace) + "."));
         EXPECT_EQ(Output(), "");
         EXPECT_EQ(Figures(), "0 0 0");
@@ -268,7 +271,7 @@ TEST(OpeningPlaceTest, TheWholeWindowFitsTheScreen) {
 TEST_F(EditionsTest, TheOutputPanesMenuEmptiesTheOutput) {
     const QString file = QString(VELKOR_TEST_DATA) + "/gpx/choosing_a.gpx";
     Read(file);
-    Control<QCheckBox>("CheckBox15")->setChecked(true);
+    Control<QCheckBox>("EachCacheOnceBox")->setChecked(true);
     AppendButton()->click();
     const std::string once = Output();
     const QString figures = Figures(), note = Note();

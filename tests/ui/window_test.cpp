@@ -85,26 +85,29 @@ TEST_F(WindowTest, StartsWithTheDesignedControls) {
     EXPECT_EQ(QApplication::focusWidget(), ReadButton());
 
     // Beyond the design, all off: what was always converted still is.
-    const char* choosing[] = {"Other types", "Skip archived", "Skip disabled", "Skip found",
-                              "Each cache once"};
-    for (int i = 0; i < 5; ++i) {
-        const auto* box = Control<QCheckBox>(qPrintable(QString("CheckBox%1").arg(11 + i)));
-        EXPECT_EQ(box->text(), choosing[i]);
+    const std::pair<const char*, const char*> choosing[] = {{"OtherTypesBox", "Other types"},
+                                                            {"SkipArchivedBox", "Skip archived"},
+                                                            {"SkipDisabledBox", "Skip disabled"},
+                                                            {"SkipFoundBox", "Skip found"},
+                                                            {"EachCacheOnceBox", "Each cache once"}};
+    for (const auto& [name, caption] : choosing) {
+        const auto* box = Control<QCheckBox>(name);
+        EXPECT_EQ(box->text(), caption);
         EXPECT_FALSE(box->isChecked());
     }
-    EXPECT_EQ(Control<QGroupBox>("GroupBox8")->title(), "Caches");
-    EXPECT_EQ(Control<QLabel>("Label11")->text(), "");
+    EXPECT_EQ(Control<QGroupBox>("CachesGroup")->title(), "Caches");
+    EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "");
     // No place, no route: the distance keeps everything.
-    EXPECT_EQ(Control<QGroupBox>("GroupBox9")->title(), "Distance");
-    EXPECT_EQ(Control<QLineEdit>("Edit6")->text(), "");
-    EXPECT_EQ(Control<QLineEdit>("Edit7")->text(), "");
-    EXPECT_EQ(Control<QLineEdit>("Edit8")->text(), "5");
+    EXPECT_EQ(Control<QGroupBox>("DistanceGroup")->title(), "Distance");
+    EXPECT_EQ(Control<QLineEdit>("NearLatitudeEdit")->text(), "");
+    EXPECT_EQ(Control<QLineEdit>("NearLongitudeEdit")->text(), "");
+    EXPECT_EQ(Control<QLineEdit>("WithinEdit")->text(), "5");
     // All caches, in input order.
-    EXPECT_EQ(Control<QLineEdit>("Edit9")->text(), "");
-    EXPECT_EQ(Control<QComboBox>("ComboBox1")->currentText(), "input");
-    EXPECT_EQ(Control<QComboBox>("ComboBox1")->count(), 3);
-    EXPECT_EQ(Control<QLabel>("Label15")->text(), "no route");
-    EXPECT_FALSE(Control<QPushButton>("Button5")->isEnabled());
+    EXPECT_EQ(Control<QLineEdit>("NearestEdit")->text(), "");
+    EXPECT_EQ(Control<QComboBox>("OrderBox")->currentText(), "input");
+    EXPECT_EQ(Control<QComboBox>("OrderBox")->count(), 3);
+    EXPECT_EQ(Control<QLabel>("RouteLabel")->text(), "no route");
+    EXPECT_FALSE(Control<QPushButton>("NoRouteButton")->isEnabled());
 }
 
 // The controls beyond the design lie inside the window, each whole, and
@@ -114,7 +117,7 @@ TEST_F(WindowTest, NewControlsCoverNoneOfTheDesigns) {
                              QSize(TForm1::kClientWidth + 200, TForm1::kClientHeight + 150)}) {
         form->resize(size);
         QApplication::processEvents();
-        for (const char* name : {"GroupBox8", "Label11", "GroupBox9"}) {
+        for (const char* name : {"CachesGroup", "AppendNote", "DistanceGroup"}) {
             const QWidget* added = Control(name);
             EXPECT_TRUE(form->rect().contains(added->geometry())) << name;
             for (const QWidget* other : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -124,18 +127,17 @@ TEST_F(WindowTest, NewControlsCoverNoneOfTheDesigns) {
             }
         }
         // Each caption fits its group: inside its frame, below its title.
-        for (int i = 11; i <= 15; ++i) {
-            const auto* box = Control<QCheckBox>(qPrintable(QString("CheckBox%1").arg(i)));
+        for (const QCheckBox* box : Control("CachesGroup")->findChildren<QCheckBox*>()) {
             const QRect inside = box->parentWidget()->rect().adjusted(2, box->fontMetrics().height(), -2, -2);
-            EXPECT_TRUE(inside.contains(box->geometry())) << i;
-            EXPECT_LE(box->sizeHint().width(), box->width()) << i;
+            EXPECT_TRUE(inside.contains(box->geometry())) << box->objectName().toStdString();
+            EXPECT_LE(box->sizeHint().width(), box->width()) << box->objectName().toStdString();
         }
         // The GPX facts button lies in the Filter group's free corner.
-        const QWidget* facts = Control("Button6");
+        const QWidget* facts = Control("GpxFactsButton");
         EXPECT_TRUE(Control("GroupBox1")->rect().adjusted(2, 2, -2, -2).contains(facts->geometry()));
         for (const char* name : {"GroupBox6", "GroupBox4", "GroupBox5"})
             EXPECT_FALSE(facts->geometry().intersects(Control(name)->geometry())) << name;
-        const QWidget* distance = Control("GroupBox9");
+        const QWidget* distance = Control("DistanceGroup");
         for (const QWidget* inner : distance->findChildren<QWidget*>()) {
             const QRect inside = distance->rect().adjusted(2, inner->fontMetrics().height(), -2, -2);
             EXPECT_TRUE(inside.contains(inner->geometry())) << inner->objectName().toStdString();
@@ -145,12 +147,12 @@ TEST_F(WindowTest, NewControlsCoverNoneOfTheDesigns) {
                     << inner->objectName().toStdString() << " " << other->objectName().toStdString();
             }
         }
-        for (const char* name : {"Label12", "Label13", "Label14", "Label17"}) {
+        for (const char* name : {"NearLabel", "AlongLabel", "WithinLabel", "NearestLabel"}) {
             EXPECT_LE(Control(name)->sizeHint().width(), Control(name)->width() + 1) << name;
         }
         // Every order's name shows whole.
-        EXPECT_LE(Control("ComboBox1")->sizeHint().width(), Control("ComboBox1")->width());
-        for (const char* name : {"Button4", "Button5"}) {
+        EXPECT_LE(Control("OrderBox")->sizeHint().width(), Control("OrderBox")->width());
+        for (const char* name : {"RouteButton", "NoRouteButton"}) {
             const auto* button = Control<QPushButton>(name);
             EXPECT_LT(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width()) << name;
         }
@@ -173,18 +175,44 @@ TEST_F(WindowTest, FirstShowMakesTheFullStopTheSeparatorForGood) {
 
 TEST_F(WindowTest, TabOrderRunsThroughEveryControlAndBack) {
     ReadButton()->setFocus(Qt::TabFocusReason);
-    const char* expected[] = {
-        "Button2",    "Button3",    "Memo2",      "Memo1",     "CheckBox1", "CheckBox2",  "CheckBox3",
-        "CheckBox4",  "CheckBox5",  "CheckBox6",  "CheckBox7", "CheckBox8", "CheckBox9",  "CheckBox10",
-        "Edit5",      "Edit1",      "Edit2",      "Edit3",     "Edit4",     "CheckBox11", "CheckBox12",
-        "CheckBox13", "CheckBox14", "CheckBox15", "Edit6",     "Edit7",     "Button4",    "Edit8",
-        "Edit9",      "ComboBox1",  "Button6",    "Button1"};
+    const char* expected[] = {"Button2",
+                              "Button3",
+                              "Memo2",
+                              "Memo1",
+                              "CheckBox1",
+                              "CheckBox2",
+                              "CheckBox3",
+                              "CheckBox4",
+                              "CheckBox5",
+                              "CheckBox6",
+                              "CheckBox7",
+                              "CheckBox8",
+                              "CheckBox9",
+                              "CheckBox10",
+                              "Edit5",
+                              "Edit1",
+                              "Edit2",
+                              "Edit3",
+                              "Edit4",
+                              "OtherTypesBox",
+                              "SkipArchivedBox",
+                              "SkipDisabledBox",
+                              "SkipFoundBox",
+                              "EachCacheOnceBox",
+                              "NearLatitudeEdit",
+                              "NearLongitudeEdit",
+                              "RouteButton",
+                              "WithinEdit",
+                              "NearestEdit",
+                              "OrderBox",
+                              "GpxFactsButton",
+                              "Button1"};
     for (const char* name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget()->objectName(), name);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), "Button6");
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "GpxFactsButton");
     for (int i = 0; i < 12; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     // A box reached from the keyboard has its whole text selected.
     EXPECT_EQ(LatMaxBox()->selectedText(), "180.0");
@@ -329,21 +357,21 @@ TEST_F(WindowTest, LeaveChecksAcceptTheInitialTextsAndNumbers) {
         {LatMinBox(), "--1", false},
         {MaxCharsBox(), "99999999999", false},
         // The place may be empty, the distance not.
-        {Control<NumberEdit>("Edit6"), "", true},
-        {Control<NumberEdit>("Edit6"), "-90", true},
-        {Control<NumberEdit>("Edit6"), "90.01", false},
-        {Control<NumberEdit>("Edit6"), "-", false},
-        {Control<NumberEdit>("Edit7"), "180", true},
-        {Control<NumberEdit>("Edit7"), "-180.5", false},
-        {Control<NumberEdit>("Edit8"), "0", true},
-        {Control<NumberEdit>("Edit8"), "5000", true},
-        {Control<NumberEdit>("Edit8"), "", false},
-        {Control<NumberEdit>("Edit8"), "5000.1", false},
+        {Control<NumberEdit>("NearLatitudeEdit"), "", true},
+        {Control<NumberEdit>("NearLatitudeEdit"), "-90", true},
+        {Control<NumberEdit>("NearLatitudeEdit"), "90.01", false},
+        {Control<NumberEdit>("NearLatitudeEdit"), "-", false},
+        {Control<NumberEdit>("NearLongitudeEdit"), "180", true},
+        {Control<NumberEdit>("NearLongitudeEdit"), "-180.5", false},
+        {Control<NumberEdit>("WithinEdit"), "0", true},
+        {Control<NumberEdit>("WithinEdit"), "5000", true},
+        {Control<NumberEdit>("WithinEdit"), "", false},
+        {Control<NumberEdit>("WithinEdit"), "5000.1", false},
         // The nearest N may be empty (all), not 0.
-        {Control<NumberEdit>("Edit9"), "", true},
-        {Control<NumberEdit>("Edit9"), "1000000", true},
-        {Control<NumberEdit>("Edit9"), "0", false},
-        {Control<NumberEdit>("Edit9"), "1000001", false},
+        {Control<NumberEdit>("NearestEdit"), "", true},
+        {Control<NumberEdit>("NearestEdit"), "1000000", true},
+        {Control<NumberEdit>("NearestEdit"), "0", false},
+        {Control<NumberEdit>("NearestEdit"), "1000001", false},
     };
     for (const auto& c : cases) {
         c.box->setFocus(Qt::TabFocusReason);

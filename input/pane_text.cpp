@@ -1,4 +1,4 @@
-#include "input/shown_text.h"
+#include "input/pane_text.h"
 
 #include <optional>
 #include <stdexcept>
@@ -38,7 +38,7 @@ std::string Decoded(std::string_view bytes) {
     return std::string(bytes);
 }
 
-std::string Shown(std::string_view bytes) {
+std::string Utf8Text(std::string_view bytes) {
     const std::optional<std::string_view> asItStands = Utf8AsItStands(bytes);
     return asItStands ? std::string(*asItStands) : Decoded(bytes);
 }
@@ -59,8 +59,8 @@ std::optional<std::string_view> NameIn(std::string_view line) {
 
 }  // namespace
 
-std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capacity,
-                             std::vector<ShownArchiveFile>* files) {
+std::string ArchivePaneText(const RandomAccessBytes& archive, std::size_t capacity,
+                            std::vector<ArchiveFileInPane>* files) {
     std::string text, file;
     const auto add = [&](std::string_view more) {
         if (more.size() > capacity || text.size() > capacity - more.size())
@@ -80,14 +80,14 @@ std::string ShownArchiveText(const RandomAccessBytes& archive, std::size_t capac
                          },
                          [&] {
                              const std::size_t start = text.size();
-                             add(NormalizeLineBreaks(Shown(file)));
+                             add(NormalizeLineBreaks(Utf8Text(file)));
                              if (files) files->push_back({name, start, text.size()});
                          }});
     return text;
 }
 
-ShownFile ShowFile(std::string_view bytes, std::size_t capacity) {
-    ShownFile shown{*DetectInputKind(bytes, true), {}, {}, {}};
+FilePaneText PaneTextOf(std::string_view bytes, std::size_t capacity) {
+    FilePaneText shown{*DetectInputKind(bytes, true), {}, {}, {}};
     switch (shown.kind) {
         case InputKind::Export:
             shown.asTheyStand = bytes;
@@ -98,7 +98,7 @@ ShownFile ShowFile(std::string_view bytes, std::size_t capacity) {
             if (shown.text.size() > capacity) throw std::length_error("capacity");
             break;
         case InputKind::Zip:
-            shown.text = ShownArchiveText(MemoryBytes(bytes), capacity, &shown.files);
+            shown.text = ArchivePaneText(MemoryBytes(bytes), capacity, &shown.files);
             break;
     }
     return shown;
@@ -113,8 +113,8 @@ std::optional<StandingShow> ShowsAsItStands(std::string_view head, bool complete
     return StandingShow{*kind, head.size() - shown->size()};
 }
 
-void ForEachShownArchiveFile(std::string_view text,
-                             const std::function<void(std::string_view name, std::string_view gpx)>& file) {
+void ForEachArchiveFileInPane(std::string_view text,
+                              const std::function<void(std::string_view name, std::string_view gpx)>& file) {
     std::optional<std::string_view> name;  // of the file under way
     std::size_t body = 0;                  // where its text starts
     for (std::size_t start = 0; start < text.size();) {
