@@ -31,10 +31,10 @@ namespace velkor {
 class ChildPlaces;
 struct ChildWaypoint;
 
-// The filter controls as they stand: five texts, converted by the run only
-// when a record needs them, the design's ten switches, and the switches that
-// choose caches beyond them (all off at first, so that the design's initial
-// settings give what they always gave).
+// The filter controls as they stand: the design's five texts, converted by
+// the run only when a record needs them, and its ten switches; then the
+// settings beyond them (all off or empty at first, so that the design's
+// initial settings give what they always gave).
 struct FilterSettings {
     std::string LonMinText = "-180.0";
     std::string LonMaxText = "180.0";

@@ -81,7 +81,9 @@ namespace {
 constexpr double kSlack = 0.01;
 
 // No geodesic between two latitudes is shorter than the meridian between
-// them, nor that than an arc of the meridian's least radius, b^2 / a.
+// them, nor that than an arc of the meridian's least radius, b^2 / a. It is
+// taken a hair less (1e-9 of it, 0.1 mm a degree), so that the rounding of
+// its arithmetic, some 1e-16, can never put it above the true bound.
 double LeastMetresPerDegreeOfLatitude() {
     const GeographicLib::Geodesic& earth = GeographicLib::Geodesic::WGS84();
     const double a = earth.EquatorialRadius(), b = a * (1 - earth.Flattening());

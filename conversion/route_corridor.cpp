@@ -59,7 +59,9 @@ constexpr double kSlack = 0.01;
 
 // The most a geodesic of this length strays from its chord: the sagitta of
 // a circle of the ellipsoid's greatest normal curvature, a / b^2 (a curve
-// no more curved than a circle strays no further from its chord).
+// no more curved than a circle strays no further from its chord). 1% more
+// covers the rounding of a, b and the arithmetic many times over, and costs
+// 2 cm on the 2 m a 10 km piece may stray.
 double MostCurvature() {
     const Geodesic& earth = Geodesic::WGS84();
     const double a = earth.EquatorialRadius(), b = a * (1 - earth.Flattening());
@@ -268,6 +270,8 @@ public:
                 std::max(std::fabs(south), std::fabs(south + kBandDegrees)) + kMostReachDegrees;
             // Within a degree of a pole any longitude is near.
             if (most >= 89) bands_[band].Widen(0, 360);
+            // A hair less than the bound (1e-9 of it, 0.1 mm a degree), so
+            // that rounding, some 1e-16, cannot put it above.
             bands_[band].metresPerDegree =
                 a * std::cos(most * radiansPerDegree) * radiansPerDegree * (1 - 1e-9);
         }
@@ -318,6 +322,7 @@ private:
         }
     };
 
+    // As in distance_limit.cpp, a hair under the bound.
     static double LeastMetresPerDegreeOfLatitude() {
         const Geodesic& earth = Geodesic::WGS84();
         const double a = earth.EquatorialRadius(), b = a * (1 - earth.Flattening());

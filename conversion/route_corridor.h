@@ -39,6 +39,10 @@ struct RoutePlace {
 // segment only for the pieces of a run that a record can be near.
 class RouteCorridor {
 public:
+    // 10 km: a piece then strays at most 2 m from its chord (10 km squared
+    // over 8 times the least radius of curvature, 6,335 km), so the chord
+    // test leaves few records to measure exactly, while even a segment of
+    // half the equator is only 2,001 pieces.
     static constexpr double kPieceMetres = 10'000;
     // Runs of 160 km stray half a kilometre from their chords at most, so
     // that the boxes alone rule out most records beyond a few kilometres. A

@@ -70,7 +70,10 @@ void HandOutChosen(NearestSelection& chosen, const LineSink& sink, ChildPlaces* 
 // refused file gives nothing at all.
 class AppendSession {
 public:
-    // An archive that comes as a stream is held in memory up to this size.
+    // An archive that comes as a stream is held in memory up to this size:
+    // its directory comes last, so it is read once it is whole. A pocket
+    // query is a few megabytes; 1 GiB is far beyond any, yet stops a stream
+    // before it takes all a 32-bit process has (the page's core is one).
     static constexpr std::uint64_t kMaxStreamedArchive = std::uint64_t{1} << 30;
 
     // fileName: the file as messages name it (its bytes); sourceName: whose

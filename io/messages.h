@@ -9,9 +9,14 @@
 // file name is the name's bytes as the system holds them. The other messages
 // live beside what they are about: the number texts' in
 // conversion/numeric_text.h, a missing field's in conversion/record_fields.h,
-// the run's overflow in conversion/conversion_run.cpp, the status line in
-// conversion/status_figures.h, a refused file's in input/input_messages.h
-// and velkor-convert's usage errors in tools/convert_options.cpp.
+// the run's overflow in conversion/conversion_run.cpp, the status and
+// left-out lines in conversion/status_figures.h, the boxes' leave checks and
+// the half place's in conversion/front_end_rules.h, the place's and the
+// distance's in conversion/distance_limit.h, the facts' in
+// conversion/cache_facts.h, the output formats' in conversion/poi_format.h,
+// a refused file's in input/input_messages.h, why a run kept nothing in
+// input/append_session.h and velkor-convert's usage errors in
+// tools/convert_options.cpp.
 namespace velkor::messages {
 
 // "Datei %s kann nicht geöffnet werden"

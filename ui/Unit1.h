@@ -1,6 +1,7 @@
 #pragma once
-// ui/: the window over the conversion core and io/: it turns control values
-// into the core's settings and the core's results into control values.
+// ui/: the window over conversion/, input/ and io/: it turns control values
+// into the core's settings, hands its files to an Append session and turns
+// the results into control values.
 
 #include <QWidget>
 

@@ -1,5 +1,6 @@
 // web/: Velkor in the browser. This is the conversion core's face to the
-// page: plain C functions over one session, compiled to WebAssembly.
+// page, compiled to WebAssembly: plain C functions over the worker's
+// session, the export pieces other workers convert and the route being read.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -183,7 +184,9 @@ void PutBack(Session& session) {
     session.chosen.reset();
 }
 
-// An output line's plot point, and a failure as the page lists it.
+// An output line's plot point, its longitude and latitude read back from
+// the line's text; a failure as "LINE: MESSAGE" a line, which the page
+// parses back into its list.
 void AddPlotPoint(std::vector<double>& points, std::string_view line) {
     points.push_back(PlotValue(line));
     points.push_back(PlotValue(line.substr(line.find(',') + 1)));

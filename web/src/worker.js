@@ -7,7 +7,10 @@ function velkorWorkerMain(factory) {
   const encoder = new TextEncoder();
   // Pieces of a few megabytes: few messages, and the progress bar moves.
   const kPiece = 4 << 20;
-  // An export this large is shared, in pieces of whole lines of about this size.
+  // An export this large is shared, in pieces of whole lines of about this
+  // size. A smaller one converts on this worker alone in some tens of
+  // milliseconds, about what starting the helpers and passing them the
+  // pieces would cost.
   const kSharedFrom = 8 << 20;
   const kSharedPiece = [4 << 20, 16 << 20];
   // The figures of a piece (PieceFigure in velkor_wasm.cpp).
@@ -64,7 +67,10 @@ function velkorWorkerMain(factory) {
   function helpersToShare() {
     if (helpers === null) {
       const cores = (self.navigator && navigator.hardwareConcurrency) || 1;
-      // One for each core but this one's, at least two where there are two cores.
+      // One for each core but this one's, at least two where there are two
+      // cores, at most four: each holds a core and its memory of its own and
+      // this worker merges their pieces alone, so more would add memory (a
+      // phone's too) faster than speed.
       const count = cores >= 2 ? Math.min(4, Math.max(2, cores - 1)) : 0;
       helpers = [];
       try {
