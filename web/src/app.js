@@ -118,6 +118,7 @@
   let inputLabel = "";
   let inputHasDialect = true;
   const kRecordSample = 64 * 1024;
+  const kZipHead = "(A zip archive has no lines to show here: its GPX files are compressed in it, and Append reads them.)";
   async function chooseInput(file) {
     inputFiles = [file];
     // The kind is told as the conversion tells it, from as many first bytes.
@@ -164,8 +165,13 @@
     }
     note.classList.toggle("warning", warning);
     // GPX is UTF-8 text (or says otherwise in its declaration); an export is the code page's.
+    // An archive's files are compressed: the pane says so rather than stand empty.
+    if (inputKind === InputKind.zip) {
+      $("input-head").textContent = kZipHead;
+      return;
+    }
     const shown = head.subarray(0, 4096);
-    const text = inputKind === InputKind.zip ? "" : (inputKind === InputKind.gpx ? new TextDecoder("utf-8") : codePage).decode(shown);
+    const text = (inputKind === InputKind.gpx ? new TextDecoder("utf-8") : codePage).decode(shown);
     $("input-head").textContent = text.split(/\r\n|\r|\n/).slice(0, 12).join("\n");
   }
   // Several files: the first is shown, and Append converts them all in order.

@@ -223,6 +223,10 @@ test("GPX files and pocket queries give velkor-convert's bytes; a refused file c
     await page.reload();
     await chooseExport(page, file);
     assert.match(await page.$eval("#input-name", (e) => e.textContent), /GPX|zip archive/);
+    // The first lines of a GPX file; an archive's compressed bytes have none, and the pane says so.
+    const head = await page.$eval("#input-head", (e) => e.textContent);
+    if (file.endsWith(".zip")) assert.match(head, /^\(A zip archive has no lines to show here/);
+    else assert.equal(head, fs.readFileSync(file, "utf8").split(/\r\n|\r|\n/).slice(0, 12).join("\n"));
     await appendAndWait(page);
     assert.deepEqual(await download(page, downloads), native([file]), file);
     const failures = await page.$eval("#failures", (e) => e.textContent);
@@ -612,8 +616,15 @@ for (const [name, viewport] of viewports) {
     // The panes are named by their captions and reached with the keyboard, to scroll them.
     const named = await page.$$eval("pre", (all) => all.map((e) =>
       [e.id, e.tabIndex, e.getAttribute("aria-label"), document.getElementById(e.getAttribute("aria-labelledby"))?.textContent]));
-    assert.deepEqual(named, [["failures", 0, null, "Failed records"], ["input-head", 0, null, "Of the export"],
+    assert.deepEqual(named, [["failures", 0, null, "Failed records"], ["input-head", 0, null, "Of the file read"],
       ["output-head", 0, null, "Of the output"]]);
+    // axe-core, run inside the page as it stands after an Append (evaluated
+    // through DevTools, which the page's own script policy does not cover),
+    // finds nothing to mend.
+    await page.evaluate(fs.readFileSync(path.join(root, "web", "node_modules", "axe-core", "axe.min.js"), "utf8"));
+    const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ["violations"] }))
+      .violations.map((v) => `${v.id} (${v.help}): ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`));
+    assert.deepEqual(violations, []);
     await page.close();
   });
 }
