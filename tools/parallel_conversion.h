@@ -32,6 +32,9 @@ namespace velkor {
 // the threads get more.
 class ParallelConversion {
 public:
+    // 8 MiB: little beside any machine's memory and the output's own, yet
+    // room for 16 threads' pieces of at least 64 KiB each, under way two at
+    // a time.
     static constexpr std::size_t kBytesInFlight = 8 << 20;
 
     // What a piece gave.
