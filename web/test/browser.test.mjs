@@ -338,6 +338,8 @@ test("several files with a refused one among them convert nothing, as velkor-con
   assert.deepEqual(await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent)), figures);
   assert.equal(await page.$eval("#failures", (e) => e.textContent), listed);
   assert.equal(await page.$eval("#input-name", (e) => e.textContent), note, "the note tells of no conversion");
+  // The first file was read, yet nothing was converted: the bar does not stand full.
+  assert.equal(await page.$eval("#progress", (e) => e.value), 0);
   // The first file's caches were forgotten with the refusal: none is a repeat now.
   await (await page.$("#input-file")).uploadFile(path.join(gpx, "choosing_a.gpx"), path.join(gpx, "choosing_b.gpx"));
   await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 files"));
