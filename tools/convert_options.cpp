@@ -1,6 +1,7 @@
 #include "tools/convert_options.h"
 
 #include <getopt.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -228,7 +229,13 @@ enum Option : int {
 
 }  // namespace
 
-unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned DefaultJobs() {
+    // The cores this process may run on (as taskset or a container allows),
+    // not all the machine's: more threads than those only wait for each other.
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::string SourceNameOf(const ConvertOptions& options, const NativePath& inputPath) {
     return options.sourceName ? *options.sourceName : CodePageFromUtf8(inputPath);

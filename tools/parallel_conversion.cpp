@@ -27,33 +27,100 @@ std::size_t PieceSizeFor(std::size_t queueLimit) {
     return std::clamp(ParallelConversion::kBytesInFlight / (4 * queueLimit), kLeastPiece, kMostPiece);
 }
 
+// A worker's reading, kept from slice to slice.
+std::string& ReadBuffer() {
+    thread_local std::string buffer;
+    return buffer;
+}
+
 }  // namespace
 
-ParallelConversion::ParallelConversion(std::string sourceName, FilterSettings settings, unsigned jobs,
-                                       bool collectFailures, Deliver deliver, std::size_t pieceSize)
-    : sourceName_(std::move(sourceName)),
-      settings_(std::move(settings)),
-      jobs_(std::max(1u, jobs)),
-      collectFailures_(collectFailures),
-      deliver_(std::move(deliver)),
-      queueLimit_(QueueLimit(jobs_)),
-      pieceSize_(pieceSize != 0 ? pieceSize : PieceSizeFor(queueLimit_)) {}
+ConversionWorkers::ConversionWorkers(unsigned threads) : threads_(std::clamp(threads, 1u, kMostThreads)) {}
 
-ParallelConversion::~ParallelConversion() {
+ConversionWorkers::~ConversionWorkers() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    workReady_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    jobReady_.notify_all();
+    for (std::thread& thread : started_) thread.join();
 }
 
-void ParallelConversion::StartWorkers() {
-    // Started with the first piece: a text of one piece is converted here.
-    // No more workers than pieces may be under way.
-    if (!workers_.empty()) return;
-    const std::size_t count = std::min<std::size_t>(jobs_, queueLimit_);
-    for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
+void ConversionWorkers::Post(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (started_.empty()) {
+            for (unsigned i = 0; i < threads_; ++i) started_.emplace_back([this] { Work(); });
+        }
+    }
+    jobReady_.notify_one();
+}
+
+void ConversionWorkers::Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        jobReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        std::function<void()> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        job();
+        job = nullptr;
+        lock.lock();
+    }
+}
+
+std::string ConversionWorkers::TakeBuffer() {
+    std::lock_guard lock(mutex_);
+    if (spare_.empty()) return {};
+    std::string buffer = std::move(spare_.back());
+    spare_.pop_back();
+    return buffer;
+}
+
+void ConversionWorkers::GiveBack(std::string buffer) {
+    buffer.clear();
+    std::lock_guard lock(mutex_);
+    // No more than the pieces that may be under way at once.
+    if (spare_.size() < 2 * std::size_t{kMostThreads}) spare_.push_back(std::move(buffer));
+}
+
+ParallelConversion::ParallelConversion(std::string sourceName, FilterSettings settings, unsigned jobs,
+                                       bool collectFailures, Deliver deliver, std::size_t pieceSize)
+    : ParallelConversion(std::move(sourceName), std::move(settings), jobs, collectFailures,
+                         std::move(deliver), pieceSize, nullptr) {}
+
+ParallelConversion::ParallelConversion(ConversionWorkers& workers, std::string sourceName,
+                                       FilterSettings settings, bool collectFailures, Deliver deliver)
+    : ParallelConversion(std::move(sourceName), std::move(settings), workers.Threads(), collectFailures,
+                         std::move(deliver), 0, &workers) {}
+
+ParallelConversion::ParallelConversion(std::string sourceName, FilterSettings settings, unsigned jobs,
+                                       bool collectFailures, Deliver deliver, std::size_t pieceSize,
+                                       ConversionWorkers* workers)
+    : sourceName_(std::move(sourceName)),
+      settings_(std::move(settings)),
+      jobs_(workers ? workers->Threads() : std::max(1u, jobs)),
+      collectFailures_(collectFailures),
+      deliver_(std::move(deliver)),
+      ownWorkers_(workers ? nullptr
+                          : std::make_unique<ConversionWorkers>(
+                                static_cast<unsigned>(std::min<std::size_t>(jobs_, QueueLimit(jobs_))))),
+      workers_(workers ? *workers : *ownWorkers_),
+      queueLimit_(QueueLimit(jobs_)),
+      pieceSize_(pieceSize != 0 ? pieceSize : PieceSizeFor(queueLimit_)),
+      pieceSizeGiven_(pieceSize != 0) {}
+
+ParallelConversion::~ParallelConversion() {
+    // The workers' tasks refer to this run.
+    Abandon();
+}
+
+void ParallelConversion::Abandon() {
+    std::unique_lock lock(mutex_);
+    textEnded_ = true;
+    resultReady_.wait(lock, [this] { return posted_ == 0; });
 }
 
 bool ParallelConversion::Feed(std::string_view bytes) {
@@ -147,29 +214,35 @@ void ParallelConversion::ReadWhole(const RandomAccessBytes& file) {
     } catch (...) {
         // The workers must be done with the file before the caller may let
         // it go: what is queued is dropped, what is under way is awaited.
-        std::unique_lock lock(mutex_);
-        tasks_.clear();
-        textEnded_ = true;
-        resultReady_.wait(lock, [this] { return running_ == 0; });
+        Abandon();
         throw;
     }
 }
 
 void ParallelConversion::ReadSlices(const RandomAccessBytes& file) {
     const std::uint64_t size = file.Size();
-    for (std::uint64_t begin = 0; begin < size; begin += pieceSize_) {
+    // Only the output of a slice is held, so slices may be twice the pieces
+    // of a stream; no more than a thread's share of the file, so that every
+    // thread has some of it.
+    std::uint64_t slice = pieceSize_;
+    if (!pieceSizeGiven_) {
+        slice = std::min<std::uint64_t>(std::min(2 * pieceSize_, kMostPiece),
+                                        std::max<std::uint64_t>(kLeastPiece, (size + jobs_ - 1) / jobs_));
+    }
+    for (std::uint64_t begin = 0; begin < size; begin += slice) {
         {
             std::lock_guard lock(mutex_);
             if (textEnded_) break;
         }
-        Task task{0, {}, &file, begin, std::min<std::uint64_t>(size, begin + pieceSize_)};
-        if (size <= pieceSize_) {
-            std::string buffer;
-            Result result = ConvertSlice(task, {}, buffer);
+        Task task{0, {}, &file, begin, std::min<std::uint64_t>(size, begin + slice)};
+        if (size <= slice) {
+            // A text of one slice gains nothing from a worker.
+            Result result = ConvertSlice(task, workers_.TakeBuffer());
             ++submitted_;
             ++delivered_;
             if (result.error) std::rethrow_exception(result.error);
             deliver_(result.piece);
+            workers_.GiveBack(std::move(result.piece.output));
             break;
         }
         Submit(std::move(task));
@@ -178,13 +251,12 @@ void ParallelConversion::ReadSlices(const RandomAccessBytes& file) {
 }
 
 void ParallelConversion::Submit(Task task) {
-    StartWorkers();
     {
         std::lock_guard lock(mutex_);
         task.sequence = submitted_++;
-        tasks_.push_back(std::move(task));
+        ++posted_;
     }
-    workReady_.notify_one();
+    workers_.Post([this, task = std::move(task)]() mutable { Work(task); });
     DeliverReady(queueLimit_);
 }
 
@@ -200,10 +272,9 @@ void ParallelConversion::DeliverReady(std::size_t outstanding) {
             lock.unlock();
             if (result.error) std::rethrow_exception(result.error);
             deliver_(result.piece);
+            workers_.GiveBack(std::move(result.piece.output));
             lock.lock();
             textEnded_ = result.endedByNul;
-            result.piece.output.clear();
-            spareOutput_.push_back(std::move(result.piece.output));
             continue;
         }
         if (submitted_ - delivered_ <= outstanding) return;
@@ -211,37 +282,29 @@ void ParallelConversion::DeliverReady(std::size_t outstanding) {
     }
 }
 
-void ParallelConversion::Work() {
-    std::string buffer;  // this worker's reading
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        workReady_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-        if (stopping_) return;
-        Task task = std::move(tasks_.front());
-        tasks_.pop_front();
-        ++running_;
-        std::string output;
-        if (!spareOutput_.empty()) {
-            output = std::move(spareOutput_.back());
-            spareOutput_.pop_back();
-        }
+void ParallelConversion::Work(Task& task) {
+    bool wanted = false;
+    {
+        std::lock_guard lock(mutex_);
         // A piece after the end of the text is not converted.
-        const bool wanted = !textEnded_;
-        lock.unlock();
-        Result result;
-        if (!wanted) {
-        } else if (task.file) {
-            result = ConvertSlice(task, std::move(output), buffer);
-        } else {
-            result.piece = Convert(task.text, std::move(output));
-        }
-        lock.lock();
-        task.text.clear();
-        if (!task.file) spare_.push_back(std::move(task.text));
-        results_.emplace(task.sequence, std::move(result));
-        --running_;
-        resultReady_.notify_all();
+        wanted = !textEnded_;
     }
+    Result result;
+    if (!wanted) {
+    } else if (task.file) {
+        result = ConvertSlice(task, workers_.TakeBuffer());
+    } else {
+        result.piece = Convert(task.text, workers_.TakeBuffer());
+    }
+    std::lock_guard lock(mutex_);
+    if (!task.file) {
+        task.text.clear();
+        spare_.push_back(std::move(task.text));
+    }
+    results_.emplace(task.sequence, std::move(result));
+    --posted_;
+    // Under the lock: once it is released, the run may be gone.
+    resultReady_.notify_all();
 }
 
 namespace {
@@ -257,9 +320,9 @@ bool LineStartsAt(char before, char at) { return before == '\n' || (before == '\
 // slice where no line starts gives nothing: the line that covers it belongs
 // to a slice before. So neighbouring slices agree on their cut without
 // telling each other, and only the bytes of that one line are read twice.
-ParallelConversion::Result ParallelConversion::ConvertSlice(const Task& task, std::string output,
-                                                            std::string& buffer) const {
+ParallelConversion::Result ParallelConversion::ConvertSlice(const Task& task, std::string output) const {
     Result result;
+    std::string& buffer = ReadBuffer();
     try {
         const RandomAccessBytes& file = *task.file;
         const std::uint64_t size = file.Size();

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +20,40 @@
 #include "input/random_access.h"
 
 namespace velkor {
+
+// The threads that convert an export's pieces, shared by every export of a
+// run: several files keep the same threads busy, as one long file does, and
+// the output buffers that the pieces fill are reused from file to file.
+// Threads are started with the first job: a run that posts none starts none.
+class ConversionWorkers {
+public:
+    // More threads than pieces may be under way would wait; see ParallelConversion.
+    static constexpr unsigned kMostThreads = 32;
+
+    explicit ConversionWorkers(unsigned threads);
+    // Every job posted has run.
+    ~ConversionWorkers();
+    ConversionWorkers(const ConversionWorkers&) = delete;
+    ConversionWorkers& operator=(const ConversionWorkers&) = delete;
+
+    unsigned Threads() const { return threads_; }
+    // Runs job on one of the threads, in the order posted.
+    void Post(std::function<void()> job);
+    // An empty buffer, with the capacity of one given back before where there is one.
+    std::string TakeBuffer();
+    void GiveBack(std::string buffer);
+
+private:
+    void Work();
+
+    const unsigned threads_;
+    std::mutex mutex_;
+    std::condition_variable jobReady_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::string> spare_;
+    bool stopping_ = false;
+    std::vector<std::thread> started_;
+};
 
 // One run over an export on several threads. The text is cut into pieces
 // that end at a line break; each piece is converted by a worker with a run of
@@ -54,9 +89,12 @@ public:
     };
     using Deliver = std::function<void(Piece& piece)>;  // may take the chosen lines
 
-    // pieceSize 0: as kBytesInFlight allows for jobs threads.
+    // On jobs threads of its own; pieceSize 0: as kBytesInFlight allows for them.
     ParallelConversion(std::string sourceName, FilterSettings settings, unsigned jobs, bool collectFailures,
                        Deliver deliver, std::size_t pieceSize = 0);
+    // On threads shared with other runs.
+    ParallelConversion(ConversionWorkers& workers, std::string sourceName, FilterSettings settings,
+                       bool collectFailures, Deliver deliver);
     ~ParallelConversion();
     ParallelConversion(const ParallelConversion&) = delete;
     ParallelConversion& operator=(const ParallelConversion&) = delete;
@@ -81,6 +119,9 @@ public:
     std::size_t PieceSize() const { return pieceSize_; }
 
 private:
+    ParallelConversion(std::string sourceName, FilterSettings settings, unsigned jobs, bool collectFailures,
+                       Deliver deliver, std::size_t pieceSize, ConversionWorkers* workers);
+
     struct Task {
         std::size_t sequence;
         std::string text;
@@ -98,26 +139,30 @@ private:
     bool Gather(std::string_view bytes);  // Feed, for at most pieceSize_ bytes
     void ReadSlices(const RandomAccessBytes& file);
     void Submit(Task task);
-    void Work();
+    void Work(Task& task);
     Piece Convert(std::string_view text, std::string output) const;
     // A run whose lines, categories and failures go into piece.
     ConversionRunner NewRun(Piece& piece) const;
     // With settings that are Ranked(), the run hands its lines to the piece's choice.
     void Rank(ConversionRunner& run, Piece& piece) const;
     static void Finished(ConversionRunner& run, Piece& piece);
-    Result ConvertSlice(const Task& task, std::string output, std::string& buffer) const;
+    Result ConvertSlice(const Task& task, std::string output) const;
     // Delivers the results that are next in order; waits for them while more
     // than `outstanding` pieces are under way.
     void DeliverReady(std::size_t outstanding);
-    void StartWorkers();
+    // Drops the pieces not yet begun and waits for those under way.
+    void Abandon();
 
     const std::string sourceName_;
     const FilterSettings settings_;
     const unsigned jobs_;
     const bool collectFailures_;
     const Deliver deliver_;
+    std::unique_ptr<ConversionWorkers> ownWorkers_;
+    ConversionWorkers& workers_;
     const std::size_t queueLimit_;
     const std::size_t pieceSize_;
+    const bool pieceSizeGiven_;
     bool categories_ = true;
 
     // Where gathering_ may be cut last (after a line break), and how much of
@@ -130,15 +175,11 @@ private:
     std::size_t submitted_ = 0, delivered_ = 0;
 
     std::mutex mutex_;
-    std::condition_variable workReady_, resultReady_;
-    std::deque<Task> tasks_;
+    std::condition_variable resultReady_;
     std::map<std::size_t, Result> results_;
-    std::vector<std::string> spare_;        // piece buffers for reuse
-    std::vector<std::string> spareOutput_;  // output buffers for reuse
-    bool stopping_ = false;
-    bool textEnded_ = false;   // a piece delivered ended with a NUL
-    std::size_t running_ = 0;  // tasks that workers are converting
-    std::vector<std::thread> workers_;
+    std::vector<std::string> spare_;  // piece buffers for reuse
+    bool textEnded_ = false;          // a piece delivered ended with a NUL, or the run was abandoned
+    std::size_t posted_ = 0;          // tasks posted to the workers and not yet done
 };
 
 }  // namespace velkor

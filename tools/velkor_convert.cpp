@@ -44,7 +44,9 @@ constexpr std::size_t kOutputPiece = 1 << 20;
 // the processor's cache between the system's copy and the run's reading.
 constexpr std::size_t kInputPiece = 256 << 10;
 
-// A file given by name is converted on several threads from this size.
+// A run of files given by name is converted on several threads from this
+// size, the files' sizes together: below it, starting the threads costs more
+// than they gain.
 constexpr std::uint64_t kThreadedFrom = 1 << 20;
 
 // The progress line of the file being read, if any: taken away before a message.
@@ -98,10 +100,10 @@ using WriteOut = std::function<void(std::string_view bytes)>;
 // An export converted on several threads.
 class ParallelExport : public ExportConverter {
 public:
-    ParallelExport(const ConvertOptions& options, const std::string& sourceName, const SessionSinks& sinks,
-                   OutputText& output, std::string* categories, const std::function<void()>& flushIfFull,
-                   const WriteOut* writeOut)
-        : run_(sourceName, options.settings, options.jobs, options.printErrors,
+    ParallelExport(const ConvertOptions& options, ConversionWorkers& workers, const std::string& sourceName,
+                   const SessionSinks& sinks, OutputText& output, std::string* categories,
+                   const std::function<void()>& flushIfFull, const WriteOut* writeOut)
+        : run_(workers, sourceName, options.settings, options.printErrors,
                [this, sinks, &output, categories, flushIfFull, writeOut](ParallelConversion::Piece& piece) {
                    for (const auto& [line, message] : piece.failures) {
                        if (sinks.failure) sinks.failure({}, linesBefore_ + line, message);
@@ -153,11 +155,12 @@ struct Totals {
 };
 
 // One Append of one file into the output.
+// workers: where an export is converted, if not on this thread.
 // progressShown: standard error shows a progress line (see Convert).
 // categories: where each line's category goes, followed by LF; null where
 // the format needs none.
-void AppendFile(const ConvertOptions& options, const NativePath& path, InputStream& input,
-                const std::string& prefix, OutputText& output, std::string* categories,
+void AppendFile(const ConvertOptions& options, ConversionWorkers* workers, const NativePath& path,
+                InputStream& input, const std::string& prefix, OutputText& output, std::string* categories,
                 const std::function<void()>& flushIfFull, const WriteOut* writeOut, SeenWaypoints* seen,
                 ChildPlaces* places, bool progressShown, Totals& totals) {
     const std::string sourceName = SourceNameOf(options, path);
@@ -192,10 +195,9 @@ void AppendFile(const ConvertOptions& options, const NativePath& path, InputStre
         };
     }
     ExportConverterFactory exports;
-    // A file too small to be shared out stays on this thread.
-    if (options.jobs > 1 && !(input.RegularSize() && *input.RegularSize() < kThreadedFrom)) {
+    if (workers) {
         exports = [&](const SessionSinks& given) {
-            return std::make_unique<ParallelExport>(options, sourceName, given, output, categories,
+            return std::make_unique<ParallelExport>(options, *workers, sourceName, given, output, categories,
                                                     flushIfFull, writeOut);
         };
     }
@@ -248,11 +250,20 @@ int Convert(ConvertOptions options) {
     // more files than a process may hold open; a pipe or a device stays
     // open, for opening it again would lose what it gives.
     std::vector<std::unique_ptr<InputStream>> inputs;
+    std::uint64_t namedBytes = 0;
     for (const NativePath& path : options.inputPaths) {
         auto input = std::make_unique<InputStream>(path);
+        namedBytes += input->RegularSize().value_or(0);
         inputs.push_back(input->RegularSize() ? nullptr : std::move(input));
     }
     const bool several = inputs.size() > 1;
+    // One set of threads for every file, started with the first piece for
+    // them; none where the files together are too small to gain by them
+    // (what comes from a pipe may be of any size).
+    const bool streamed =
+        std::any_of(inputs.begin(), inputs.end(), [](const auto& input) { return input != nullptr; });
+    std::optional<ConversionWorkers> workers;
+    if (options.jobs > 1 && (streamed || namedBytes >= kThreadedFrom)) workers.emplace(options.jobs);
 
     std::optional<SafeSave> save;
     const int inherited = options.split ? -1 : InheritedDescriptor(options.outputPath);
@@ -307,9 +318,10 @@ int Convert(ConvertOptions options) {
         // One that has gone or changed since refuses the run as it would
         // have at the start; one that became a pipe is not waited for.
         if (!inputs[i]) inputs[i] = std::make_unique<InputStream>(path, InputStream::kRegularOnly);
-        AppendFile(options, path, *inputs[i], prefix, output, asLines ? nullptr : &categories, flushIfFull,
-                   asLines ? &writeOut : nullptr, options.settings.EachCacheOnce ? &seen : nullptr,
-                   places ? &*places : nullptr, progressShown, totals);
+        AppendFile(options, workers ? &*workers : nullptr, path, *inputs[i], prefix, output,
+                   asLines ? nullptr : &categories, flushIfFull, asLines ? &writeOut : nullptr,
+                   options.settings.EachCacheOnce ? &seen : nullptr, places ? &*places : nullptr,
+                   progressShown, totals);
         inputs[i].reset();  // closed once read
     }
     // The nearest of every file go out now, to their waypoints where those follow them.
