@@ -219,44 +219,62 @@ void ParallelConversion::ReadWhole(const RandomAccessBytes& file) {
     }
 }
 
-void ParallelConversion::ReadSlices(const RandomAccessBytes& file) {
-    const std::uint64_t size = file.Size();
+std::uint64_t ParallelConversion::SliceSize(std::uint64_t fileSize) const {
+    if (pieceSizeGiven_) return pieceSize_;
     // Only the output of a slice is held, so slices may be twice the pieces
     // of a stream; no more than a thread's share of the file, so that every
     // thread has some of it.
-    std::uint64_t slice = pieceSize_;
-    if (!pieceSizeGiven_) {
-        slice = std::min<std::uint64_t>(std::min(2 * pieceSize_, kMostPiece),
-                                        std::max<std::uint64_t>(kLeastPiece, (size + jobs_ - 1) / jobs_));
+    return std::min<std::uint64_t>(std::min(2 * pieceSize_, kMostPiece),
+                                   std::max<std::uint64_t>(kLeastPiece, (fileSize + jobs_ - 1) / jobs_));
+}
+
+void ParallelConversion::ReadAhead(const RandomAccessBytes& file) {
+    const std::uint64_t size = file.Size();
+    const std::uint64_t slice = SliceSize(size);
+    while (readFrom_ < size && submitted_ < queueLimit_) {
+        Task task{0, {}, &file, readFrom_, std::min<std::uint64_t>(size, readFrom_ + slice)};
+        readFrom_ = task.end;
+        Post(std::move(task));
     }
-    for (std::uint64_t begin = 0; begin < size; begin += slice) {
+}
+
+void ParallelConversion::ReadSlices(const RandomAccessBytes& file) {
+    const std::uint64_t size = file.Size();
+    const std::uint64_t slice = SliceSize(size);
+    if (submitted_ == 0 && size > 0 && size <= slice) {
+        // A text of one slice gains nothing from a worker.
+        Result result = ConvertSlice(Task{0, {}, &file, 0, size}, workers_.TakeBuffer());
+        ++submitted_;
+        ++delivered_;
+        if (result.error) std::rethrow_exception(result.error);
+        deliver_(result.piece);
+        workers_.GiveBack(std::move(result.piece.output));
+        return;
+    }
+    while (readFrom_ < size) {
         {
             std::lock_guard lock(mutex_);
             if (textEnded_) break;
         }
-        Task task{0, {}, &file, begin, std::min<std::uint64_t>(size, begin + slice)};
-        if (size <= slice) {
-            // A text of one slice gains nothing from a worker.
-            Result result = ConvertSlice(task, workers_.TakeBuffer());
-            ++submitted_;
-            ++delivered_;
-            if (result.error) std::rethrow_exception(result.error);
-            deliver_(result.piece);
-            workers_.GiveBack(std::move(result.piece.output));
-            break;
-        }
+        Task task{0, {}, &file, readFrom_, std::min<std::uint64_t>(size, readFrom_ + slice)};
+        readFrom_ = task.end;
         Submit(std::move(task));
     }
+    if (submitted_ > delivered_) workers_.AllPosted();
     DeliverReady(0);
 }
 
-void ParallelConversion::Submit(Task task) {
+void ParallelConversion::Post(Task task) {
     {
         std::lock_guard lock(mutex_);
         task.sequence = submitted_++;
         ++posted_;
     }
     workers_.Post([this, task = std::move(task)]() mutable { Work(task); });
+}
+
+void ParallelConversion::Submit(Task task) {
+    Post(std::move(task));
     DeliverReady(queueLimit_);
 }
 

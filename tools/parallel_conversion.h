@@ -42,6 +42,13 @@ public:
     // An empty buffer, with the capacity of one given back before where there is one.
     std::string TakeBuffer();
     void GiveBack(std::string buffer);
+    // Called once, on the posting thread, when a run on these threads has
+    // posted its last piece and is about to wait for the rest: the owner
+    // may then give the threads more to do, such as the next file's pieces.
+    void WhenAllPosted(std::function<void()> then) { allPosted_ = std::move(then); }
+    void AllPosted() {
+        if (allPosted_) std::exchange(allPosted_, nullptr)();
+    }
 
 private:
     void Work();
@@ -53,6 +60,7 @@ private:
     std::vector<std::string> spare_;
     bool stopping_ = false;
     std::vector<std::thread> started_;
+    std::function<void()> allPosted_;
 };
 
 // One run over an export on several threads. The text is cut into pieces
@@ -111,6 +119,15 @@ public:
     // piece has been delivered; what a worker's read threw is thrown here,
     // after the pieces before it.
     void ReadWhole(const RandomAccessBytes& file);
+    // Begins ReadWhole ahead of time: the first pieces that may be under way
+    // are handed to the workers and held until ReadWhole is called with the
+    // same bytes (file may be another object then; both must stay until the
+    // run is done). So a file's pieces are converted while the file before
+    // it is finished. Delivers nothing.
+    void ReadAhead(const RandomAccessBytes& file);
+    // Where the pieces go, instead of what the constructor said; before the first is delivered.
+    void DeliverTo(Deliver deliver) { deliver_ = std::move(deliver); }
+    const Deliver& Delivery() const { return deliver_; }
 
     // The pieces' categories are not wanted (left empty). Before the first bytes.
     void LeaveOutCategories() { categories_ = false; }
@@ -138,7 +155,9 @@ private:
 
     bool Gather(std::string_view bytes);  // Feed, for at most pieceSize_ bytes
     void ReadSlices(const RandomAccessBytes& file);
-    void Submit(Task task);
+    std::uint64_t SliceSize(std::uint64_t fileSize) const;
+    void Post(Task task);
+    void Submit(Task task);  // Post, then deliver what is ready
     void Work(Task& task);
     Piece Convert(std::string_view text, std::string output) const;
     // A run whose lines, categories and failures go into piece.
@@ -157,7 +176,7 @@ private:
     const FilterSettings settings_;
     const unsigned jobs_;
     const bool collectFailures_;
-    const Deliver deliver_;
+    Deliver deliver_;
     std::unique_ptr<ConversionWorkers> ownWorkers_;
     ConversionWorkers& workers_;
     const std::size_t queueLimit_;
@@ -173,6 +192,7 @@ private:
     std::size_t scanned_ = 0, breakEnd_ = 0;
     bool sawNul_ = false;
     std::size_t submitted_ = 0, delivered_ = 0;
+    std::uint64_t readFrom_ = 0;  // where the next slice of a file read whole begins
 
     std::mutex mutex_;
     std::condition_variable resultReady_;

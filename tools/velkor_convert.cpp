@@ -23,6 +23,7 @@
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
 #include "input/append_session.h"
+#include "input/input_kind.h"
 #include "input/refused_file.h"
 #include "input/route_reader.h"
 #include "io/export_file.h"
@@ -80,6 +81,48 @@ private:
     const std::thread::id owner_ = std::this_thread::get_id();
 };
 
+// The next file of a run, begun on the threads while the one before it is
+// finished (see ParallelConversion::ReadAhead): the threads need not wait
+// between files.
+struct FileAhead {
+    class Bytes : public RandomAccessBytes {
+    public:
+        explicit Bytes(const InputStream& stream) : stream_(stream) {}
+        std::uint64_t Size() const override { return *stream_.RegularSize(); }
+        std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+            return stream_.ReadAt(offset, buffer, size);
+        }
+
+    private:
+        const InputStream& stream_;
+    };
+
+    // Begins the export at path, if it is one; null where it cannot be
+    // opened (left to its turn to report) or is of another kind.
+    static std::unique_ptr<FileAhead> Begin(const ConvertOptions& options, ConversionWorkers& workers,
+                                            const NativePath& path, bool categories) {
+        auto ahead = std::make_unique<FileAhead>();
+        try {
+            ahead->input = std::make_unique<InputStream>(path, InputStream::kRegularOnly);
+            ahead->bytes = std::make_unique<Bytes>(*ahead->input);
+            std::string head(std::min<std::uint64_t>(ahead->bytes->Size(), kKindLookahead), '\0');
+            head.resize(ahead->bytes->ReadAt(0, head.data(), head.size()));
+            if (DetectInputKind(head, head.size() < kKindLookahead) != InputKind::Export) return nullptr;
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+        ahead->run = std::make_unique<ParallelConversion>(workers, SourceNameOf(options, path),
+                                                          options.settings, options.printErrors, nullptr);
+        if (!categories) ahead->run->LeaveOutCategories();
+        ahead->run->ReadAhead(*ahead->bytes);
+        return ahead;
+    }
+
+    std::unique_ptr<InputStream> input;
+    std::unique_ptr<Bytes> bytes;
+    std::unique_ptr<ParallelConversion> run;  // until a session takes it
+};
+
 // An archive from standard input, or the lines a GPX file gives before it
 // was read whole, gathered in an unnamed temporary file rather than in memory.
 class TemporarySpool : public Spool {
@@ -97,13 +140,16 @@ private:
 // Where output bytes go as they are made.
 using WriteOut = std::function<void(std::string_view bytes)>;
 
-// An export converted on several threads.
+// An export converted on several threads. ahead: the run that began the
+// file ahead of time (see ParallelConversion::ReadAhead), if any.
 class ParallelExport : public ExportConverter {
 public:
     ParallelExport(const ConvertOptions& options, ConversionWorkers& workers, const std::string& sourceName,
                    const SessionSinks& sinks, OutputText& output, std::string* categories,
-                   const std::function<void()>& flushIfFull, const WriteOut* writeOut)
-        : run_(workers, sourceName, options.settings, options.printErrors,
+                   const std::function<void()>& flushIfFull, const WriteOut* writeOut,
+                   std::unique_ptr<ParallelConversion> ahead)
+        : ahead_(std::move(ahead)),
+          run_(workers, sourceName, options.settings, options.printErrors,
                [this, sinks, &output, categories, flushIfFull, writeOut](ParallelConversion::Piece& piece) {
                    for (const auto& [line, message] : piece.failures) {
                        if (sinks.failure) sinks.failure({}, linesBefore_ + line, message);
@@ -127,11 +173,12 @@ public:
                    tally_ += piece.tally;
                }) {
         if (!categories) run_.LeaveOutCategories();
+        if (ahead_) ahead_->DeliverTo(run_.Delivery());
     }
-    bool Feed(std::string_view bytes) override { return run_.Feed(bytes); }
-    void Finish() override { run_.Finish(); }
+    bool Feed(std::string_view bytes) override { return Run().Feed(bytes); }
+    void Finish() override { Run().Finish(); }
     bool ReadWhole(const RandomAccessBytes& file) override {
-        run_.ReadWhole(file);
+        Run().ReadWhole(file);
         return true;
     }
     std::size_t ErrorCount() const override { return errors_; }
@@ -143,6 +190,8 @@ private:
     std::size_t errors_ = 0;
     LeftOutCounts leftOut_;
     RunTally tally_;
+    ParallelConversion& Run() { return ahead_ ? *ahead_ : run_; }
+    std::unique_ptr<ParallelConversion> ahead_;
     ParallelConversion run_;
 };
 
@@ -155,12 +204,14 @@ struct Totals {
 };
 
 // One Append of one file into the output.
-// workers: where an export is converted, if not on this thread.
+// workers: where an export is converted, if not on this thread; ahead: the
+// run that began the file there ahead of time, if any.
 // progressShown: standard error shows a progress line (see Convert).
 // categories: where each line's category goes, followed by LF; null where
 // the format needs none.
-void AppendFile(const ConvertOptions& options, ConversionWorkers* workers, const NativePath& path,
-                InputStream& input, const std::string& prefix, OutputText& output, std::string* categories,
+void AppendFile(const ConvertOptions& options, ConversionWorkers* workers,
+                std::unique_ptr<ParallelConversion> ahead, const NativePath& path, InputStream& input,
+                const std::string& prefix, OutputText& output, std::string* categories,
                 const std::function<void()>& flushIfFull, const WriteOut* writeOut, SeenWaypoints* seen,
                 ChildPlaces* places, bool progressShown, Totals& totals) {
     const std::string sourceName = SourceNameOf(options, path);
@@ -198,7 +249,7 @@ void AppendFile(const ConvertOptions& options, ConversionWorkers* workers, const
     if (workers) {
         exports = [&](const SessionSinks& given) {
             return std::make_unique<ParallelExport>(options, *workers, sourceName, given, output, categories,
-                                                    flushIfFull, writeOut);
+                                                    flushIfFull, writeOut, std::move(ahead));
         };
     }
     AppendSession session(messageName, sourceName, options.settings, sinks, exports, seen);
@@ -311,17 +362,28 @@ int Convert(ConvertOptions options) {
         places.emplace(options.settings.WithChildren, options.settings.ParkingInstead);
     Totals totals;
     if (options.settings.Ranked()) totals.chosen.emplace(SelectionFor(options.settings));
+    // Files read ahead where the threads convert exports and nothing that
+    // one file gave changes how the next is read.
+    const bool readAhead = workers && !options.settings.EachCacheOnce && !places;
+    std::unique_ptr<FileAhead> next;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const NativePath& path = options.inputPaths[i];
         const std::string prefix =
             several ? messages::ReadableFileName(MessageNameOf(options, path)) + ":" : std::string();
+        const std::unique_ptr<FileAhead> ahead = std::move(next);
+        if (readAhead && i + 1 < inputs.size() && !inputs[i + 1]) {
+            workers->WhenAllPosted(
+                [&, i] { next = FileAhead::Begin(options, *workers, options.inputPaths[i + 1], !asLines); });
+        }
         // One that has gone or changed since refuses the run as it would
         // have at the start; one that became a pipe is not waited for.
-        if (!inputs[i]) inputs[i] = std::make_unique<InputStream>(path, InputStream::kRegularOnly);
-        AppendFile(options, workers ? &*workers : nullptr, path, *inputs[i], prefix, output,
-                   asLines ? nullptr : &categories, flushIfFull, asLines ? &writeOut : nullptr,
+        if (!inputs[i] && !ahead) inputs[i] = std::make_unique<InputStream>(path, InputStream::kRegularOnly);
+        AppendFile(options, workers ? &*workers : nullptr, ahead ? std::move(ahead->run) : nullptr, path,
+                   ahead ? *ahead->input : *inputs[i], prefix, output, asLines ? nullptr : &categories,
+                   flushIfFull, asLines ? &writeOut : nullptr,
                    options.settings.EachCacheOnce ? &seen : nullptr, places ? &*places : nullptr,
                    progressShown, totals);
+        if (workers) workers->WhenAllPosted(nullptr);
         inputs[i].reset();  // closed once read
     }
     // The nearest of every file go out now, to their waypoints where those follow them.
