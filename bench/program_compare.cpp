@@ -2,6 +2,7 @@
 // run: velkor-convert against a naive converter, with `cat` as the floor.
 // Usage: velkor-program-compare VELKOR_CONVERT NAIVE_CONVERT [RECORDS]
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,7 +65,13 @@ int main(int argc, char** argv) {
     std::size_t exportSize = 0;
     constexpr std::size_t kParts = 100;
     std::vector<std::string> parts;
-    const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+    // The cores this process may use (taskset names fewer than the machine's):
+    // velkor-convert's default number of threads.
+    cpu_set_t allowed;
+    const int coreCount = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                              ? CPU_COUNT(&allowed)
+                              : static_cast<int>(std::thread::hardware_concurrency());
+    const std::string cores = std::to_string(std::max(1, coreCount));
     {
         // Freed before the runs: a child counts the memory it had from the fork
         // until its exec into its peak.
@@ -97,7 +104,7 @@ int main(int argc, char** argv) {
     // More rounds for the small export: its runs are short, so a slow spell
     // of the machine weighs on more of them.
     const int runs = records <= 1000000 ? 15 : 7;
-    std::vector<Measure> cats, naives, ones, alls, uniques, partRuns;
+    std::vector<Measure> cats, naives, ones, alls, uniques, partRuns, mostThreads;
     std::vector<double> oneRatios, allRatios, uniqueRatios, threadRatios, partRatios;
     for (int i = 0; i < runs; ++i) {
         cats.push_back(RunOnce({"cat", path}));
@@ -109,6 +116,7 @@ int main(int argc, char** argv) {
         oneRatios.push_back(naives.back().seconds / ones.back().seconds);
         allRatios.push_back(naives.back().seconds / alls.back().seconds);
         partRuns.push_back(RunOnce(partsRun));
+        if (i < 3) mostThreads.push_back(RunOnce({argv[1], "-q", "--jobs", "256", path}));
         threadRatios.push_back(ones.back().seconds / alls.back().seconds);
         partRatios.push_back(partRuns.back().seconds / alls.back().seconds);
     }
@@ -119,7 +127,8 @@ int main(int argc, char** argv) {
     const Measure unique = Summary(uniques);
     const double mb = static_cast<double>(exportSize) / 1e6;
 
-    std::printf("export: %zu records, %.1f MB (median of %d runs each, taking turns)\n", records, mb, runs);
+    std::printf("export: %zu records, %.1f MB (median of %d runs each, taking turns), on %s cores\n", records,
+                mb, runs, cores.c_str());
     std::printf("  cat (floor)                 %7.3f s\n", cat.seconds);
     std::printf("  naive converter             %7.3f s\n", naive.seconds);
     std::printf("  velkor-convert, 1 thread    %7.3f s   cpu %.3f s   peak memory %.1f MB\n", one.seconds,
@@ -137,11 +146,12 @@ int main(int argc, char** argv) {
     std::printf("--unique takes %.2fx the time of the plain run on 1 thread (target: at most 1.5x)\n",
                 Median(uniqueRatios));
     std::printf(
-        "velkor-convert, %s threads, is %.2fx as fast as with 1 thread (wall; target: at least 4x on 5 "
-        "cores from 1 M records, never below 1x)\n",
-        cores.c_str(), Median(threadRatios));
-    std::printf("velkor-convert, %s threads, peak memory %.1f MB (target: at most 16 MB)\n", cores.c_str(),
-                all.peakKiB / 1024.0);
+        "velkor-convert, %s threads on %s cores, is %.2fx as fast as with 1 thread (wall; target: at least 4x "
+        "on 5 cores from 1 M records, never below 1x)\n",
+        cores.c_str(), cores.c_str(), Median(threadRatios));
+    std::printf(
+        "velkor-convert, %s threads, peak memory %.1f MB; 256 threads: %.1f MB (target: at most 16 MB)\n",
+        cores.c_str(), all.peakKiB / 1024.0, Summary(mostThreads).peakKiB / 1024.0);
     std::printf(
         "velkor-convert, %s threads, takes %.2fx the time for the same records in %zu files as in one "
         "(%.3f s; target: 1x)\n",

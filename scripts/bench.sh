@@ -20,6 +20,17 @@ echo "== whole program"
 for records in 400000 4000000; do
   build-bench/bench/velkor-program-compare build-bench/tools/velkor-convert build-bench/bench/naive-convert "$records"
 done
+# Threads against one thread where 5 cores are all there is: the process may
+# use the first 5 of its cores (velkor-convert's default is that many threads).
+if [[ $(nproc) -ge 5 ]]; then
+  five=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+    awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); ++c) if (n++ < 5) print c }' | paste -sd,)
+  echo "== whole program on 5 cores ($five)"
+  for records in 200000 1000000; do
+    taskset -c "$five" build-bench/bench/velkor-program-compare build-bench/tools/velkor-convert \
+      build-bench/bench/naive-convert "$records"
+  done
+fi
 echo "== GPX against the export of the same caches, and against GPSBabel"
 # A pocket query's 1,000 caches, and a large file.
 build-bench/bench/velkor-gpx-compare build-bench/tools/velkor-convert 1000 400000

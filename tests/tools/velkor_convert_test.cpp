@@ -615,6 +615,94 @@ TEST_F(ConvertToolTest, ThreadsChangeNothingInTheOutput) {
     }
 }
 
+// Several files on threads are one run as on one thread: the same output,
+// failures with the same names and line numbers, the same summary, whatever
+// the files' sizes, kinds, line breaks and errors, and however the files
+// follow each other (the threads begin a file before the one before it is done).
+TEST_F(ConvertToolTest, SeveralFilesOnThreadsGiveWhatOneThreadGives) {
+    const auto records = [](int count, int from, const char* lineBreak) {
+        std::string text;
+        for (int i = from; i < from + count; ++i) {
+            text += i % 997 == 0 ? "1,T,o,1,1,4x9," : "1,T,o,1,1,49." + std::to_string(i % 1000) + ",";
+            text += "8.5,Multi,Large,W" + std::to_string(i) + lineBreak;
+        }
+        return text;
+    };
+    QStringList files;
+    const auto file = [&](const char* name, const std::string& bytes) {
+        Put(Path(name), bytes);
+        files << Path(name);
+    };
+    file("GC_a.db", records(40000, 0, "\r\n"));
+    file("GC_b.db", records(3, 40000, "\r\n"));  // converted on the main thread
+    file("GC_c.db", records(30000, 50000, "\n"));
+    file("GC_d.db", "");
+    file("GC_e.db", records(25000, 90000, "\r"));                                           // CR alone
+    file("GC_f.db", records(20000, 120000, "\r\n") + "1,T,o,1,1,49,8.5,Multi,Large,LAST");  // no final break
+    file("GC_g.db", records(20000, 150000, "\r\n") + std::string(1, '\0') + records(20000, 0, "\r\n"));
+    Put(Path("caches.gpx"), Bytes(QString(VELKOR_EXAMPLES) + "/GC_schwarzwald.gpx"));
+    files << Path("caches.gpx");  // between exports: read otherwise
+    file("GC_h.db", records(30000, 200000, "\r\n"));
+    file("GC_i.db", records(30000, 300000, "\r\n"));
+    for (const QStringList& settings :
+         {QStringList{"--errors"}, QStringList{"--errors", "--format", "csv"},
+          QStringList{"--nearest", "5000", "--near", "49.5,8.5"}, QStringList{"--unique"}}) {
+        const std::string what = settings.join(' ').toStdString();
+        const ToolRun one = Convert(QStringList{"--jobs", "1"} + settings + files);
+        ASSERT_EQ(one.status, 0) << what << one.err;
+        EXPECT_GT(one.out.size(), 1000u) << what;
+        for (const char* jobs : {"2", "5"}) {
+            const ToolRun many = Convert(QStringList{"--jobs", jobs} + settings + files);
+            EXPECT_EQ(many.status, 0) << what;
+            EXPECT_TRUE(many.out == one.out) << what << ", " << jobs << " jobs";
+            EXPECT_EQ(many.err, one.err) << what << ", " << jobs << " jobs";
+        }
+    }
+    // A refused file refuses the run on threads too, after the files before it.
+    Put(Path("broken.gpx"), "<?xml version=\"1.0\"?><gpx><wpt lat=\"1\"");
+    const QStringList refused = QStringList{Path("GC_a.db"), Path("broken.gpx"), Path("GC_h.db")};
+    const ToolRun oneRefused = Convert(QStringList{"--jobs", "1", "--errors"} + refused);
+    EXPECT_EQ(oneRefused.status, 1);
+    const ToolRun manyRefused = Convert(QStringList{"--jobs", "4", "--errors"} + refused);
+    EXPECT_EQ(manyRefused.status, 1);
+    EXPECT_EQ(manyRefused.out, oneRefused.out);
+    EXPECT_EQ(manyRefused.err, oneRefused.err);
+}
+
+// A threaded export holds no more than a bounded number of bytes, however
+// large the input and however many the threads: its peak memory for a large
+// input is that for a small one, within a margin (and, where no sanitizer
+// adds its own, within 16 MB).
+TEST_F(ConvertToolTest, ThreadsHoldBoundedMemory) {
+    std::string big;
+    for (int i = 0; big.size() < (48u << 20); ++i)
+        big += "1,T,o,1,1,49." + std::to_string(i % 1000) + ",8.5,Multi,Large,W" + std::to_string(i) + "\r\n";
+    Put(Path("GC_big.db"), big);
+    Put(Path("GC_small.db"), big.substr(0, big.find('\n', 1 << 20) + 1));
+    const auto peakKiB = [&](const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // What the sanitizer holds back of freed memory is no memory of the converter's.
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":quarantine_size_mb=0");
+        process.setProcessEnvironment(environment);
+        process.start(VELKOR_PEAK_MEMORY,
+                      QStringList{VELKOR_CONVERT, "-q", "-o", Path("out.asc")} + arguments);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitCode(), 0);
+        const QString said = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(said.startsWith("peak ")) << said.toStdString();
+        return said.mid(5).trimmed().toLong();
+    };
+    for (const char* jobs : {"2", "32", "256"}) {
+        const long small = peakKiB({"--jobs", jobs, Path("GC_small.db")});
+        const long peak = peakKiB({"--jobs", jobs, Path("GC_big.db")});
+        EXPECT_LT(peak, small + 16 * 1024) << jobs << " jobs: " << peak << " kB against " << small << " kB";
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_LT(peak, 16 * 1024) << jobs << " jobs";
+#endif
+    }
+}
+
 }  // namespace
 
 // The caches of the example around Freiburg (distances from GeodSolve) and
