@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -139,6 +140,62 @@ TEST(ParallelConversionTest, PiecesGiveWhatOneRunGives) {
             }
         }
     }
+}
+
+// Texts read one after another on shared threads, each begun ahead while
+// the one before it is finished (as velkor-convert reads several files),
+// give what one run of each gives.
+TEST(ParallelConversionTest, TextsBegunAheadGiveWhatOneRunGives) {
+    std::string large;
+    for (int i = 0; large.size() < 300000; ++i) {
+        large += i % 101 == 0 ? "1,T,o,1,1,bad,8.5,Multi,Large,W" : "1,T,o,1,1,49.5,8.5,Multi,Large,W";
+        large += std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+    }
+    const std::vector<std::string> texts = {large,
+                                            "1,T,o,1,1,49.5,8.5,Multi,Large,ONE\r\n",
+                                            "",
+                                            large.substr(0, 200000) + '\0' + large,
+                                            large + "1,T,o,1,1,49,8,Multi,Large,LAST",
+                                            large};
+    // What the threads read ahead, each text as an object of its own.
+    std::vector<MemoryBytes> ahead;
+    for (const std::string& text : texts) ahead.emplace_back(text);
+    ConversionWorkers workers(3);
+    std::unique_ptr<ParallelConversion> next;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::unique_ptr<ParallelConversion> run = std::move(next);
+        if (!run)
+            run = std::make_unique<ParallelConversion>(workers, "GC.db", FilterSettings{}, true, nullptr);
+        if (i + 1 < texts.size()) {
+            workers.WhenAllPosted([&, i] {
+                next =
+                    std::make_unique<ParallelConversion>(workers, "GC.db", FilterSettings{}, true, nullptr);
+                next->ReadAhead(ahead[i + 1]);
+            });
+        }
+        Outcome outcome;
+        OutputText output;
+        std::size_t linesBefore = 0;
+        run->DeliverTo([&](const ParallelConversion::Piece& piece) {
+            for (const auto& [line, message] : piece.failures) {
+                outcome.failures.push_back(std::to_string(linesBefore + line) + ": " + message);
+            }
+            output.AppendLines(piece.output, piece.outputLines);
+            linesBefore += piece.inputLines;
+            outcome.errors += piece.errors;
+        });
+        run->ReadWhole(MemoryBytes(texts[i]));
+        run->Finish();
+        workers.WhenAllPosted(nullptr);
+        const Outcome expected = OneRun(texts[i]);
+        EXPECT_EQ(output.Pending(), expected.output) << "text " << i;
+        EXPECT_EQ(outcome.failures, expected.failures) << "text " << i;
+        EXPECT_EQ(outcome.errors, expected.errors) << "text " << i;
+    }
+    // Begun ahead and never read: dropped.
+    next = std::make_unique<ParallelConversion>(workers, "GC.db", FilterSettings{}, true, nullptr);
+    next->ReadAhead(ahead[0]);
+    next.reset();
 }
 
 }  // namespace
