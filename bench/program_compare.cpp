@@ -27,8 +27,12 @@ using namespace velkor::bench;
 // standard input as from a pipe: every --jobs must give the same bytes.
 void CheckAwkwardInputs(const std::string& tool, const std::string& folder, const std::string& exportText,
                         const std::string& cores) {
-    std::string crOnly = exportText;
-    for (std::size_t at = 0; (at = crOnly.find("\r\n", at)) != std::string::npos;) crOnly.erase(at + 1, 1);
+    // In one pass: erasing each LF in place moves the rest of the text each time.
+    std::string crOnly;
+    crOnly.reserve(exportText.size());
+    for (std::size_t i = 0; i < exportText.size(); ++i) {
+        if (!(exportText[i] == '\n' && i > 0 && exportText[i - 1] == '\r')) crOnly.push_back(exportText[i]);
+    }
     const std::string longLine = "1," + std::string(50'000'000, 'x') + ",o,1,1,49.5,8.5,Multi,Large,W\r\n";
     const std::string nulTail = exportText.substr(0, 1'000'000) + std::string(50'000'000, '\0') + exportText;
     const std::pair<const char*, const std::string*> inputs[] = {
@@ -98,6 +102,12 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> partsRun = {argv[1], "-q", "--jobs", cores};
     partsRun.insert(partsRun.end(), parts.begin(), parts.end());
+    // The same saved by name: to standard output, several files' lines are
+    // held in a temporary file until the last file was read (a later one
+    // may still be refused), which one file needs not.
+    const std::string saved = std::string(folder) + "/saved.asc";
+    std::vector<std::string> partsSaved = {argv[1], "-q", "--jobs", cores, "-o", saved};
+    partsSaved.insert(partsSaved.end(), parts.begin(), parts.end());
 
     // The programs take turns, so that a slow spell of this shared machine
     // falls on all of them alike; the ratios are those of each round.
@@ -105,7 +115,7 @@ int main(int argc, char** argv) {
     // of the machine weighs on more of them.
     const int runs = records <= 1000000 ? 15 : 7;
     std::vector<Measure> cats, naives, ones, alls, uniques, partRuns, mostThreads;
-    std::vector<double> oneRatios, allRatios, uniqueRatios, threadRatios, partRatios;
+    std::vector<double> oneRatios, allRatios, uniqueRatios, threadRatios, partRatios, savedPartRatios;
     for (int i = 0; i < runs; ++i) {
         cats.push_back(RunOnce({"cat", path}));
         naives.push_back(RunOnce({argv[2], path}));
@@ -119,6 +129,8 @@ int main(int argc, char** argv) {
         if (i < 3) mostThreads.push_back(RunOnce({argv[1], "-q", "--jobs", "256", path}));
         threadRatios.push_back(ones.back().seconds / alls.back().seconds);
         partRatios.push_back(partRuns.back().seconds / alls.back().seconds);
+        const double oneSaved = RunOnce({argv[1], "-q", "--jobs", cores, "-o", saved, path}).seconds;
+        savedPartRatios.push_back(RunOnce(partsSaved).seconds / oneSaved);
     }
     const Measure cat = Summary(cats);
     const Measure naive = Summary(naives);
@@ -146,7 +158,8 @@ int main(int argc, char** argv) {
     std::printf("--unique takes %.2fx the time of the plain run on 1 thread (target: at most 1.5x)\n",
                 Median(uniqueRatios));
     std::printf(
-        "velkor-convert, %s threads on %s cores, is %.2fx as fast as with 1 thread (wall; target: at least 4x "
+        "velkor-convert, %s threads on %s cores, is %.2fx as fast as with 1 thread (wall; target: at least "
+        "4x "
         "on 5 cores from 1 M records, never below 1x)\n",
         cores.c_str(), cores.c_str(), Median(threadRatios));
     std::printf(
@@ -156,11 +169,13 @@ int main(int argc, char** argv) {
         "velkor-convert, %s threads, takes %.2fx the time for the same records in %zu files as in one "
         "(%.3f s; target: 1x)\n",
         cores.c_str(), Median(partRatios), kParts, Summary(partRuns).seconds);
+    std::printf("  the same, both saved by name (-o): %.2fx\n", Median(savedPartRatios));
     std::printf("velkor-convert, 1 thread, takes %.2fx the time of cat (for information)\n",
                 one.seconds / cat.seconds);
     std::printf("velkor-convert peak memory is %.2fx the export's size (target: below 3x)\n",
                 std::max(one.peakKiB, all.peakKiB) * 1024.0 / static_cast<double>(exportSize));
     for (const std::string& part : parts) unlink(part.c_str());
+    unlink(saved.c_str());
     unlink(path.c_str());
     rmdir(folder);
     return 0;
