@@ -72,7 +72,10 @@ private:
 //
 // The bytes of the pieces under way and of their output stay within
 // kBytesInFlight whatever the number of threads: the pieces get smaller as
-// the threads get more.
+// the threads get more. A file read by the workers holds only its slices'
+// output, so its slices may be twice as large, and no larger than a
+// thread's share of the file, so that a small file keeps every thread busy
+// too; the next file's slices begun ahead (ReadAhead) take as much again.
 class ParallelConversion {
 public:
     // 8 MiB: little beside any machine's memory and the output's own, yet
