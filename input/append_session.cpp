@@ -86,6 +86,36 @@ private:
     ConversionRunner run_;
 };
 
+// An export whose pieces were converted elsewhere: what they gave goes to
+// the session's sinks line by line, as one run's would.
+class MergedPieces : public ExportConverter {
+public:
+    MergedPieces(const SessionSinks& sinks, SeenWaypoints* seen) : merge_(MergeSinks(sinks, seen)) {}
+    // The bytes were converted by the pieces' runs.
+    bool Feed(std::string_view) override { return !merge_.Ended(); }
+    void Finish() override {}
+    std::size_t ErrorCount() const override { return merge_.ErrorCount(); }
+    LeftOutCounts LeftOut() const override { return merge_.LeftOut(); }
+    RunTally Tally() const override { return merge_.Tally(); }
+    PieceMerge& Merge() { return merge_; }
+
+private:
+    static PieceMerge::Sinks MergeSinks(const SessionSinks& sinks, SeenWaypoints* seen) {
+        PieceMerge::Sinks merged;
+        if (sinks.line)
+            merged.output = [line = sinks.line](ExportPiece& piece) { ForEachPieceLine(piece, line); };
+        if (sinks.failure) {
+            merged.failure = [failure = sinks.failure](std::size_t line, std::string_view message) {
+                failure({}, line, message);
+            };
+        }
+        merged.ranked = sinks.ranked;
+        merged.seen = seen;
+        return merged;
+    }
+    PieceMerge merge_;
+};
+
 }  // namespace
 
 AppendSession::AppendSession(std::string fileName, std::string_view sourceName,
@@ -175,21 +205,21 @@ void AppendSession::StartRecords() {
 
 bool AppendSession::Feed(std::string_view bytes) {
     if (finished_) return false;
-    if (kind_) return Route(bytes);
+    if (kind_) return PassToReader(bytes);
     if (head_.empty()) {
         // Most often the first piece tells, and is not copied.
         Decide(DetectInputKind(bytes, false));
-        if (kind_) return Route(bytes);
+        if (kind_) return PassToReader(bytes);
     }
     const std::size_t taken = std::min(bytes.size(), kKindLookahead - std::min(head_.size(), kKindLookahead));
     head_.append(bytes.substr(0, taken));
     Decide(DetectInputKind(head_, false));
     if (!kind_) return true;
     const std::string head = std::exchange(head_, {});
-    return Route(head) && Route(bytes.substr(taken));
+    return PassToReader(head) && PassToReader(bytes.substr(taken));
 }
 
-bool AppendSession::Route(std::string_view bytes) {
+bool AppendSession::PassToReader(std::string_view bytes) {
     if (bytes.empty()) return true;
     switch (*kind_) {
         case InputKind::Export:
@@ -209,11 +239,27 @@ bool AppendSession::Route(std::string_view bytes) {
     return true;
 }
 
+bool AppendSession::MergeFrom(std::string_view head, bool complete) {
+    if (kind_ || finished_ || places_ || settings_.EachCacheOnce || settings_.AttachesChildren())
+        return false;
+    if (DetectInputKind(head, complete) != InputKind::Export) return false;
+    kind_ = InputKind::Export;
+    if (sinks_.kindKnown) sinks_.kindKnown(*kind_);
+    SessionSinks sinks = sinks_;
+    if (chosen_) sinks.ranked = [this](const RankedLine& line) { chosen_->Add(line); };
+    auto merged = std::make_unique<MergedPieces>(sinks, seen_);
+    merge_ = &merged->Merge();
+    export_ = std::move(merged);
+    return true;
+}
+
+bool AppendSession::MergePiece(ExportPiece& piece) { return !finished_ && merge_ && merge_->Add(piece); }
+
 void AppendSession::Finish() {
     if (finished_) return;
     if (!kind_) {
         Decide(DetectInputKind(head_, true));
-        Route(std::exchange(head_, {}));
+        PassToReader(std::exchange(head_, {}));
     }
     switch (*kind_) {
         case InputKind::Export:
@@ -249,7 +295,7 @@ void AppendSession::Read(const RandomAccessBytes& file) {
     }
     if (kind_ == InputKind::Export && export_->ReadWhole(file)) return Finish();
     std::uint64_t at = head.size();
-    if (!Route(head)) return Finish();
+    if (!PassToReader(head)) return Finish();
     std::string piece(kReadPiece, '\0');
     while (const std::size_t got = file.ReadAt(at, piece.data(), piece.size())) {
         at += got;

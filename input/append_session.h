@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "conversion/conversion_run.h"
+#include "conversion/export_piece.h"
 #include "conversion/status_figures.h"
 #include "input/gpx_reader.h"
 #include "input/input_kind.h"
@@ -127,6 +128,16 @@ public:
     // The same, each file where files say it lies (see ArchivePaneText).
     void ReadArchivePaneText(std::string_view text, std::span<const ArchiveFileInPane> files);
 
+    // An export whose pieces were converted elsewhere (see PieceConversion),
+    // merged here in input order instead of Feed or Read: head, the file's
+    // first bytes (complete: all of it), tells its kind. False, the session
+    // untouched, where it is no export or the settings take one run over
+    // the whole (EachCacheOnce, a cache's own waypoints): then read it as
+    // usual. Each piece then goes to MergePiece in order, and Finish follows.
+    bool MergeFrom(std::string_view head, bool complete);
+    // False once a piece's NUL has ended the text: later ones are not merged.
+    bool MergePiece(ExportPiece& piece);
+
     std::optional<InputKind> Kind() const { return kind_; }
     // Records that failed, and those left out, once the session is finished.
     std::size_t ErrorCount() const;
@@ -140,7 +151,8 @@ public:
 
 private:
     void Decide(std::optional<InputKind> kind);
-    bool Route(std::string_view bytes);
+    // Hands bytes to what reads the file's kind (once it is told).
+    bool PassToReader(std::string_view bytes);
     void StartRecords();
     void ReadArchive(const RandomAccessBytes& archive);
     void ReadDocument(std::string_view entry, std::string_view text);
@@ -173,6 +185,7 @@ private:
     std::optional<InputKind> kind_;
     std::string head_;  // bytes held until the kind is told
     std::unique_ptr<ExportConverter> export_;
+    PieceMerge* merge_ = nullptr;  // where export_ merges pieces (MergeFrom)
     // GPX and archives: a run in the GC dialect, its lines and failures held.
     std::unique_ptr<ConversionRunner> run_;
     std::unique_ptr<GpxReader> gpx_;

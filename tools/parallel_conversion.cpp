@@ -369,11 +369,8 @@ ParallelConversion::Result ParallelConversion::ConvertSlice(const Task& task, st
             if (start >= task.end) return result;
             at = start;
         }
-        Piece& piece = result.piece;
-        piece.output = std::move(output);
-        piece.output.reserve(task.end - task.begin);
-        ConversionRunner run = NewRun(piece);
-        Rank(run, piece);
+        PieceConversion run(sourceName_, settings_, Wanted(), std::move(output));
+        run.Output().reserve(task.end - task.begin);
         const std::uint64_t first = at;
         char before = 0;  // the byte before `at`, once beyond the slice's end
         bool going = true;
@@ -394,15 +391,15 @@ ParallelConversion::Result ParallelConversion::ConvertSlice(const Task& task, st
                     break;
                 }
             }
-            if (!run.FeedBytes({buffer.data(), take})) {
+            if (!run.Feed({buffer.data(), take})) {
                 result.endedByNul = true;
                 break;
             }
             before = buffer[got - 1];
             at += take;
         }
-        Finished(run, piece);
-        piece.bytesRead = at - first;
+        result.piece = run.Finish();
+        result.piece.bytesRead = at - first;
     } catch (...) {
         result.error = std::current_exception();
     }
@@ -410,54 +407,12 @@ ParallelConversion::Result ParallelConversion::ConvertSlice(const Task& task, st
 }
 
 ParallelConversion::Piece ParallelConversion::Convert(std::string_view text, std::string output) const {
-    Piece piece;
-    piece.output = std::move(output);
+    PieceConversion run(sourceName_, settings_, Wanted(), std::move(output));
     // Output lines are shorter than the records they come from, as a rule:
     // one allocation for the piece's output, not a growing series.
-    piece.output.reserve(text.size());
-    ConversionRunner run = NewRun(piece);
-    Rank(run, piece);
-    run.FeedBytes(text);
-    Finished(run, piece);
-    return piece;
-}
-
-ConversionRunner ParallelConversion::NewRun(Piece& piece) const {
-    const auto failure = [this, &piece](std::size_t line, std::string_view message) {
-        if (collectFailures_) piece.failures.emplace_back(line, std::string(message));
-    };
-    if (!categories_) {
-        return ConversionRunner(
-            sourceName_, settings_,
-            [&piece](std::string_view line) {
-                piece.output.append(line).append("\r\n");
-                ++piece.outputLines;
-            },
-            failure);
-    }
-    return ConversionRunner(
-        sourceName_, settings_,
-        [&piece](std::string_view line, std::string_view category) {
-            piece.output.append(line).append("\r\n");
-            piece.categories.append(category).push_back('\n');
-            ++piece.outputLines;
-        },
-        failure);
-}
-
-void ParallelConversion::Rank(ConversionRunner& run, Piece& piece) const {
-    if (!settings_.Ranked()) return;
-    piece.chosen.emplace(SelectionFor(settings_));
-    run.RankInto([&piece](const RankedLine& line) { piece.chosen->Add(line); });
-}
-
-void ParallelConversion::Finished(ConversionRunner& run, Piece& piece) {
-    run.Finish();
-    piece.inputLines = run.LinesFed();
-    piece.errors = run.ErrorCount();
-    piece.leftOut = run.LeftOut();
-    if (piece.chosen) piece.leftOut.nearest += piece.chosen->LeftOut();
-    piece.tally = run.Tally();
+    run.Output().reserve(text.size());
+    run.Feed(text);
+    return run.Finish();
 }
 
 }  // namespace velkor

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/export_piece.h"
 #include "input/random_access.h"
 
 namespace velkor {
@@ -83,21 +84,8 @@ public:
     // a time.
     static constexpr std::size_t kBytesInFlight = 8 << 20;
 
-    // What a piece gave.
-    struct Piece {
-        std::string output;  // each output line followed by CR LF
-        std::size_t outputLines = 0;
-        std::string categories;      // each output line's category followed by LF
-        std::size_t inputLines = 0;  // lines of the piece, for the line numbers of later pieces
-        std::size_t errors = 0;
-        LeftOutCounts leftOut;
-        RunTally tally;
-        std::vector<std::pair<std::size_t, std::string>> failures;  // line within the piece (from 1), message
-        std::uint64_t bytesRead = 0;  // of a file read by the workers (ReadWhole), this piece's share
-        // With settings that are Ranked(): the piece's nearest lines instead
-        // of output (leftOut counts those it left out).
-        std::optional<NearestSelection> chosen;
-    };
+    // What a piece gave (see ExportPiece; the merge: PieceMerge).
+    using Piece = ExportPiece;
     using Deliver = std::function<void(Piece& piece)>;  // may take the chosen lines
 
     // On jobs threads of its own; pieceSize 0: as kBytesInFlight allows for them.
@@ -163,11 +151,8 @@ private:
     void Submit(Task task);  // Post, then deliver what is ready
     void Work(Task& task);
     Piece Convert(std::string_view text, std::string output) const;
-    // A run whose lines, categories and failures go into piece.
-    ConversionRunner NewRun(Piece& piece) const;
-    // With settings that are Ranked(), the run hands its lines to the piece's choice.
-    void Rank(ConversionRunner& run, Piece& piece) const;
-    static void Finished(ConversionRunner& run, Piece& piece);
+    // A piece's run, with what it gives as wanted.
+    PieceConversion::Wanted Wanted() const { return {categories_, collectFailures_, false}; }
     Result ConvertSlice(const Task& task, std::string output) const;
     // Delivers the results that are next in order; waits for them while more
     // than `outstanding` pieces are under way.

@@ -17,6 +17,7 @@
 #include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
+#include "conversion/export_piece.h"
 #include "conversion/output_text.h"
 #include "conversion/poi_format.h"
 #include "conversion/poi_lines.h"
@@ -140,37 +141,22 @@ private:
 // Where output bytes go as they are made.
 using WriteOut = std::function<void(std::string_view bytes)>;
 
-// An export converted on several threads. ahead: the run that began the
-// file ahead of time (see ParallelConversion::ReadAhead), if any.
+// An export converted on several threads, its pieces merged in input
+// order. ahead: the run that began the file ahead of time (see
+// ParallelConversion::ReadAhead), if any.
 class ParallelExport : public ExportConverter {
 public:
     ParallelExport(const ConvertOptions& options, ConversionWorkers& workers, const std::string& sourceName,
                    const SessionSinks& sinks, OutputText& output, std::string* categories,
                    const std::function<void()>& flushIfFull, const WriteOut* writeOut,
                    std::unique_ptr<ParallelConversion> ahead)
-        : ahead_(std::move(ahead)),
+        : merge_(MergeSinks(sinks, output, categories, writeOut)),
+          ahead_(std::move(ahead)),
           run_(workers, sourceName, options.settings, options.printErrors,
-               [this, sinks, &output, categories, flushIfFull, writeOut](ParallelConversion::Piece& piece) {
-                   for (const auto& [line, message] : piece.failures) {
-                       if (sinks.failure) sinks.failure({}, linesBefore_ + line, message);
-                   }
-                   if (piece.chosen) {
-                       piece.chosen->TakeInInputOrder(sinks.ranked);
-                   } else if (writeOut && output.PassLines(piece.output, piece.outputLines)) {
-                       // Written from the worker's buffer, not copied once more.
-                       if (!output.Pending().empty()) (*writeOut)(output.Pending());
-                       output.Pending().clear();
-                       (*writeOut)(piece.output);
-                   } else {
-                       output.AppendLines(piece.output, piece.outputLines);
-                       if (categories) categories->append(piece.categories);
-                   }
+               [this, flushIfFull](ParallelConversion::Piece& piece) {
+                   merge_.Add(piece);
                    if (shownProgress) shownProgress->Read(piece.bytesRead);
                    flushIfFull();
-                   linesBefore_ += piece.inputLines;
-                   errors_ += piece.errors;
-                   leftOut_ += piece.leftOut;
-                   tally_ += piece.tally;
                }) {
         if (!categories) run_.LeaveOutCategories();
         if (ahead_) ahead_->DeliverTo(run_.Delivery());
@@ -181,16 +167,37 @@ public:
         Run().ReadWhole(file);
         return true;
     }
-    std::size_t ErrorCount() const override { return errors_; }
-    LeftOutCounts LeftOut() const override { return leftOut_; }
-    RunTally Tally() const override { return tally_; }
+    std::size_t ErrorCount() const override { return merge_.ErrorCount(); }
+    LeftOutCounts LeftOut() const override { return merge_.LeftOut(); }
+    RunTally Tally() const override { return merge_.Tally(); }
 
 private:
-    std::size_t linesBefore_ = 0;
-    std::size_t errors_ = 0;
-    LeftOutCounts leftOut_;
-    RunTally tally_;
+    static PieceMerge::Sinks MergeSinks(const SessionSinks& sinks, OutputText& output,
+                                        std::string* categories, const WriteOut* writeOut) {
+        PieceMerge::Sinks merged;
+        merged.output = [&output, categories, writeOut](ExportPiece& piece) {
+            if (writeOut && output.PassLines(piece.output, piece.outputLines)) {
+                // Written from the worker's buffer, not copied once more.
+                if (!output.Pending().empty()) (*writeOut)(output.Pending());
+                output.Pending().clear();
+                (*writeOut)(piece.output);
+            } else {
+                output.AppendLines(piece.output, piece.outputLines);
+                if (categories) categories->append(piece.categories);
+            }
+        };
+        if (sinks.failure) {
+            merged.failure = [failure = sinks.failure](std::size_t line, std::string_view message) {
+                failure({}, line, message);
+            };
+        }
+        merged.ranked = sinks.ranked;
+        return merged;
+    }
+
     ParallelConversion& Run() { return ahead_ ? *ahead_ : run_; }
+
+    PieceMerge merge_;
     std::unique_ptr<ParallelConversion> ahead_;
     ParallelConversion run_;
 };
