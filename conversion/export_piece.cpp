@@ -5,6 +5,13 @@
 
 namespace velkor {
 
+std::size_t FirstLineStart(std::string_view bytes) {
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+        if (LineStartsAt(bytes[i - 1], bytes[i])) return i;
+    }
+    return std::string_view::npos;
+}
+
 PieceConversion::PieceConversion(std::string_view sourceName, const FilterSettings& settings, Wanted wanted,
                                  std::string output)
     : wantsWaypoints_(wanted.waypoints) {

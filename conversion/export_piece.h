@@ -21,6 +21,14 @@
 // converts its pieces on threads, the page on workers of its own.
 namespace velkor {
 
+// Whether a line starts at a byte, given the byte before it: after an LF,
+// or after a CR that no LF follows (a CR LF is never cut). Every edition
+// cuts pieces only there, so that each holds whole lines.
+constexpr bool LineStartsAt(char before, char at) { return before == '\n' || (before == '\r' && at != '\n'); }
+// The first place from 1 on where a line starts in bytes (bytes[0] being
+// the byte before it); npos where none does.
+std::size_t FirstLineStart(std::string_view bytes);
+
 // What a piece gave.
 struct ExportPiece {
     std::string output;  // each output line followed by CR LF

@@ -325,14 +325,6 @@ void ParallelConversion::Work(Task& task) {
     resultReady_.notify_all();
 }
 
-namespace {
-
-// Whether a line starts at p, the byte before it being before: after an LF,
-// or after a CR that no LF follows (a CR LF is never cut).
-bool LineStartsAt(char before, char at) { return before == '\n' || (before == '\r' && at != '\n'); }
-
-}  // namespace
-
 // The slice's lines are those that start at or after begin and before end;
 // the last of them may end beyond end, where it is read on to its end. A
 // slice where no line starts gives nothing: the line that covers it belongs

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/distance_limit.h"
+#include "conversion/export_piece.h"
 #include "conversion/export_record.h"
 #include "conversion/front_end_rules.h"
 #include "conversion/line_text.h"
@@ -59,24 +61,21 @@ struct Session {
     LineSink chosenSink;
     SeenWaypoints::Mark chosenSeen = 0;
     bool chosenEachOnce = false;
-    std::size_t errors = 0;       // of the last run that was not refused
-    LeftOutCounts leftOut;        // of the same run
+    std::size_t errors = 0;  // of the last run that was not refused
+    LeftOutCounts leftOut;   // of the same run
+    // Of the Append's files so far (several chosen at once are one Append).
+    std::size_t appendErrors = 0;
+    LeftOutCounts appendLeftOut;
     SeenWaypoints seen;           // the waypoint IDs the output holds
     OutputCategories categories;  // of the lines the output holds, for Write's formats
+    FilterSettings filter;        // of the run under way
     std::string refusal;          // why the file is refused (then the run converts nothing)
     std::string failures;         // "LINE: message\n" of the run under way, not yet taken
     std::vector<double> points;   // longitude, latitude of each output line, for the plot
     // The route Append keeps caches along; it holds its lines for the map.
     std::shared_ptr<const RouteCorridor> route;
-    // A run whose export was converted in pieces by other workers (see
-    // velkor_piece_begin), merged here in input order.
-    bool merged = false;
     SeenWaypoints::Mark seenBefore = 0;  // the output's IDs as the run found them
     std::size_t categoriesBefore = 0;    // the output's lines' categories as the run found them
-    std::size_t mergedLines = 0;         // input lines of the pieces merged so far
-    std::size_t mergedErrors = 0;
-    LeftOutCounts mergedLeftOut;
-    RunTally mergedTally;
     // Several files chosen at once are one Append: the output, its IDs and
     // the figures as the first file found them (see velkor_choice_begin).
     struct Choice {
@@ -90,21 +89,10 @@ struct Session {
     std::optional<Choice> choice;
 };
 
-// One piece of an export, converted in a worker of its own: a run over it
-// alone, whose results the converting worker merges (velkor_merge_piece).
-struct PieceRun {
-    std::unique_ptr<ConversionRunner> runner;
-    SeenWaypoints noted;  // the IDs it converted, for the output's set
-    std::string output;   // each line followed by CR LF
-    std::size_t outputLines = 0;
-    std::string categories;  // each line's category followed by LF
-    std::string failures;    // "LINE: message\n", lines counted within the piece
-    std::vector<double> points;
-    bool ended = false;  // a NUL ended the text: no later piece counts
-};
-
-PieceRun& CurrentPiece() {
-    static PieceRun piece;
+// A piece of an export (whole lines) converted alone, by a helper worker
+// (see velkor_piece_begin).
+std::unique_ptr<PieceConversion>& CurrentPiece() {
+    static std::unique_ptr<PieceConversion> piece;
     return piece;
 }
 
@@ -158,9 +146,8 @@ double PlotValue(std::string_view text) {
     return negative ? -value : value;
 }
 
-// Starts a run over the file of this name, appending to the output;
-// merged: other workers convert its pieces (see velkor_piece_begin).
-void StartRun(Session& session, std::string_view name, bool merged) {
+// Starts a run over the file of this name, appending to the output.
+void StartRun(Session& session, std::string_view name) {
     SetDecimalSeparator('.');
     session.failures.clear();
     session.refusal.clear();
@@ -169,7 +156,6 @@ void StartRun(Session& session, std::string_view name, bool merged) {
     session.categoriesBefore = session.categories.Count();
     session.name.assign(name);
     session.append.reset();
-    session.merged = merged;
 }
 
 // The output and the caches it knows as the run found them: a refused
@@ -507,7 +493,7 @@ EMSCRIPTEN_KEEPALIVE int velkor_record_lines(const char* head, std::size_t size)
 EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, const char* settings,
                                        std::size_t settingsSize) {
     Session& session = Current();
-    StartRun(session, std::string_view(name, nameSize), false);
+    StartRun(session, std::string_view(name, nameSize));
     SessionSinks sinks;
     sinks.line = [&session](std::string_view line, std::string_view category) {
         session.output.AppendLine(line);
@@ -523,8 +509,14 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     };
     FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
     filter.Along = session.route;
-    // Several files chosen at once are one choice of the nearest N, as in velkor-convert.
-    if (!session.choice || session.choice->first) session.chosen.reset();
+    session.filter = filter;
+    // Several files chosen at once are one choice of the nearest N, as in
+    // velkor-convert, and one Append's figures.
+    if (!session.choice || session.choice->first) {
+        session.chosen.reset();
+        session.appendErrors = 0;
+        session.appendLeftOut = {};
+    }
     if (filter.Ranked()) {
         if (!session.chosen) {
             session.chosen.emplace(SelectionFor(filter));
@@ -570,6 +562,15 @@ std::size_t LetPlacesGo(Session& session) {
     return leftOut;
 }
 
+// A file read to its end: its figures, and the Append's.
+void Finished(Session& session, std::size_t nearestLeftOut) {
+    session.errors = session.append->ErrorCount();
+    session.leftOut = session.append->LeftOut();
+    session.leftOut.nearest += nearestLeftOut;
+    session.appendErrors += session.errors;
+    session.appendLeftOut += session.leftOut;
+}
+
 }  // namespace
 
 // The next bytes of the file, any size. 0 once the file is refused.
@@ -583,9 +584,7 @@ EMSCRIPTEN_KEEPALIVE int velkor_finish() {
     return Reading(session, [&] {
         session.append->Finish();
         const std::size_t nearest = LetPlacesGo(session);
-        session.errors = session.append->ErrorCount();
-        session.leftOut = session.append->LeftOut();
-        session.leftOut.nearest += nearest;
+        Finished(session, nearest);
     });
 }
 
@@ -599,9 +598,7 @@ EMSCRIPTEN_KEEPALIVE int velkor_read_file(double size) {
         return Reading(session, [&] {
             session.append->Read(PageFile(static_cast<std::uint64_t>(size)));
             const std::size_t nearest = LetPlacesGo(session);
-            session.errors = session.append->ErrorCount();
-            session.leftOut = session.append->LeftOut();
-            session.leftOut.nearest += nearest;
+            Finished(session, nearest);
         });
     } catch (const PageFileUnreadable&) {
         PutBack(session);
@@ -639,178 +636,51 @@ EMSCRIPTEN_KEEPALIVE void velkor_choice_refused() {
     session.chosen.reset();
 }
 
-// A piece of an export (whole lines) converted alone, by one of several
-// workers that share a large export; the converting worker merges the
-// pieces in order. Not for a run that leaves repeats out, which needs every
-// piece before.
+// A large export shared between workers: after velkor_begin, where its
+// first bytes (complete: all of it) tell an export and the settings allow
+// pieces (see AppendSession::MergeFrom), 1: helpers convert its pieces
+// (velkor_piece_begin), which are merged here in input order
+// (velkor_merge_piece), and velkor_finish ends the run. 0: read it as usual.
+EMSCRIPTEN_KEEPALIVE int velkor_merge_from(const char* head, std::size_t size, int complete) {
+    Session& session = Current();
+    return session.append && session.append->MergeFrom(std::string_view(head, size), complete != 0) ? 1 : 0;
+}
+// The next piece in input order, as velkor_take_piece handed it out: 0 once
+// a NUL has ended the text (no later piece is wanted).
+EMSCRIPTEN_KEEPALIVE int velkor_merge_piece(const char* bytes, std::size_t size) {
+    Session& session = Current();
+    ExportPiece piece = DecodePiece(std::string_view(bytes, size), session.filter);
+    return session.append && session.append->MergePiece(piece) ? 1 : 0;
+}
+
+// Where the export may be cut: the first place from 1 on where a line
+// starts in bytes (bytes[0] the byte before it, see LineStartsAt); -1 where none.
+EMSCRIPTEN_KEEPALIVE double velkor_first_line_start(const char* bytes, std::size_t size) {
+    const std::size_t at = FirstLineStart(std::string_view(bytes, size));
+    return at == std::string_view::npos ? -1 : static_cast<double>(at);
+}
+
+// A helper's piece of an export (whole lines), converted alone with the
+// route the converting worker read (see velkor_route_from_points).
 EMSCRIPTEN_KEEPALIVE void velkor_piece_begin(const char* name, std::size_t nameSize, const char* settings,
                                              std::size_t settingsSize) {
     SetDecimalSeparator('.');
-    PieceRun& piece = CurrentPiece();
-    piece = PieceRun();
     FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
     filter.Along = Current().route;
-    piece.runner = std::make_unique<ConversionRunner>(
-        std::string_view(name, nameSize), filter,
-        [&piece](std::string_view line, std::string_view category) {
-            piece.output.append(line);
-            piece.output += "\r\n";
-            piece.categories.append(category);
-            piece.categories += '\n';
-            ++piece.outputLines;
-            AddPlotPoint(piece.points, line);
-        },
-        [&piece](std::size_t line, std::string_view message) { AddFailure(piece.failures, line, message); },
-        &piece.noted);
+    // The IDs it converted, for the output's set.
+    CurrentPiece() = std::make_unique<PieceConversion>(std::string_view(name, nameSize), filter,
+                                                       PieceConversion::Wanted{true, true, true});
 }
 // The piece's next bytes; 0 once a NUL has ended the text.
 EMSCRIPTEN_KEEPALIVE int velkor_piece_feed(const char* bytes, std::size_t size) {
-    PieceRun& piece = CurrentPiece();
-    if (!piece.ended && !piece.runner->FeedBytes(std::string_view(bytes, size))) piece.ended = true;
-    return piece.ended ? 0 : 1;
+    return CurrentPiece()->Feed(std::string_view(bytes, size)) ? 1 : 0;
 }
-EMSCRIPTEN_KEEPALIVE void velkor_piece_finish() { CurrentPiece().runner->Finish(); }
-// What the piece gave, handed out once finished: its output, its failures,
-// its plot points, the IDs it converted (each followed by a NUL), and its
-// figures (see PieceFigure).
-EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece_output() {
-    static Taken taken;
-    return Hand(taken, CurrentPiece().output);
-}
-EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece_categories() {
-    static Taken taken;
-    return Hand(taken, CurrentPiece().categories);
-}
-EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece_failures() {
-    static Taken taken;
-    return Hand(taken, CurrentPiece().failures);
-}
-EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece_points() {
-    static Taken taken;
-    return Hand(taken, CurrentPiece().points);
-}
-EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece_ids() {
-    static Taken taken;
-    static std::string ids;
-    ids.clear();
-    CurrentPiece().noted.ForEachRemembered([](std::string_view id) {
-        ids.append(id);
-        ids += '\0';
-    });
-    return Hand(taken, ids);
-}
-// The figures of a piece, in this order.
-enum PieceFigure {
-    kInputLines,
-    kOutputLines,
-    kEnded,
-    kErrors,
-    kLeftBox,
-    kLeftType,
-    kLeftStatus,
-    kLeftRepeats,
-    kLeftDistance,
-    kTallyRecords,
-    kTallyTyped,
-    kTallyOtherKind,
-    kTallyKept,
-    kLeftUnsolved,
-    kLeftFacts,
-    kLeftLacking,
-    kPieceFigures
-};
-EMSCRIPTEN_KEEPALIVE double velkor_piece_figure(int which) {
-    const PieceRun& piece = CurrentPiece();
-    const ConversionRunner& run = *piece.runner;
-    const LeftOutCounts& left = run.LeftOut();
-    const RunTally& tally = run.Tally();
-    const double figures[kPieceFigures] = {static_cast<double>(run.LinesFed()),
-                                           static_cast<double>(piece.outputLines),
-                                           piece.ended ? 1.0 : 0.0,
-                                           static_cast<double>(run.ErrorCount()),
-                                           static_cast<double>(left.box),
-                                           static_cast<double>(left.type),
-                                           static_cast<double>(left.status),
-                                           static_cast<double>(left.repeats),
-                                           static_cast<double>(left.distance),
-                                           static_cast<double>(tally.records),
-                                           static_cast<double>(tally.typed),
-                                           static_cast<double>(tally.otherKind),
-                                           static_cast<double>(tally.kept),
-                                           static_cast<double>(left.unsolved),
-                                           static_cast<double>(left.facts),
-                                           static_cast<double>(left.lacking)};
-    return which >= 0 && which < kPieceFigures ? figures[which] : 0;
-}
-
-// 1 where a run with these settings may be converted in pieces: not one
-// that leaves repeats out, for whether a cache was met before depends on
-// every line before it, nor one that chooses the nearest N or orders its
-// output, which the session does over the whole file.
-EMSCRIPTEN_KEEPALIVE int velkor_may_share(const char* settings, std::size_t settingsSize) {
-    const FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
-    // Nor one whose lines wait for their caches' own waypoints.
-    return filter.EachCacheOnce || filter.AttachesChildren() || filter.Ranked() ? 0 : 1;
-}
-
-// Starts a run whose export other workers convert in pieces: the pieces
-// are merged in input order, as one run over the whole would give them.
-EMSCRIPTEN_KEEPALIVE void velkor_merge_begin(const char* name, std::size_t nameSize) {
-    Session& session = Current();
-    StartRun(session, std::string_view(name, nameSize), true);
-    session.mergedLines = session.mergedErrors = 0;
-    session.mergedLeftOut = {};
-    session.mergedTally = {};
-}
-// One piece's results, as velkor_take_piece_ ... handed them out; figures:
-// kPieceFigures doubles in the order of PieceFigure.
-EMSCRIPTEN_KEEPALIVE void velkor_merge_piece(const char* output, std::size_t outputSize,
-                                             const char* categories, std::size_t categoriesSize,
-                                             const char* failures, std::size_t failuresSize, const char* ids,
-                                             std::size_t idsSize, const double* figures) {
-    Session& session = Current();
-    const auto count = [figures](int which) { return static_cast<std::size_t>(figures[which]); };
-    session.output.AppendLines(std::string_view(output, outputSize), count(kOutputLines));
-    // Each line (followed by CR LF) with its category (followed by LF).
-    std::string_view lines(output, outputSize), kinds(categories, categoriesSize);
-    while (!lines.empty() && !kinds.empty()) {
-        const std::size_t lineEnd = lines.find("\r\n"), kindEnd = kinds.find('\n');
-        session.categories.Note(lines.substr(0, lineEnd), kinds.substr(0, kindEnd));
-        lines.remove_prefix(std::min(lines.size(), lineEnd + 2));
-        kinds.remove_prefix(std::min(kinds.size(), kindEnd + 1));
-    }
-    // The piece's line numbers continue those of the pieces before it.
-    std::string_view rest(failures, failuresSize);
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        const std::size_t colon = line.find(':');
-        std::size_t number = 0;
-        for (const char digit : line.substr(0, colon))
-            number = number * 10 + static_cast<std::size_t>(digit - '0');
-        session.failures += std::to_string(number + session.mergedLines);
-        session.failures.append(line.substr(colon));
-        session.failures += '\n';
-    }
-    for (std::string_view left(ids, idsSize); !left.empty();) {
-        const std::size_t end = left.find('\0');
-        session.seen.Note(left.substr(0, end));
-        left = end == std::string_view::npos ? std::string_view() : left.substr(end + 1);
-    }
-    session.mergedLines += count(kInputLines);
-    session.mergedErrors += count(kErrors);
-    // A shared run chooses no nearest (see velkor_may_share).
-    session.mergedLeftOut += {count(kLeftBox),     count(kLeftType),     count(kLeftStatus),
-                              count(kLeftRepeats), count(kLeftDistance), count(kLeftUnsolved),
-                              count(kLeftFacts),   count(kLeftLacking),  0};
-    session.mergedTally +=
-        {count(kTallyRecords), count(kTallyTyped), count(kTallyOtherKind), count(kTallyKept)};
-}
-EMSCRIPTEN_KEEPALIVE void velkor_merge_finish() {
-    Session& session = Current();
-    session.errors = session.mergedErrors;
-    session.leftOut = session.mergedLeftOut;
+// Finishes the piece: what it gave, as bytes for velkor_merge_piece.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece() {
+    static Kept kept;
+    ExportPiece piece = CurrentPiece()->Finish();
+    CurrentPiece().reset();
+    return kept.Hand(EncodePiece(piece));
 }
 
 // The browser could not read the file to its end (it vanished or changed):
@@ -819,19 +689,8 @@ EMSCRIPTEN_KEEPALIVE void velkor_abandon() {
     Session& session = Current();
     PutBack(session);
     session.append.reset();
-    session.merged = false;
 }
 
-// Why the run just finished kept nothing, where the file points to a
-// mistake (see NothingKeptWarning); empty otherwise.
-EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_warning() {
-    static Kept kept;
-    const Session& session = Current();
-    if (session.merged)
-        return kept.Hand(NothingKeptWarning(session.mergedTally, DetectSourceKind(session.name), false).text);
-    return kept.Hand(session.append && session.refusal.empty() ? session.append->Warning().text
-                                                               : std::string());
-}
 // What a run over an export of this name will say when it keeps nothing,
 // told before it: an empty file (empty: 1) holds no record; a name that
 // chooses no dialect converts none. Empty otherwise.
@@ -842,30 +701,30 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_export_warning(const char* name, s
     return kept.Hand(NothingKeptWarning(tally, DetectSourceKind(std::string_view(name, size)), false).text);
 }
 
-// What the last run that was not refused left out: by the box, by type, by
-// status, as repeats, by distance, as unsolved, by the facts chosen, without
-// them, by the nearest N (which: 0 to 8).
-EMSCRIPTEN_KEEPALIVE double velkor_left_out(int which) {
-    const LeftOutCounts& left = Current().leftOut;
-    const std::size_t counts[] = {left.box,      left.type,  left.status,  left.repeats, left.distance,
-                                  left.unsolved, left.facts, left.lacking, left.nearest};
-    return which >= 0 && which < 9 ? static_cast<double>(counts[which]) : 0;
-}
-
-// Counts of what was left out as the summary says them; empty when none.
-EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_left_out_line(double box, double type, double status,
-                                                            double repeats, double distance, double unsolved,
-                                                            double facts, double lacking, double nearest) {
-    static Kept kept;
-    const auto count = [](double value) { return static_cast<std::size_t>(value); };
-    return kept.Hand(LeftOutLine({count(box), count(type), count(status), count(repeats), count(distance),
-                                  count(unsolved), count(facts), count(lacking), count(nearest)}));
-}
-
-// Why the file was refused (Windows-1252), empty when it was not.
-EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_refusal() {
-    static Kept kept;
-    return kept.Hand(Current().refusal);
+// What an Append gave, read by the page once (velkorResult in
+// core_memory.js reads it in this order): the status figures, the errors
+// of the Append's files so far, what they left out in the summary's words
+// (empty: nothing), why the last file kept nothing where it points to a
+// mistake (see NothingKeptWarning), and why it was refused (Windows-1252;
+// empty mostly). After Clear and a POI file opened: the output's figures.
+struct AppendResult {
+    double records = 0, size = 0, errors = 0;
+    Taken leftOut, warning, refusal;
+};
+static_assert(offsetof(AppendResult, leftOut) == 24 && sizeof(Taken) == 8, "as velkorResult reads it");
+EMSCRIPTEN_KEEPALIVE const AppendResult* velkor_take_result() {
+    static AppendResult result;
+    static Kept leftOut, warning, refusal;
+    const Session& session = Current();
+    const bool ran = session.append && session.refusal.empty();
+    const StatusFigures figures = ComputeStatusFigures(session.output, ran ? session.errors : 0);
+    result.records = static_cast<double>(figures.records);
+    result.size = static_cast<double>(figures.size);
+    result.errors = ran ? static_cast<double>(session.appendErrors) : 0;
+    result.leftOut = *leftOut.Hand(ran ? LeftOutLine(session.appendLeftOut) : std::string());
+    result.warning = *warning.Hand(ran ? session.append->Warning().text : std::string());
+    result.refusal = *refusal.Hand(session.refusal);
+    return &result;
 }
 
 // The output bytes made since the last call.
@@ -918,19 +777,10 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_shown(const char* message, std::si
 EMSCRIPTEN_KEEPALIVE int velkor_decimal_box_takes(int key) { return DecimalBoxTakes(static_cast<char>(key)); }
 EMSCRIPTEN_KEEPALIVE int velkor_integer_box_takes(int key) { return IntegerBoxTakes(static_cast<char>(key)); }
 
-// The status figures after a run: Records, Size, Errors.
-EMSCRIPTEN_KEEPALIVE double velkor_status(int which) {
-    Session& session = Current();
-    const StatusFigures figures =
-        ComputeStatusFigures(session.output, session.append || session.merged ? session.errors : 0);
-    return static_cast<double>(which == 0 ? figures.records : which == 1 ? figures.size : figures.errors);
-}
-
 // Empties the output; the status figures then read as for an empty pane.
 EMSCRIPTEN_KEEPALIVE void velkor_clear_output() {
     Current().output = OutputText();
     Current().append.reset();
-    Current().merged = false;
     Current().seen.Clear();
     Current().categories.Clear();
     Current().leftOut = {};
@@ -943,7 +793,6 @@ EMSCRIPTEN_KEEPALIVE void velkor_continue_output(const char* bytes, std::size_t 
     session.output = OutputText();
     session.output.Continue(std::string_view(bytes, size));
     session.append.reset();
-    session.merged = false;
     // Which caches the file holds is not known: none is taken for a repeat,
     // and its lines have no category.
     session.seen.Clear();

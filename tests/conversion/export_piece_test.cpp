@@ -245,5 +245,26 @@ TEST(PieceMergeTest, APieceComesBackFromItsBytes) {
     for (std::size_t size = 0; size < bytes.size(); size += 7) DecodePiece(bytes.substr(0, size), settings);
 }
 
+// Every edition cuts where a line starts: never between CR and LF, never
+// before the first byte's line has ended.
+TEST(PieceMergeTest, APieceIsCutWhereALineStarts) {
+    const struct {
+        std::string bytes;
+        std::size_t start;
+    } cases[] = {
+        {"a\nb", 2},
+        {"a\r\nb", 3},
+        {"a\rb", 2},
+        {"\r\n", std::string::npos},
+        {"\n\r\n", 1},
+        {"\r\r\n", 1},
+        {"abc", std::string::npos},
+        {"\r", std::string::npos},
+        {"ab\r\r", 3},
+        {"", std::string::npos},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FirstLineStart(c.bytes), c.start) << c.bytes;
+}
+
 }  // namespace
 }  // namespace velkor

@@ -1,5 +1,10 @@
 // The page: the window's controls and commands over the conversion core,
 // which runs in a worker so that large exports never freeze the page.
+// Talks to: worker.js by messages (append, route, make-file, clear,
+// continue; it answers progress, finished, routed, made-file, cleared,
+// continued), a core of its own on this thread for the leave checks
+// (velkor_wasm.cpp through core_memory.js), and map.js (velkorMap), which
+// calls back only through the functions given to it.
 "use strict";
 
 (() => {
@@ -262,15 +267,12 @@
     }
   }
 
-  function showStatus([records, size, errors]) {
+  // The figures of the core's result record (velkorResult), and what the Append left out, in the core's words.
+  function showStatus({ records, size, errors, leftOut }) {
     $("records").textContent = String(records);
     $("size").textContent = String(size);
     $("errors").textContent = String(errors);
-  }
-
-  // What an Append left out, in the core's words.
-  function showLeftOut(counts) {
-    $("left-out").textContent = codePage.decode(velkorTaken(core, core._velkor_take_left_out_line(...counts)));
+    $("left-out").textContent = codePage.decode(leftOut);
   }
 
   // One file through the worker, as one Append of the window: the worker
@@ -291,8 +293,7 @@
     // How many pieces the worker shared the file out in (none: converted alone), for the tests.
     $("append").dataset.pieces = String(reply.pieces || 0);
     $("append").dataset.coreMemory = String(reply.coreMemory);
-    return { refusal: reply.refusal, status: reply.status, leftOut: reply.leftOut, warning: reply.warning,
-      failures: failures.text };
+    return { refusal: reply.refusal, result: reply.result, failures: failures.text };
   }
 
   let running = false;
@@ -318,9 +319,7 @@
     const files = inputFiles.length > 0 ? inputFiles : [null];
     const total = files.reduce((sum, file) => sum + (file ? file.size : 0), 0) || 1;
     let bytesBefore = 0;
-    let errors = 0;
-    let status = null;
-    const leftOut = [0, 0, 0, 0, 0, 0, 0, 0, 0];
+    let status = null;  // the last file's result record: the figures of the Append so far
     const warnings = [];  // why a file kept nothing, where it can be told
     let failures = "";  // of the files converted: the list goes with their figures
     let refused = false;
@@ -346,19 +345,14 @@
           break;
         }
         bytesBefore += file ? file.size : 0;
-        status = result.status;
+        status = result.result;
         failures += result.failures;
-        errors += status[2];
-        result.leftOut.forEach((count, i) => {
-          leftOut[i] += count;
-        });
-        if (file && result.warning.length > 0) warnings.push(`${file.name}: ${codePage.decode(result.warning)}.`);
+        if (file && status.warning.length > 0) warnings.push(`${file.name}: ${codePage.decode(status.warning)}.`);
       }
       if (status) {
         $("failures").textContent = failures;
-        showStatus([status[0], status[1], errors]);
-        showLeftOut(leftOut);
-        tellConverted(status[0] - recordsBefore, errors);
+        showStatus(status);
+        tellConverted(status.records - recordsBefore, status.errors);
       }
       // As for a file without records: the note says it, marked.
       if (warnings.length > 0) {
@@ -423,13 +417,12 @@
     if (running) return;
     worker.postMessage({ type: "clear" });
     // The figures read as for the empty output that Write would now save.
-    showStatus((await workerReply("cleared")).status);
+    showStatus((await workerReply("cleared")).result);
     outputParts = [];
     outputHead = "";
     plotted = [];
     plottedCount = 0;
     $("output-head").textContent = "";
-    $("left-out").textContent = "";
     drawPlot();
   });
 
@@ -519,19 +512,29 @@
     if (!core || !withBytes(latin1($("within").value), (text, size) => core._velkor_check_distance(text, size))) return NaN;
     return withBytes(latin1($("within").value), (text, size) => core._velkor_bound_value(text, size));
   }
+  // What the map draws of the settings, read when their boxes change and
+  // after a run, not at every redraw.
+  let shownBox = null;
+  let shownPlace = { circle: null, km: NaN };
+  function boxesChanged() {
+    shownBox = acceptedBox();
+    shownPlace = { circle: circle(), km: distanceKm() };
+  }
   const map = velkorMap($("plot"), {
-    bounds: acceptedBox,
-    overlays: () => ({ circle: circle(), route: routeLine, km: distanceKm() }),
+    bounds: () => shownBox,
+    overlays: () => ({ ...shownPlace, route: routeLine }),
     pickMode: () => $("pick-place").getAttribute("aria-pressed") === "true",
     // A picked place fills the two boxes, a drag from it the distance; the
     // leave checks judge them as typed ones.
     onPlacePicked(lat, lon) {
       $("near-lat").value = lat;
       $("near-lon").value = lon;
+      boxesChanged();
     },
     onDistanceDragged(from, to) {
       const km = core._velkor_distance_km(from[1], from[0], to[1], to[0]);
       $("within").value = km < 10 ? km.toFixed(2) : km < 100 ? km.toFixed(1) : km.toFixed(0);
+      boxesChanged();
     },
     onPicked() {
       $("pick-place").setAttribute("aria-pressed", "false");
@@ -544,6 +547,7 @@
       boundIds().forEach((id, i) => {
         $(id).value = values[i];
       });
+      boxesChanged();
       for (const box of numberBoxes.slice(0, 4)) if (!checkBox(box)) break;
       $("draw-box").setAttribute("aria-pressed", "false");
     },
@@ -556,29 +560,42 @@
       if (!pressed) $(other).setAttribute("aria-pressed", "false");
     });
   }
-  // After a run or when emptied: the map shows what there is.
+  // After a run or when emptied: the map shows what there is, and the
+  // settings as the run read them.
   function drawPlot() {
+    boxesChanged();
     map.setPoints(plotted);
     map.fit();
   }
   // Typed bounds move the box; the view stays where the user put it.
   coreReady.then(() => {
-    for (const id of [...boundIds(), "near-lat", "near-lon", "within"]) $(id).addEventListener("change", () => map.redraw());
+    for (const id of [...boundIds(), "near-lat", "near-lon", "within"]) {
+      for (const type of ["input", "change"]) {
+        $(id).addEventListener(type, () => {
+          boxesChanged();
+          if (type === "change") map.redraw();
+        });
+      }
+    }
+    boxesChanged();
     drawPlot();
   });
 
   // ---- A POI file opened with Velkor: the output from then on, as --append would continue it.
   async function continueOutput(file) {
     if (running) return;
+    running = true;
     const bytes = new Uint8Array(await file.arrayBuffer());
-    withBytes(bytes, (pointer, size) => core._velkor_continue_output(pointer, size));
+    // The worker's core holds the output that Append adds to.
+    worker.postMessage({ type: "continue", bytes });
+    const { result } = await workerReply("continued");
+    running = false;
     outputParts = [bytes];
     outputHead = codePage.decode(bytes.subarray(0, 4096));
     $("output-head").textContent = outputHead.split("\r\n").slice(0, 12).join("\n");
     plotted = [];
     plottedCount = 0;
-    showStatus([0, 1, 2].map((which) => core._velkor_status(which)));
-    $("left-out").textContent = "";
+    showStatus(result);
     $("input-name").textContent = `${file.name}: the output now holds this POI file; Append adds to it.`;
     drawPlot();
   }

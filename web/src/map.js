@@ -4,7 +4,8 @@
 // dragging with Shift held (or after "Draw box"), and the place's circle and
 // the route's corridor, the place picked by a click (after "Pick on map").
 // Points are drawn into one image, so that hundreds of thousands pan and
-// zoom smoothly.
+// zoom smoothly. Used by app.js alone, which hands it the points and what
+// to draw of the settings; it talks to nobody, and to the core not at all.
 "use strict";
 
 function velkorMap(canvas, { bounds, onBoxDrawn, drawMode, overlays, pickMode, onPlacePicked, onDistanceDragged, onPicked }) {

@@ -2,6 +2,7 @@
 // starts and converts with the network off. web/build.sh fills in the list
 // of files and a name that changes with their content. A few lines of our
 // own: the page is a handful of static files, fetched whole, with no routes.
+// Registered by app.js; talks to no other script.
 const kCache = "velkor-@CONTENT_HASH@";
 const kFiles = [@FILES@];
 

@@ -2,7 +2,10 @@
 // into the core and sends back, as they come, the output bytes, the points
 // to plot and the failures; the page's thread only shows them. A large
 // export is shared with helpers, workers of the same code that each convert
-// whole lines of it alone; this worker merges their pieces in input order.
+// whole lines of it alone; this worker's core merges their pieces in input
+// order. Talks to: app.js (its messages, see there), its helpers ("piece",
+// "route-points", "no-route"; they answer "piece-progress", "piece-done"),
+// and its core (velkor_wasm.cpp, through core_memory.js).
 function velkorWorkerMain(factory) {
   const encoder = new TextEncoder();
   // Pieces of a few megabytes: few messages, and the progress bar moves.
@@ -13,8 +16,8 @@ function velkorWorkerMain(factory) {
   // pieces would cost.
   const kSharedFrom = 8 << 20;
   const kSharedPiece = [4 << 20, 16 << 20];
-  // The figures of a piece (PieceFigure in velkor_wasm.cpp).
-  const kPieceFigures = 16, kEndedFigure = 2;
+  // The export is cut where the core says a line starts, looked for in windows of this size.
+  const kCutWindow = 64 << 10;
   // What velkor_input_kind calls an archive (PageInputKind in velkor_wasm.cpp).
   const kZipKind = 2;
   let core = null;
@@ -33,12 +36,19 @@ function velkorWorkerMain(factory) {
     postMessage({ type, output, failures, points: plotted, ...extra }, [output.buffer, failures.buffer, plotted.buffer]);
   }
 
-  // The end of an Append: its figures, why it kept nothing, and its refusal.
-  function finishedRun(refusal, extra = {}) {
+  // The end of an Append's file: the core's result record (its figures, what
+  // was left out and why it kept nothing, in the core's words), and its
+  // refusal: the core's, or why the browser could not read the file.
+  // choice: the file is one of several chosen at once, which a refusal refuses all.
+  function finishedRun(unreadable, choice, extra = {}) {
+    let result = velkorResult(core);
+    const refusal = unreadable || (result.refusal.length > 0 ? result.refusal : null);
+    if (refusal && choice) {
+      core._velkor_choice_refused();
+      result = velkorResult(core);
+    }
     report("finished", {
-      status: [0, 1, 2].map((which) => core._velkor_status(which)),
-      leftOut: [0, 1, 2, 3, 4, 5, 6, 7, 8].map((which) => core._velkor_left_out(which)),
-      warning: take(core._velkor_take_warning()),
+      result,
       refusal,
       // The core's memory, which only grows: its peak so far, for the tests.
       coreMemory: core.HEAPU8.length,
@@ -103,16 +113,17 @@ function velkorWorkerMain(factory) {
     });
   }
 
-  // Where the export may be cut: just after a line feed, which ends a line
-  // whatever came before it, so that each piece holds whole lines.
+  // Where the export may be cut: where a line starts, as velkor-convert
+  // cuts (velkor_first_line_start), so that each piece holds whole lines.
   async function cuts(file, pieceSize) {
     const at = [0];
     for (let nominal = pieceSize; nominal < file.size; nominal = at[at.length - 1] + pieceSize) {
       let cut = -1;
-      for (let from = nominal; cut < 0 && from < file.size; from += 64 << 10) {
-        const window = new Uint8Array(await file.slice(from, from + (64 << 10)).arrayBuffer());
-        const i = window.indexOf(10);
-        if (i >= 0) cut = from + i + 1;
+      // Each window begins with the byte before its first place to cut.
+      for (let from = nominal - 1; cut < 0 && from + 1 < file.size; from += kCutWindow) {
+        const window = new Uint8Array(await file.slice(from, from + kCutWindow + 1).arrayBuffer());
+        const i = withBytes(window, (bytes, size) => core._velkor_first_line_start(bytes, size));
+        if (i >= 0) cut = from + i;
       }
       if (cut < 0 || cut >= file.size) break;
       at.push(cut);
@@ -121,11 +132,11 @@ function velkorWorkerMain(factory) {
     return at;
   }
 
-  // An export converted in pieces by the helpers and merged in order, as
-  // one run over it gives it. Returns the message of a piece that could not
-  // be read, or null.
+  // An export converted in pieces by the helpers and merged in order by the
+  // run begun (velkor_merge_from), as one run over it gives it. Returns the
+  // message of a piece that could not be read, or null, and whether the run
+  // was finished.
   async function appendShared(file, settings, shared) {
-    withBytes(encoder.encode(file.name), (name, nameSize) => core._velkor_merge_begin(name, nameSize));
     const pieceSize = Math.min(kSharedPiece[1], Math.max(kSharedPiece[0], Math.ceil(file.size / shared.length)));
     const at = await cuts(file, pieceSize);
     const pieces = at.slice(1).map((end, k) => ({ file, start: at[k], end, name: file.name, settings }));
@@ -162,20 +173,13 @@ function velkorWorkerMain(factory) {
         unreadable = encoder.encode(`${file.name}: ${piece.error}`);
         continue;
       }
-      withBytes(piece.output, (output, outputSize) =>
-        withBytes(piece.categories, (categories, categoriesSize) =>
-          withBytes(piece.failures, (failures, failuresSize) =>
-            withBytes(piece.ids, (ids, idsSize) =>
-              withBytes(new Uint8Array(piece.figures.buffer), (figures) =>
-                core._velkor_merge_piece(output, outputSize, categories, categoriesSize, failures, failuresSize,
-                  ids, idsSize, figures))))));
-      ended = piece.figures[kEndedFigure] === 1;
+      ended = !withBytes(piece.piece, (bytes, size) => core._velkor_merge_piece(bytes, size));
       done[k] = pieces[k].end - pieces[k].start;
-      report("progress", { done: ended ? file.size : progress() }, piece.points);
+      report("progress", { done: ended ? file.size : progress() });
     }
     await Promise.all(work);
     if (unreadable) core._velkor_abandon();
-    else core._velkor_merge_finish();
+    else core._velkor_finish();
     return { unreadable, pieces: pieces.length };
   }
 
@@ -206,33 +210,7 @@ function velkorWorkerMain(factory) {
       // Several files chosen at once are one Append: a refused one refuses them all.
       if (message.choice === "first") core._velkor_choice_begin();
       if (message.choice) core._velkor_choice_last(message.last ? 1 : 0);
-      const finished = (refusal, extra) => {
-        if (refusal && message.choice) core._velkor_choice_refused();
-        finishedRun(refusal, extra);
-      };
-      // A large export is shared, where its settings allow.
-      const mayShare = withBytes(message.settings, (settings, size) => core._velkor_may_share(settings, size));
-      if (file && file.size >= kSharedFrom && mayShare) {
-        let result = null;
-        let began = false;  // the run has begun: there is something to undo
-        try {
-          const head = new Uint8Array(await file.slice(0, core._velkor_kind_lookahead()).arrayBuffer());
-          const isExport = withBytes(head, (bytes, size) => core._velkor_input_kind(bytes, size, 0)) === 0;
-          const shared = isExport ? helpersToShare() : [];
-          if (shared.length >= 2) {
-            began = true;
-            result = await appendShared(file, message.settings, shared);
-          }
-        } catch (error) {
-          // The file could not be read: nothing of it is converted.
-          if (began) core._velkor_abandon();
-          result = { unreadable: encoder.encode(`${file.name}: ${error.message}`), pieces: 0 };
-        }
-        if (result) {
-          finished(result.unreadable, { pieces: result.pieces });
-          return;
-        }
-      }
+      const finished = (unreadable, extra) => finishedRun(unreadable, message.choice, extra);
       withBytes(encoder.encode(file ? file.name : ""), (name, nameSize) =>
         withBytes(message.settings, (settings, size) => core._velkor_begin(name, nameSize, settings, size)),
       );
@@ -243,6 +221,14 @@ function velkorWorkerMain(factory) {
       try {
         const head = file ? new Uint8Array(await file.slice(0, core._velkor_kind_lookahead()).arrayBuffer()) : null;
         const complete = head && head.length === file.size ? 1 : 0;
+        // A large export is shared with the helpers, where the run (its kind
+        // and its settings) allows.
+        const shared = file && file.size >= kSharedFrom ? helpersToShare() : [];
+        if (shared.length >= 2 && withBytes(head, (bytes, size) => core._velkor_merge_from(bytes, size, complete))) {
+          const result = await appendShared(file, message.settings, shared);
+          finished(result.unreadable, { pieces: result.pieces });
+          return;
+        }
         if (head && withBytes(head, (bytes, size) => core._velkor_input_kind(bytes, size, complete)) === kZipKind) {
           read = readWhole(file);
           if (read < 0) unreadable = encoder.encode(`${file.name}: ${core.velkorFileError}`);
@@ -259,7 +245,7 @@ function velkorWorkerMain(factory) {
         unreadable = encoder.encode(`${file.name}: ${error.message}`);
         core._velkor_abandon();
       }
-      finished(unreadable || (read ? null : take(core._velkor_take_refusal())));
+      finished(unreadable);
     } else if (message.type === "piece") {
       // A helper's piece: whole lines of an export, converted alone.
       const { file, start, end } = message;
@@ -275,15 +261,9 @@ function velkorWorkerMain(factory) {
         postMessage({ type: "piece-done", error: error.message });
         return;
       }
-      core._velkor_piece_finish();
-      const output = take(core._velkor_take_piece_output());
-      const categories = take(core._velkor_take_piece_categories());
-      const failures = take(core._velkor_take_piece_failures());
-      const plotted = velkorTaken(core, core._velkor_take_piece_points(), true);
-      const ids = take(core._velkor_take_piece_ids());
-      const figures = Float64Array.from({ length: kPieceFigures }, (_, which) => core._velkor_piece_figure(which));
-      postMessage({ type: "piece-done", output, categories, failures, points: plotted, ids, figures },
-        [output.buffer, categories.buffer, failures.buffer, plotted.buffer, ids.buffer, figures.buffer]);
+      // All it gave, as bytes for the converting worker's core (velkor_merge_piece).
+      const piece = take(core._velkor_take_piece());
+      postMessage({ type: "piece-done", piece }, [piece.buffer]);
     } else if (message.type === "route") {
       // Read in pieces and indexed in steps, between which "route-cancel"
       // may stop it; the route in use stays until the new one is done.
@@ -342,7 +322,11 @@ function velkorWorkerMain(factory) {
       postMessage({ type: "made-file", ok: made === 1, bytes }, [bytes.buffer]);
     } else if (message.type === "clear") {
       core._velkor_clear_output();
-      postMessage({ type: "cleared", status: [0, 1, 2].map((which) => core._velkor_status(which)) });
+      postMessage({ type: "cleared", result: velkorResult(core) });
+    } else if (message.type === "continue") {
+      // A POI file opened: the output from then on.
+      withBytes(message.bytes, (pointer, size) => core._velkor_continue_output(pointer, size));
+      postMessage({ type: "continued", result: velkorResult(core) });
     }
   };
 }

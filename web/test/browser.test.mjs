@@ -1142,8 +1142,10 @@ test("an export shared by several workers is cut between lines: CR, LF and CR LF
   const cores = await page.evaluate(() => navigator.hardwareConcurrency);
   const pieces = Number(await page.$eval("#append", (button) => button.dataset.pieces));
   assert.ok(cores < 2 || pieces >= 2, `${pieces} pieces on ${cores} cores`);
-  assert.ok((await download(page, downloads)).equals(native([file])), "the shared export's output differs from velkor-convert's");
-  const said = spawnSync(convert, ["--errors", "-o", path.join(scratch, "shared.asc"), file], { maxBuffer: 1 << 30 }).stderr.toString("utf8");
+  // The pieces merged give what one run over the whole gives (velkor-convert on one thread).
+  const one = ["--jobs", "1"];
+  assert.ok((await download(page, downloads)).equals(native([...one, file])), "the shared export's output differs from one run's");
+  const said = spawnSync(convert, ["--errors", ...one, "-o", path.join(scratch, "shared.asc"), file], { maxBuffer: 1 << 30 }).stderr.toString("utf8");
   const failures = await page.$eval("#failures", (e) => e.textContent);
   assert.ok(failures.length > 100 && said.startsWith(failures), "the failed records differ from velkor-convert's");
   assert.equal(await page.$eval("#errors", (e) => e.textContent), said.match(/Errors: (\d+)/)[1]);
@@ -1157,21 +1159,24 @@ test("an export shared by several workers is cut between lines: CR, LF and CR LF
   await page.click("#clear");
   await page.waitForFunction(() => document.getElementById("records").textContent === "0");
   await appendAndWait(page);
-  const args = ["--along", route, "--near", "48.2,8.1", "--within", "40", file];
+  const args = ["--along", route, "--near", "48.2,8.1", "--within", "40", ...one, file];
   assert.ok((await download(page, downloads)).equals(native(args)), "the shared export's caches along the route differ");
   const near = spawnSync(convert, [...args.slice(0, -1), "-o", path.join(scratch, "shared.asc"), file]).stderr.toString("utf8");
   assert.equal(await page.$eval("#left-out", (e) => e.textContent), near.split("\n")[1]);
-  // The nearest N of the whole file, in the route's order: converted by one
-  // worker, as velkor-convert's threads choose them.
+  // The nearest N of the whole file, in the route's order: each piece's
+  // nearest, chosen among again as they are merged, are one run's.
   await setBox(page, "nearest", "5000");
   await page.select("#order", "route");
   await page.click("#clear");
   await page.waitForFunction(() => document.getElementById("records").textContent === "0");
   await appendAndWait(page);
-  assert.equal(await page.$eval("#append", (button) => button.dataset.pieces), "0");
-  const nearestArgs = ["--nearest", "5000", "--sort", "route", "--jobs", "4", ...args];
+  const nearestPieces = Number(await page.$eval("#append", (button) => button.dataset.pieces));
+  assert.ok(cores < 2 || nearestPieces >= 2, `${nearestPieces} pieces on ${cores} cores`);
+  const nearestArgs = ["--nearest", "5000", "--sort", "route", ...args];
   assert.ok((await download(page, downloads)).equals(native(nearestArgs)), "the nearest of the large export differ");
   assert.equal(await page.$eval("#records", (e) => e.textContent), "5000");
+  const nearestSaid = spawnSync(convert, [...nearestArgs.slice(0, -1), "-o", path.join(scratch, "shared.asc"), file]).stderr.toString("utf8");
+  assert.equal(await page.$eval("#left-out", (e) => e.textContent), nearestSaid.split("\n")[1]);
   await page.close();
 });
 
