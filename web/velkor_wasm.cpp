@@ -391,13 +391,24 @@ EMSCRIPTEN_KEEPALIVE int velkor_route_index(std::size_t points) {
     route = {};
     return 1;
 }
-// How far indexing is: 0 the points done, 1 all of them.
-EMSCRIPTEN_KEEPALIVE double velkor_route_progress(int which) {
+// How far indexing is: the points done and all of them, as two doubles.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_route_progress() {
+    static Taken taken;
+    static double figures[2];
     const RouteIndexing& indexing = *NewRoute().indexing;
-    return static_cast<double>(which == 0 ? indexing.Done() : indexing.Total());
+    figures[0] = static_cast<double>(indexing.Done());
+    figures[1] = static_cast<double>(indexing.Total());
+    taken = {figures, 2};
+    return &taken;
 }
 // Stopped: the route in use stays.
 EMSCRIPTEN_KEEPALIVE void velkor_route_abandon() { NewRoute() = {}; }
+// A helper's route: the lines another worker's core read, indexed only
+// once a piece needs them (a route may change many times before).
+std::optional<RouteLines>& HelpersRoute() {
+    static std::optional<RouteLines> lines;
+    return lines;
+}
 // A route that another worker's core read, as velkor_take_route gives it.
 EMSCRIPTEN_KEEPALIVE void velkor_route_from_points(const double* pairs, std::size_t size) {
     RouteLines lines(1);
@@ -408,9 +419,13 @@ EMSCRIPTEN_KEEPALIVE void velkor_route_from_points(const double* pairs, std::siz
             lines.back().push_back({pairs[i + 1], pairs[i]});
         }
     }
-    Current().route = std::make_shared<const RouteCorridor>(std::move(lines));
+    HelpersRoute() = std::move(lines);
+    Current().route.reset();
 }
-EMSCRIPTEN_KEEPALIVE void velkor_clear_route() { Current().route.reset(); }
+EMSCRIPTEN_KEEPALIVE void velkor_clear_route() {
+    HelpersRoute().reset();
+    Current().route.reset();
+}
 // The route's lines for the map: longitude, latitude pairs (size counts
 // doubles), a NaN pair between lines.
 EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_route() {
@@ -666,6 +681,10 @@ EMSCRIPTEN_KEEPALIVE void velkor_piece_begin(const char* name, std::size_t nameS
                                              std::size_t settingsSize) {
     SetDecimalSeparator('.');
     FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
+    if (HelpersRoute()) {
+        Current().route = std::make_shared<const RouteCorridor>(std::move(*HelpersRoute()));
+        HelpersRoute().reset();
+    }
     filter.Along = Current().route;
     // The IDs it converted, for the output's set.
     CurrentPiece() = std::make_unique<PieceConversion>(std::string_view(name, nameSize), filter,

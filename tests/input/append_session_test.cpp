@@ -270,6 +270,78 @@ TEST_F(AppendSessionTest, TheNearestGoOutAtTheEndAndOnlyTheyAreKnown) {
     EXPECT_EQ(outputs[0], outputs[1]);
 }
 
+// An export whose pieces were converted elsewhere goes through the session
+// as one fed whole: its lines, failures, figures, warning, the nearest over
+// all of it, and the IDs the output then knows. A file that is no export,
+// or settings that take one run, are left to be read as usual.
+TEST_F(AppendSessionTest, PiecesConvertedElsewhereMergeAsTheWholeFile) {
+    const std::string text = Example("GC_schwarzwald.db") + "1,short\r\n";
+    FilterSettings nearest;
+    nearest.NearLatitudeText = "48.0";
+    nearest.NearLongitudeText = "7.85";
+    nearest.WithinText = "25";
+    nearest.NearestText = "3";
+    nearest.Order = OutputOrder::Distance;
+    for (const FilterSettings& settings : {FilterSettings{}, nearest}) {
+        struct Result {
+            std::string output;
+            std::vector<std::string> failures;
+            std::size_t errors;
+            LeftOutCounts leftOut;
+            std::string warning;
+            std::size_t seen;
+        };
+        const auto run = [&](bool merged) {
+            Result result;
+            SessionSinks sinks;
+            sinks.line = [&](std::string_view line) { result.output.append(line).append("\r\n"); };
+            sinks.failure = [&](std::string_view, std::size_t line, std::string_view message) {
+                result.failures.push_back(std::to_string(line) + ": " + std::string(message));
+            };
+            SeenWaypoints seen;
+            AppendSession session("GC_s.db", "GC_s.db", settings, sinks, {}, &seen);
+            if (merged) {
+                EXPECT_TRUE(session.MergeFrom(std::string_view(text).substr(0, 100), false));
+                // Cut where lines start, a third of the way and two thirds.
+                std::size_t from = 0;
+                for (const std::size_t nominal : {text.size() / 3, 2 * text.size() / 3, text.size()}) {
+                    const std::size_t to =
+                        nominal >= text.size() ? text.size() : text.find('\n', nominal) + 1;
+                    PieceConversion piece("GC_s.db", settings, {true, true, true});
+                    piece.Feed(std::string_view(text).substr(from, to - from));
+                    ExportPiece done = piece.Finish();
+                    EXPECT_TRUE(session.MergePiece(done));
+                    from = to;
+                }
+            } else {
+                session.Feed(text);
+            }
+            session.Finish();
+            result.errors = session.ErrorCount();
+            result.leftOut = session.LeftOut();
+            result.warning = session.Warning().text;
+            result.seen = seen.Size();
+            return result;
+        };
+        const Result whole = run(false), merged = run(true);
+        EXPECT_EQ(merged.output, whole.output);
+        EXPECT_EQ(merged.failures, whole.failures);
+        EXPECT_EQ(merged.errors, whole.errors);
+        EXPECT_EQ(merged.leftOut, whole.leftOut);
+        EXPECT_EQ(merged.warning, whole.warning);
+        EXPECT_EQ(merged.seen, whole.seen);
+        EXPECT_EQ(whole.failures.size(), 2u);
+    }
+    SessionSinks none;
+    AppendSession gpx("x.gpx", "x.gpx", FilterSettings{}, none);
+    EXPECT_FALSE(gpx.MergeFrom(gpx_.substr(0, 200), false));
+    EXPECT_FALSE(gpx.Kind().has_value());
+    FilterSettings once;
+    once.EachCacheOnce = true;
+    AppendSession repeats("GC_s.db", "GC_s.db", once, none);
+    EXPECT_FALSE(repeats.MergeFrom(text.substr(0, 100), false));
+}
+
 TEST_F(AppendSessionTest, ManyDocumentsInARowAreRefusedAtTheSecond) {
     std::string many;
     for (int i = 0; i < 200000; ++i) many += "<gpx/>\n";

@@ -283,7 +283,8 @@ function velkorWorkerMain(factory) {
         if (ok && !job.cancelled) ok = core._velkor_route_read();
         // Steps of some tens of milliseconds, each followed by a turn for Cancel.
         while (ok && !job.cancelled && !core._velkor_route_index(1 << 14)) {
-          tell("Indexing", core._velkor_route_progress(0), core._velkor_route_progress(1));
+          const [done, total] = velkorTaken(core, core._velkor_take_route_progress(), true);
+          tell("Indexing", done, total);
           await new Promise((resolve) => setTimeout(resolve, 0));
         }
         if (!ok) refusal = take(core._velkor_take_message());
