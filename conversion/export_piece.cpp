@@ -165,16 +165,12 @@ void EachFigure(Piece& piece, const Each& each) {
 
 }  // namespace
 
-std::string EncodePiece(ExportPiece& piece) {
+std::string EncodePieceHead(ExportPiece& piece) {
     std::string bytes;
-    bytes.reserve(piece.output.size() + piece.categories.size() + piece.waypoints.size() + 256);
     PieceWriter out(bytes);
     EachFigure(piece, [&out](std::size_t figure) { out.Number(figure); });
     out.Number(piece.endedByNul ? 1 : 0);
     out.Number(piece.bytesRead);
-    out.Text(piece.output);
-    out.Text(piece.categories);
-    out.Text(piece.waypoints);
     out.Number(piece.failures.size());
     for (const auto& [line, message] : piece.failures) {
         out.Number(line);
@@ -202,15 +198,16 @@ std::string EncodePiece(ExportPiece& piece) {
     return bytes;
 }
 
-ExportPiece DecodePiece(std::string_view bytes, const FilterSettings& settings) {
+ExportPiece DecodePiece(std::string_view bytes, std::string output, std::string categories,
+                        std::string waypoints, const FilterSettings& settings) {
     ExportPiece piece;
     PieceReader in(bytes);
     EachFigure(piece, [&in](std::size_t& figure) { figure = in.Size(); });
     piece.endedByNul = in.Number() != 0;
     piece.bytesRead = in.Number();
-    piece.output = in.Text();
-    piece.categories = in.Text();
-    piece.waypoints = in.Text();
+    piece.output = std::move(output);
+    piece.categories = std::move(categories);
+    piece.waypoints = std::move(waypoints);
     const std::size_t failures = in.Size();
     for (std::size_t i = 0; i < failures && i <= bytes.size(); ++i) {
         const std::size_t line = in.Size();

@@ -116,10 +116,14 @@ private:
 void ForEachPieceLine(const ExportPiece& piece, const LineSink& sink);
 
 // A piece as bytes, for handing it from one worker's memory to another's
-// (the page's), and back: every field, the chosen lines with their ranks.
+// (the page's), and back: its head holds every figure, the failures and the
+// chosen lines with their ranks (taken from piece); its three large texts
+// (output, categories, waypoints) travel as they are, not copied once more.
 // The settings are the piece's, whose selection the chosen lines are put
-// into again. Decoding bytes that EncodePiece did not make is undefined.
-std::string EncodePiece(ExportPiece& piece);  // takes the chosen lines
-ExportPiece DecodePiece(std::string_view bytes, const FilterSettings& settings);
+// into again. A head that EncodePieceHead did not make gives some piece,
+// never a read beyond its bytes.
+std::string EncodePieceHead(ExportPiece& piece);
+ExportPiece DecodePiece(std::string_view head, std::string output, std::string categories,
+                        std::string waypoints, const FilterSettings& settings);
 
 }  // namespace velkor

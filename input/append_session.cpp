@@ -102,8 +102,11 @@ public:
 private:
     static PieceMerge::Sinks MergeSinks(const SessionSinks& sinks, SeenWaypoints* seen) {
         PieceMerge::Sinks merged;
-        if (sinks.line)
+        if (sinks.piece) {
+            merged.output = sinks.piece;
+        } else if (sinks.line) {
             merged.output = [line = sinks.line](ExportPiece& piece) { ForEachPieceLine(piece, line); };
+        }
         if (sinks.failure) {
             merged.failure = [failure = sinks.failure](std::size_t line, std::string_view message) {
                 failure({}, line, message);

@@ -34,6 +34,9 @@ struct SessionSinks {
     // selection over several files). The session then leaves the waypoint
     // IDs it converted as the run noted them.
     RankedSink ranked = {};
+    // Where given: the output lines of a piece merged (see MergeFrom) at
+    // once, instead of line by line to line.
+    std::function<void(ExportPiece& piece)> piece = {};
 };
 
 // How an export's bytes are converted, where an edition converts them

@@ -96,6 +96,26 @@ std::unique_ptr<PieceConversion>& CurrentPiece() {
     return piece;
 }
 
+// The piece a helper finished last, until its worker has taken it: its
+// head (see EncodePieceHead), and its plot points, made where it was converted.
+struct FinishedPiece {
+    ExportPiece piece;
+    std::string head;
+    std::vector<double> points;
+};
+FinishedPiece& LastPiece() {
+    static FinishedPiece finished;
+    return finished;
+}
+// The texts of a piece to merge, written here by the converting worker.
+struct PieceTexts {
+    std::string output, categories, waypoints;
+};
+PieceTexts& ComingPiece() {
+    static PieceTexts texts;
+    return texts;
+}
+
 // What a velkor_take_ function hands out: where its bytes (or doubles) lie
 // and how many. Each function keeps its own, valid until it is called again.
 struct Taken {
@@ -289,6 +309,12 @@ RouteUnderWay& NewRoute() {
     return route;
 }
 
+// A helper's route: the lines another worker's core read, indexed only
+// once a piece needs them (a route may change many times before).
+std::optional<RouteLines>& HelpersRoute() {
+    static std::optional<RouteLines> lines;
+    return lines;
+}
 // A step of reading it: 1, or 0 with the refusal ready to take
 // (velkor_take_message) and the new route dropped.
 template <typename Step>
@@ -403,12 +429,6 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_route_progress() {
 }
 // Stopped: the route in use stays.
 EMSCRIPTEN_KEEPALIVE void velkor_route_abandon() { NewRoute() = {}; }
-// A helper's route: the lines another worker's core read, indexed only
-// once a piece needs them (a route may change many times before).
-std::optional<RouteLines>& HelpersRoute() {
-    static std::optional<RouteLines> lines;
-    return lines;
-}
 // A route that another worker's core read, as velkor_take_route gives it.
 EMSCRIPTEN_KEEPALIVE void velkor_route_from_points(const double* pairs, std::size_t size) {
     RouteLines lines(1);
@@ -521,6 +541,13 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     sinks.failure = [&session](std::string_view entry, std::size_t line, std::string_view message) {
         if (!entry.empty()) session.failures += ReadableFileName(entry) + ":";
         AddFailure(session.failures, line, message);
+    };
+    // A merged piece's lines at once (their points came with the piece).
+    sinks.piece = [&session](ExportPiece& piece) {
+        session.output.AppendLines(piece.output, piece.outputLines);
+        ForEachPieceLine(piece, [&session](std::string_view line, std::string_view category) {
+            session.categories.Note(line, category);
+        });
     };
     FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
     filter.Along = session.route;
@@ -660,11 +687,30 @@ EMSCRIPTEN_KEEPALIVE int velkor_merge_from(const char* head, std::size_t size, i
     Session& session = Current();
     return session.append && session.append->MergeFrom(std::string_view(head, size), complete != 0) ? 1 : 0;
 }
-// The next piece in input order, as velkor_take_piece handed it out: 0 once
-// a NUL has ended the text (no later piece is wanted).
-EMSCRIPTEN_KEEPALIVE int velkor_merge_piece(const char* bytes, std::size_t size) {
+// Where the next piece's texts, as velkor_take_piece handed them out, are
+// to be written, of these sizes: the output, the categories and the IDs
+// (read as velkorPieceRoom in core_memory.js reads them).
+struct PieceRoom {
+    char *output, *categories, *waypoints;
+};
+EMSCRIPTEN_KEEPALIVE const PieceRoom* velkor_piece_room(double outputSize, double categoriesSize,
+                                                        double waypointsSize) {
+    static PieceRoom room;
+    PieceTexts& texts = ComingPiece();
+    texts.output.resize(static_cast<std::size_t>(outputSize));
+    texts.categories.resize(static_cast<std::size_t>(categoriesSize));
+    texts.waypoints.resize(static_cast<std::size_t>(waypointsSize));
+    room = {texts.output.data(), texts.categories.data(), texts.waypoints.data()};
+    return &room;
+}
+// The next piece in input order: its head, its texts written into the
+// room: 0 once a NUL has ended the text (no later piece is wanted).
+EMSCRIPTEN_KEEPALIVE int velkor_merge_piece(const char* head, std::size_t size) {
     Session& session = Current();
-    ExportPiece piece = DecodePiece(std::string_view(bytes, size), session.filter);
+    PieceTexts& texts = ComingPiece();
+    ExportPiece piece = DecodePiece(std::string_view(head, size), std::move(texts.output),
+                                    std::move(texts.categories), std::move(texts.waypoints), session.filter);
+    texts = {};
     return session.append && session.append->MergePiece(piece) ? 1 : 0;
 }
 
@@ -694,12 +740,29 @@ EMSCRIPTEN_KEEPALIVE void velkor_piece_begin(const char* name, std::size_t nameS
 EMSCRIPTEN_KEEPALIVE int velkor_piece_feed(const char* bytes, std::size_t size) {
     return CurrentPiece()->Feed(std::string_view(bytes, size)) ? 1 : 0;
 }
-// Finishes the piece: what it gave, as bytes for velkor_merge_piece.
-EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_piece() {
-    static Kept kept;
-    ExportPiece piece = CurrentPiece()->Finish();
+// Finishes the piece: what it gave, for velkor_piece_room and
+// velkor_merge_piece, read once (velkorPiece in core_memory.js reads it in
+// this order): its head, its output, categories and IDs, and its plot
+// points (size counts doubles). Valid until the next piece.
+struct PieceTaken {
+    Taken head, output, categories, waypoints, points;
+};
+EMSCRIPTEN_KEEPALIVE const PieceTaken* velkor_take_piece() {
+    static PieceTaken taken;
+    FinishedPiece& finished = LastPiece();
+    finished.piece = CurrentPiece()->Finish();
     CurrentPiece().reset();
-    return kept.Hand(EncodePiece(piece));
+    finished.points.clear();
+    ForEachPieceLine(finished.piece, [&finished](std::string_view line, std::string_view) {
+        AddPlotPoint(finished.points, line);
+    });
+    finished.head = EncodePieceHead(finished.piece);
+    Hand(taken.head, finished.head);
+    Hand(taken.output, finished.piece.output);
+    Hand(taken.categories, finished.piece.categories);
+    Hand(taken.waypoints, finished.piece.waypoints);
+    Hand(taken.points, finished.points);
+    return &taken;
 }
 
 // The browser could not read the file to its end (it vanished or changed):

@@ -107,7 +107,10 @@ Outcome Merged(const std::string& text, const FilterSettings& settings, const st
         PieceConversion run("GC.db", settings, {true, true, true});
         run.Feed(std::string_view(text).substr(from, to - from));
         ExportPiece piece = run.Finish();
-        if (encoded) piece = DecodePiece(EncodePiece(piece), settings);
+        if (encoded) {
+            const std::string head = EncodePieceHead(piece);
+            piece = DecodePiece(head, piece.output, piece.categories, piece.waypoints, settings);
+        }
         merge.Add(piece);
         from = to;
     }
@@ -228,7 +231,9 @@ TEST(PieceMergeTest, APieceComesBackFromItsBytes) {
     ExportPiece piece = run.Finish();
     ASSERT_TRUE(piece.endedByNul);
     const std::size_t inputLines = piece.inputLines;
-    ExportPiece back = DecodePiece(EncodePiece(piece), settings);
+    const std::string head = EncodePieceHead(piece);
+    ExportPiece back = DecodePiece(head, piece.output, piece.categories, piece.waypoints, settings);
+    EXPECT_EQ(back.output, piece.output);
     EXPECT_TRUE(back.endedByNul);
     EXPECT_EQ(back.inputLines, inputLines);
     EXPECT_EQ(back.errors, 1u);
@@ -240,9 +245,10 @@ TEST(PieceMergeTest, APieceComesBackFromItsBytes) {
     back.chosen->TakeInOutputOrder(
         [&](const RankedLine& line) { chosen += std::string(line.waypoint) + " "; });
     EXPECT_EQ(chosen, "GCa GCc ");
-    // Bytes cut short give a piece, never a read beyond them.
-    const std::string bytes = EncodePiece(back);
-    for (std::size_t size = 0; size < bytes.size(); size += 7) DecodePiece(bytes.substr(0, size), settings);
+    // A head cut short gives a piece, never a read beyond it.
+    const std::string bytes = EncodePieceHead(back);
+    for (std::size_t size = 0; size < bytes.size(); size += 7)
+        DecodePiece(bytes.substr(0, size), {}, {}, {}, settings);
 }
 
 // Every edition cuts where a line starts: never between CR and LF, never

@@ -27,3 +27,23 @@ function velkorResult(core) {
     leftOut: velkorTaken(core, pointer + 24), warning: velkorTaken(core, pointer + 32), refusal: velkorTaken(core, pointer + 40),
   };
 }
+
+// A helper's piece (PieceTaken in velkor_wasm.cpp, read once): its head,
+// output, categories and IDs as bytes, its plot points as doubles.
+function velkorPiece(core) {
+  const pointer = core._velkor_take_piece();
+  const [head, output, categories, waypoints] = [0, 1, 2, 3].map((k) => velkorTaken(core, pointer + 8 * k));
+  return { head, output, categories, waypoints, points: velkorTaken(core, pointer + 32, true) };
+}
+
+// Merges such a piece into the converting worker's run: its texts written
+// where the core keeps them (PieceRoom), then its head. 0 once a NUL has
+// ended the text.
+function velkorMergePiece(core, piece) {
+  const room = core._velkor_piece_room(piece.output.length, piece.categories.length, piece.waypoints.length) >> 2;
+  const [output, categories, waypoints] = core.HEAPU32.subarray(room, room + 3);
+  core.HEAPU8.set(piece.output, output);
+  core.HEAPU8.set(piece.categories, categories);
+  core.HEAPU8.set(piece.waypoints, waypoints);
+  return velkorWithBytes(core, piece.head, (head, size) => core._velkor_merge_piece(head, size));
+}

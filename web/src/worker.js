@@ -173,9 +173,9 @@ function velkorWorkerMain(factory) {
         unreadable = encoder.encode(`${file.name}: ${piece.error}`);
         continue;
       }
-      ended = !withBytes(piece.piece, (bytes, size) => core._velkor_merge_piece(bytes, size));
+      ended = !velkorMergePiece(core, piece.piece);
       done[k] = pieces[k].end - pieces[k].start;
-      report("progress", { done: ended ? file.size : progress() });
+      report("progress", { done: ended ? file.size : progress() }, piece.piece.points);
     }
     await Promise.all(work);
     if (unreadable) core._velkor_abandon();
@@ -262,8 +262,9 @@ function velkorWorkerMain(factory) {
         return;
       }
       // All it gave, as bytes for the converting worker's core (velkor_merge_piece).
-      const piece = take(core._velkor_take_piece());
-      postMessage({ type: "piece-done", piece }, [piece.buffer]);
+      const piece = velkorPiece(core);
+      postMessage({ type: "piece-done", piece },
+        [piece.head.buffer, piece.output.buffer, piece.categories.buffer, piece.waypoints.buffer, piece.points.buffer]);
     } else if (message.type === "route") {
       // Read in pieces and indexed in steps, between which "route-cancel"
       // may stop it; the route in use stays until the new one is done.
