@@ -689,7 +689,7 @@ EMSCRIPTEN_KEEPALIVE int velkor_merge_from(const char* head, std::size_t size, i
 }
 // Where the next piece's texts, as velkor_take_piece handed them out, are
 // to be written, of these sizes: the output, the categories and the IDs
-// (read as velkorPieceRoom in core_memory.js reads them).
+// (velkorMergePiece in core_memory.js writes them).
 struct PieceRoom {
     char *output, *categories, *waypoints;
 };
