@@ -134,8 +134,8 @@ function velkorWorkerMain(factory) {
 
   // An export converted in pieces by the helpers and merged in order by the
   // run begun (velkor_merge_from), as one run over it gives it. Returns the
-  // message of a piece that could not be read, or null, and whether the run
-  // was finished.
+  // message of a piece that could not be read (or null) and how many pieces
+  // there were.
   async function appendShared(file, settings, shared) {
     const pieceSize = Math.min(kSharedPiece[1], Math.max(kSharedPiece[0], Math.ceil(file.size / shared.length)));
     const at = await cuts(file, pieceSize);
