@@ -13,7 +13,7 @@ std::size_t FirstLineStart(std::string_view bytes) {
 }
 
 PieceConversion::PieceConversion(std::string_view sourceName, const FilterSettings& settings, Wanted wanted,
-                                 std::string output)
+                                 std::string output, LineSink each)
     : wantsWaypoints_(wanted.waypoints) {
     piece_.output = std::move(output);
     FailureSink failure;
@@ -23,7 +23,18 @@ PieceConversion::PieceConversion(std::string_view sourceName, const FilterSettin
         };
     }
     SeenWaypoints* noted = wanted.waypoints ? &noted_ : nullptr;
-    if (wanted.categories) {
+    if (each) {
+        run_ = std::make_unique<ConversionRunner>(
+            sourceName, settings,
+            [this, each = std::move(each), categories = wanted.categories](std::string_view line,
+                                                                           std::string_view category) {
+                piece_.output.append(line).append("\r\n");
+                if (categories) piece_.categories.append(category).push_back('\n');
+                ++piece_.outputLines;
+                each(line, category);
+            },
+            std::move(failure), noted);
+    } else if (wanted.categories) {
         run_ = std::make_unique<ConversionRunner>(
             sourceName, settings,
             [this](std::string_view line, std::string_view category) {
@@ -93,16 +104,6 @@ bool PieceMerge::Add(ExportPiece& piece) {
     tally_ += piece.tally;
     ended_ = piece.endedByNul;
     return !ended_;
-}
-
-void ForEachPieceLine(const ExportPiece& piece, const LineSink& sink) {
-    std::string_view lines = piece.output, categories = piece.categories;
-    for (std::size_t i = 0; i < piece.outputLines; ++i) {
-        const std::size_t lineEnd = lines.find("\r\n"), categoryEnd = categories.find('\n');
-        sink(lines.substr(0, lineEnd), categories.substr(0, categoryEnd));
-        lines.remove_prefix(std::min(lines.size(), lineEnd + 2));
-        categories.remove_prefix(std::min(categories.size(), categoryEnd + 1));
-    }
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -59,9 +60,10 @@ public:
         bool failures = true;
         bool waypoints = false;
     };
-    // output: a buffer to reuse for the piece's output.
+    // output: a buffer to reuse for the piece's output; each: where given,
+    // each output line also goes there as it is made (the page's plot).
     PieceConversion(std::string_view sourceName, const FilterSettings& settings, Wanted wanted,
-                    std::string output = {});
+                    std::string output = {}, LineSink each = {});
     PieceConversion(const PieceConversion&) = delete;
     PieceConversion& operator=(const PieceConversion&) = delete;
 
@@ -112,8 +114,18 @@ private:
 };
 
 // Each of a piece's output lines with its category (empty where its
-// categories were not kept), for a sink that takes lines one by one.
-void ForEachPieceLine(const ExportPiece& piece, const LineSink& sink);
+// categories were not kept), for a sink that takes lines one by one
+// (use(line, category)). Inline: it runs for every line merged.
+template <typename Use>
+void ForEachPieceLine(const ExportPiece& piece, const Use& use) {
+    std::string_view lines = piece.output, categories = piece.categories;
+    for (std::size_t i = 0; i < piece.outputLines; ++i) {
+        const std::size_t lineEnd = lines.find("\r\n"), categoryEnd = categories.find('\n');
+        use(lines.substr(0, lineEnd), categories.substr(0, categoryEnd));
+        lines.remove_prefix(std::min(lines.size(), lineEnd + 2));
+        categories.remove_prefix(std::min(categories.size(), categoryEnd + 1));
+    }
+}
 
 // A piece as bytes, for handing it from one worker's memory to another's
 // (the page's), and back: its head holds every figure, the failures and the

@@ -733,8 +733,10 @@ EMSCRIPTEN_KEEPALIVE void velkor_piece_begin(const char* name, std::size_t nameS
     }
     filter.Along = Current().route;
     // The IDs it converted, for the output's set.
-    CurrentPiece() = std::make_unique<PieceConversion>(std::string_view(name, nameSize), filter,
-                                                       PieceConversion::Wanted{true, true, true});
+    LastPiece().points.clear();
+    CurrentPiece() = std::make_unique<PieceConversion>(
+        std::string_view(name, nameSize), filter, PieceConversion::Wanted{true, true, true}, std::string(),
+        [](std::string_view line, std::string_view) { AddPlotPoint(LastPiece().points, line); });
 }
 // The piece's next bytes; 0 once a NUL has ended the text.
 EMSCRIPTEN_KEEPALIVE int velkor_piece_feed(const char* bytes, std::size_t size) {
@@ -752,10 +754,6 @@ EMSCRIPTEN_KEEPALIVE const PieceTaken* velkor_take_piece() {
     FinishedPiece& finished = LastPiece();
     finished.piece = CurrentPiece()->Finish();
     CurrentPiece().reset();
-    finished.points.clear();
-    ForEachPieceLine(finished.piece, [&finished](std::string_view line, std::string_view) {
-        AddPlotPoint(finished.points, line);
-    });
     finished.head = EncodePieceHead(finished.piece);
     Hand(taken.head, finished.head);
     Hand(taken.output, finished.piece.output);
