@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/export_piece.h"
 #include "conversion/line_text.h"
 #include "fuzz/fuzz_check.h"
 #include "tools/parallel_conversion.h"
@@ -93,5 +95,34 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     pieces.Finish();
     FUZZ_CHECK(parallel == streamed);
     FUZZ_CHECK(parallelFailures == failedLines);
+
+    // Cut where lines start, the pieces' heads handed on as the page hands
+    // them and merged: the same lines, failures and figures again.
+    std::string merged;
+    std::vector<std::size_t> mergedFailures;
+    velkor::PieceMerge::Sinks sinks;
+    sinks.output = [&](velkor::ExportPiece& piece) { merged += piece.output; };
+    sinks.failure = [&](std::size_t line, std::string_view) { mergedFailures.push_back(line); };
+    velkor::PieceMerge merge(sinks);
+    for (std::size_t from = 0; from < raw.size();) {
+        std::size_t to = std::min(raw.size(), from + 1 + data[from % size] % 40);
+        if (to < raw.size()) {
+            const std::size_t start = velkor::FirstLineStart(raw.substr(to - 1));
+            to = start == std::string_view::npos ? raw.size() : to - 1 + start;
+        }
+        velkor::PieceConversion run(name, settings, {true, true, true});
+        run.Feed(raw.substr(from, to - from));
+        velkor::ExportPiece piece = run.Finish();
+        const std::string head = velkor::EncodePieceHead(piece);
+        velkor::ExportPiece handed =
+            velkor::DecodePiece(head, piece.output, piece.categories, piece.waypoints, settings);
+        FUZZ_CHECK(handed.inputLines == piece.inputLines && handed.errors == piece.errors);
+        if (!merge.Add(handed)) break;
+        from = to;
+    }
+    FUZZ_CHECK(merged == streamed);
+    FUZZ_CHECK(mergedFailures == failedLines);
+    FUZZ_CHECK(merge.ErrorCount() == runner.ErrorCount());
+    FUZZ_CHECK(merge.LeftOut() == runner.LeftOut());
     return 0;
 }
