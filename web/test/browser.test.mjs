@@ -312,6 +312,38 @@ test("choosing caches gives velkor-convert's bytes for every setting of its swit
 // Several files chosen at once are one run, as in velkor-convert: one that
 // is refused between others converts none of them, and the caches the
 // files before it gave are not known afterwards.
+// The system hands an installed page the POI file it opens (launchQueue,
+// stood in for here): the worker's core holds it as the output, so Append
+// adds to it as velkor-convert --append does, and the figures count it.
+test("a POI file opened with the page is the output Append continues, as velkor-convert --append", async () => {
+  const { page, downloads } = await openPage();
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, "launchQueue", {
+      configurable: true,
+      value: { setConsumer: (consumer) => { window.launchConsumer = consumer; } },
+    });
+  });
+  await page.reload();
+  await page.waitForFunction(() => window.launchConsumer && document.getElementById("within").value !== "");
+  // Another export's output, its last line without its CR LF.
+  const present = native([path.join(data, "NC_sample.db")]).subarray(0, -2);
+  await page.evaluate(async (bytes) => {
+    const file = new File([new Uint8Array(bytes)], "present.asc");
+    await window.launchConsumer({ files: [{ getFile: async () => file }] });
+  }, [...present]);
+  assert.equal(await page.$eval("#records", (e) => e.textContent), String(present.toString("latin1").split("\r\n").length));
+  const sample = path.join(data, "GC_sample.db");
+  await chooseExport(page, sample);
+  await appendAndWait(page);
+  const continued = path.join(scratch, "continued.asc");
+  fs.writeFileSync(continued, present);
+  const said = spawnSync(convert, ["--append", "-o", continued, sample]).stderr.toString("utf8");
+  assert.deepEqual(await download(page, downloads), fs.readFileSync(continued));
+  assert.equal(await page.$eval("#records", (e) => e.textContent), said.match(/Records: (\d+)/)[1]);
+  assert.equal(await page.$eval("#size", (e) => e.textContent), said.match(/Size: (\d+)/)[1]);
+  await page.close();
+});
+
 test("several files with a refused one among them convert nothing, as velkor-convert writes nothing", async () => {
   const { page, downloads } = await openPage();
   const gpx = path.join(data, "gpx");
