@@ -317,15 +317,18 @@ ConversionRunner::Failure ConversionRunner::Near(bool& near) {
     };
     const DistanceLimit* limit = within_.Get(TryParseDistance, DistanceFailureMessage);
     if (!limit) return setting(within_);
+    if (nearPlace_ && !place_) {
+        const double* latitude = nearLatitude_.Get(TryParseLatitude, LatitudeFailureMessage);
+        if (!latitude) return setting(nearLatitude_);
+        const double* longitude = nearLongitude_.Get(TryParseLongitude, LongitudeFailureMessage);
+        if (!longitude) return setting(nearLongitude_);
+        place_.emplace(GeoPoint{*latitude, *longitude});
+    }
+    // Most records lie far from a route: told from the coordinates as read,
+    // before their exact doubles are made.
+    if (along_ && along_->Beyond({coordinates_[0].Close(), coordinates_[1].Close()}, *limit)) return {};
     const GeoPoint point{coordinates_[0].Value(), coordinates_[1].Value()};
     if (nearPlace_) {
-        if (!place_) {
-            const double* latitude = nearLatitude_.Get(TryParseLatitude, LatitudeFailureMessage);
-            if (!latitude) return setting(nearLatitude_);
-            const double* longitude = nearLongitude_.Get(TryParseLongitude, LongitudeFailureMessage);
-            if (!longitude) return setting(nearLongitude_);
-            place_.emplace(GeoPoint{*latitude, *longitude});
-        }
         if (ranking_) {
             const std::optional<double> metres = place_->Measure(point, *limit);
             if (!metres) return {};

@@ -43,6 +43,9 @@ public:
     }
     // The double itself.
     double Value() { return Exact(); }
+    // The double, or for a short text a value within |x| * 2^-50 of it,
+    // without the exact conversion: for tests with a margin of their own.
+    double Close() const { return haveExact_ ? exact_ : close_; }
     // WriteFixed(to, double, decimals): to has room for kMaxFixedLength bytes.
     char* Write(char* to, int decimals);
 

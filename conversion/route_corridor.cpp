@@ -7,6 +7,8 @@
 #include <GeographicLib/GeodesicLine.hpp>
 #include <GeographicLib/Gnomonic.hpp>
 #include <algorithm>
+#include <bit>
+#include <boost/geometry/algorithms/expand.hpp>
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/point.hpp>
 #include <boost/geometry/index/rtree.hpp>
@@ -210,12 +212,28 @@ struct Run {
     double bulge;
 };
 
-// What a box stands for, in its number's two top bits: the segment that
-// starts at a point, a line of one point, or a run of a long segment.
+// What a box stands for, in its number's two top bits: segments one
+// after another (the index of the first one's first point, shifted, and
+// how many less one in the low bits), a line of one point, or a run of a
+// long segment.
 constexpr std::uint64_t kKindShift = 62;
 enum class BoxKind : std::uint64_t { Segment = 0, Lone = 1, Run = 2 };
 std::uint64_t BoxNumber(BoxKind kind, std::size_t index) {
     return static_cast<std::uint64_t>(kind) << kKindShift | index;
+}
+
+// Short segments one after another share a box, up to this many: a record
+// near a track of points some metres apart meets a few boxes, not one for
+// each segment, and the tree is that much smaller to build and to search.
+constexpr std::size_t kChainBits = 4;
+constexpr std::size_t kChainSegments = std::size_t{1} << kChainBits;
+std::uint64_t ChainNumber(std::size_t first, std::size_t count) {
+    return BoxNumber(BoxKind::Segment, first << kChainBits | (count - 1));
+}
+// The segments of a chain's number (without its kind): first, and one past the last.
+std::pair<std::size_t, std::size_t> ChainOf(std::size_t number) {
+    const std::size_t first = number >> kChainBits;
+    return {first, first + (number & (kChainSegments - 1)) + 1};
 }
 
 // Boxes are packed into trees of at most this many: a route is indexed in
@@ -245,6 +263,11 @@ double LatitudeOfZ(double z) {
 // latitude by at most d over the meridian's least radius, and the
 // longitude by at most d over the least radius of the parallels it
 // crosses (the length element is at least each term of the metric).
+//
+// A record's bands are asked as two runs of a power of two bands each,
+// whose arcs are joined beforehand: two tests whatever the reach, with no
+// loop whose branches a processor cannot foresee. A joined arc holds its
+// bands' arcs, so it rules out no record that they keep.
 class LatitudeBands {
 public:
     static constexpr double kBandDegrees = 0.02;
@@ -260,37 +283,73 @@ public:
         const std::size_t first = BandOf(southmost - kMargin), last = BandOf(northmost + kMargin);
         for (std::size_t band = first; band <= last; ++band) bands_[band].Widen(from, width);
     }
-    // The least metres per degree of longitude near each band.
+    // The least metres per degree of longitude near each band, as degrees
+    // per metre (a shade more, for the reciprocal's rounding), each arc's
+    // start reduced to [0, 360), and the runs' joined arcs, over the bands
+    // that hold the route only.
     void Finish() {
+        if (bands_.empty()) return;
         const double radiansPerDegree = std::acos(-1.0) / 180;
         const double a = Geodesic::WGS84().EquatorialRadius();
-        for (std::size_t band = 0; band < bands_.size(); ++band) {
+        std::size_t lo = kBands, hi = 0;
+        for (std::size_t band = 0; band < kBands; ++band) {
             const double south = static_cast<double>(band) * kBandDegrees - 90;
             const double most =
                 std::max(std::fabs(south), std::fabs(south + kBandDegrees)) + kMostReachDegrees;
             // Within a degree of a pole any longitude is near.
-            if (most >= 89) bands_[band].Widen(0, 360);
+            if (most >= 89) {
+                if (south < 0) polarSouth_ = band + 1;
+                if (south > 0 && polarNorth_ == 0) polarNorth_ = kBands - band;
+            }
+            Arc& arc = bands_[band];
             // A hair less than the bound (1e-9 of it, 0.1 mm a degree), so
             // that rounding, some 1e-16, cannot put it above.
-            bands_[band].metresPerDegree =
-                a * std::cos(most * radiansPerDegree) * radiansPerDegree * (1 - 1e-9);
+            const double metresPerDegree =
+                a * std::cos(std::min(most, 89.0) * radiansPerDegree) * radiansPerDegree * (1 - 1e-9);
+            arc.degreesPerMetre = 1 / metresPerDegree * (1 + 1e-12);
+            arc.from = Degrees360(arc.from);
+            if (arc.width >= 0) {
+                lo = std::min(lo, band);
+                hi = band;
+            }
         }
+        lo_ = lo;
+        // Runs of 2^k bands, up to the most a reach of a degree spans.
+        const std::size_t span = hi - lo + 1;
+        const std::size_t most = static_cast<std::size_t>(2 * kMostReachDegrees / kBandDegrees) + 3;
+        runs_.emplace_back(bands_.begin() + static_cast<std::ptrdiff_t>(lo),
+                           bands_.begin() + static_cast<std::ptrdiff_t>(hi + 1));
+        bands_ = {};
+        for (std::size_t length = 2; length / 2 < std::min(span, most); length *= 2) {
+            const std::vector<Arc>& shorter = runs_.back();
+            std::vector<Arc> joined(shorter.size());
+            for (std::size_t start = 0; start < shorter.size(); ++start) {
+                joined[start] = shorter[start];
+                if (start + length / 2 < shorter.size()) joined[start].Join(shorter[start + length / 2]);
+            }
+            runs_.push_back(std::move(joined));
+        }
+        latitudeDegreesPerMetre_ = 1 / LeastMetresPerDegreeOfLatitude() * (1 + 1e-12);
     }
-    // True only where no point of the route lies within reach metres.
+    // True only where no point of the route lies within reach metres: of
+    // this point, and of any within 1e-9 degrees of it.
     bool Far(const GeoPoint& point, double reach) const {
-        if (bands_.empty()) return false;
-        const double degrees = reach / LeastMetresPerDegreeOfLatitude() + kMargin;
+        if (runs_.empty()) return false;
+        const double degrees = reach * latitudeDegreesPerMetre_ + kMargin;
         if (!(degrees <= kMostReachDegrees)) return false;
-        const std::size_t first = BandOf(point.latitude - degrees), last = BandOf(point.latitude + degrees);
-        for (std::size_t band = first; band <= last; ++band) {
-            const Arc& arc = bands_[band];
-            if (arc.width < 0) continue;
-            if (arc.width >= 360) return false;
-            const double east = reach / arc.metresPerDegree + kMargin;
-            const double at = Degrees360(point.longitude - arc.from);
-            if (at <= arc.width + east || at >= 360 - east) return false;
-        }
-        return true;
+        std::size_t first = BandOf(point.latitude - degrees), last = BandOf(point.latitude + degrees);
+        if (first < polarSouth_ || last + polarNorth_ >= kBands) return false;
+        const std::size_t count = runs_.front().size();
+        // Bands beyond those that hold the route hold nothing.
+        if (last < lo_ || first >= lo_ + count) return true;
+        first = first < lo_ ? 0 : first - lo_;
+        last = std::min(last - lo_, count - 1);
+        // Two runs of 2^k bands that cover first to last between them.
+        const std::size_t k = static_cast<std::size_t>(std::bit_width(last - first + 1)) - 1;
+        const std::vector<Arc>& runs = runs_[k];
+        const double longitude = point.longitude;
+        return runs[first].Misses(longitude, reach) &&
+               runs[last + 1 - (std::size_t{1} << k)].Misses(longitude, reach);
     }
 
 private:
@@ -300,7 +359,7 @@ private:
 
     struct Arc {
         double from = 0, width = -1;  // no point of the route (-1), or from eastwards over width
-        double metresPerDegree = 0;
+        double degreesPerMetre = 0;   // the most of its bands
 
         // The least arc that holds this one and the given one.
         void Widen(double east, double over) {
@@ -320,6 +379,27 @@ private:
             }
             if (width >= 360) width = 360;
         }
+        void Join(const Arc& other) {
+            if (other.width >= 0) Widen(other.from, other.width);
+            degreesPerMetre = std::max(degreesPerMetre, other.degreesPerMetre);
+        }
+        // True where no point of the arc lies within reach metres of the
+        // longitude; within two turns by subtractions in place of fmod, their
+        // rounding far within the margin.
+        bool Misses(double longitude, double reach) const {
+            if (width < 0) return true;
+            if (width >= 360) return false;
+            const double east = reach * degreesPerMetre + kMargin;
+            double at = longitude - from;
+            if (!(std::fabs(longitude) <= 360)) {
+                at = Degrees360(at);
+            } else {
+                // Without branches: the sign of at follows no pattern.
+                at += 360 * static_cast<double>(at < 0);
+                at += 360 * static_cast<double>(at < 0);
+            }
+            return !(at <= width + east || at >= 360 - east);
+        }
     };
 
     // As in distance_limit.cpp, a hair under the bound.
@@ -328,12 +408,21 @@ private:
         const double a = earth.EquatorialRadius(), b = a * (1 - earth.Flattening());
         return b * b / a * std::acos(-1.0) / 180 * (1 - 1e-9);
     }
+    // Monotonic, so that a band range of the route's and one of a record's
+    // overlap wherever their latitudes do.
     static std::size_t BandOf(double latitude) {
-        const double band = std::floor((std::clamp(latitude, -90.0, 90.0) + 90) / kBandDegrees);
+        const double band = (std::clamp(latitude, -90.0, 90.0) + 90) * (1 / kBandDegrees);
         return std::min(kBands - 1, static_cast<std::size_t>(band));
     }
 
-    std::vector<Arc> bands_;  // none until a point is added
+    std::vector<Arc> bands_;  // while the route is added; none until a point is
+    // After Finish: the bands from lo_ that hold the route, then the arcs
+    // of runs of 2, 4, ... bands from each.
+    std::vector<std::vector<Arc>> runs_;
+    std::size_t lo_ = 0;
+    // Bands within a degree of a pole, counted from each end: any longitude is near.
+    std::size_t polarSouth_ = 0, polarNorth_ = 0;
+    double latitudeDegreesPerMetre_ = 0;
 };
 
 }  // namespace
@@ -398,9 +487,35 @@ struct RouteIndexing::Work {
     RouteCorridor::Index& index() { return *route->index_; }
 
     void Add(const Vector3& a, const Vector3& b, double bulge, std::uint64_t number) {
-        pending.emplace_back(RouteCorridor::Index::Around(a, b, bulge), number);
+        AddBox(RouteCorridor::Index::Around(a, b, bulge), number);
+    }
+    void AddBox(const RouteCorridor::Index::Box& box, std::uint64_t number) {
+        pending.emplace_back(box, number);
         ++index().boxes;
         if (pending.size() >= kTreeBoxes) Pack();
+    }
+
+    // The short segments not yet in a box: from chainFirst, chainCount of them.
+    std::size_t chainFirst = 0, chainCount = 0;
+    RouteCorridor::Index::Box chainBox;
+
+    // The short segment from point i, in the chain that ends before it where one does.
+    void Chain(std::size_t i, const Vector3& a, const Vector3& b, double bulge) {
+        const RouteCorridor::Index::Box box = RouteCorridor::Index::Around(a, b, bulge);
+        if (chainCount > 0 && chainFirst + chainCount == i && chainCount < kChainSegments) {
+            bg::expand(chainBox, box);
+            ++chainCount;
+            return;
+        }
+        EndChain();
+        chainFirst = i;
+        chainCount = 1;
+        chainBox = box;
+    }
+    void EndChain() {
+        if (chainCount == 0) return;
+        AddBox(chainBox, ChainNumber(chainFirst, chainCount));
+        chainCount = 0;
     }
     void Pack() {
         if (pending.empty()) return;
@@ -438,14 +553,15 @@ struct RouteIndexing::Work {
         const double chord = Length(b - a);
         if (chord <= kShortChord) {
             // No longer than the chord to a millionth: the bulge's margin holds it.
-            Add(a, b, Bulge(chord), BoxNumber(BoxKind::Segment, i));
+            Chain(i, a, b, Bulge(chord));
             AddPieceBands(i, Bulge(chord));
             ++x.pieces;
             return;
         }
+        EndChain();
         const LongSegment segment(x.points[i], x.points[i + 1]);
         if (segment.count == 1) {
-            Add(a, b, Bulge(segment.length), BoxNumber(BoxKind::Segment, i));
+            Add(a, b, Bulge(segment.length), ChainNumber(i, 1));
             AddPieceBands(i, Bulge(segment.length));
             ++x.pieces;
             return;
@@ -493,6 +609,7 @@ bool RouteIndexing::Step(std::size_t points) {
         const std::size_t end = x.ends[w.line];
         // w.next is the line's first point when the line begins.
         if (end - w.next == 1) {
+            w.EndChain();
             w.Add(x.places[w.next], x.places[w.next], Bulge(0), BoxNumber(BoxKind::Lone, w.next));
             const GeoPoint& lone = x.points[w.next];
             x.bands.Add(lone.latitude, lone.latitude, lone.longitude, 0);
@@ -505,6 +622,9 @@ bool RouteIndexing::Step(std::size_t points) {
             w.next = end;
         }
     }
+    // A chain ends with each step: the boxes need not be the same however
+    // the route is stepped through.
+    w.EndChain();
     if (w.line < x.ends.size()) return false;
     w.Pack();
     w.pending.shrink_to_fit();
@@ -542,6 +662,12 @@ std::size_t RouteCorridor::LineCount() const { return index_->ends.size(); }
 std::span<const GeoPoint> RouteCorridor::Line(std::size_t line) const {
     const std::size_t begin = line == 0 ? 0 : index_->ends[line - 1];
     return std::span<const GeoPoint>(index_->points).subspan(begin, index_->ends[line] - begin);
+}
+
+bool RouteCorridor::Beyond(const GeoPoint& roughly, const DistanceLimit& limit) const {
+    // Near a pole or beyond it, or no number: for Keeps to tell.
+    if (!(std::fabs(roughly.latitude) <= 89) || !std::isfinite(roughly.longitude)) return false;
+    return index_->bands.Far(roughly, limit.keepBelowMetres + kSlack);
 }
 
 bool RouteCorridor::Keeps(const GeoPoint& point, const DistanceLimit& limit) const {
@@ -594,8 +720,11 @@ bool RouteCorridor::Keeps(const GeoPoint& point, const DistanceLimit& limit) con
         const std::size_t i = entry.second & ((std::uint64_t{1} << kKindShift) - 1);
         switch (static_cast<BoxKind>(entry.second >> kKindShift)) {
             case BoxKind::Segment: {
-                const Vector3 &a = x.places[i], &b = x.places[i + 1];
-                if (!outside(a, b, Bulge(Length(b - a)))) kept = measure(x.points[i], x.points[i + 1]);
+                const auto [first, last] = ChainOf(i);
+                for (std::size_t k = first; k < last && !kept; ++k) {
+                    const Vector3 &a = x.places[k], &b = x.places[k + 1];
+                    if (!outside(a, b, Bulge(Length(b - a)))) kept = measure(x.points[k], x.points[k + 1]);
+                }
                 break;
             }
             case BoxKind::Lone:
@@ -636,10 +765,13 @@ std::optional<RoutePlace> RouteCorridor::Nearest(const GeoPoint& point, const Di
     const auto near = [&](const Index::Entry& entry) {
         const std::size_t i = entry.second & ((std::uint64_t{1} << kKindShift) - 1);
         switch (static_cast<BoxKind>(entry.second >> kKindShift)) {
-            case BoxKind::Segment:
-                consider(x.places[i], x.places[i + 1], Bulge(Length(x.places[i + 1] - x.places[i])),
-                         x.points[i], x.points[i + 1], i, 0);
+            case BoxKind::Segment: {
+                const auto [first, last] = ChainOf(i);
+                for (std::size_t k = first; k < last; ++k)
+                    consider(x.places[k], x.places[k + 1], Bulge(Length(x.places[k + 1] - x.places[k])),
+                             x.points[k], x.points[k + 1], k, 0);
                 break;
+            }
             case BoxKind::Lone:
                 consider(x.places[i], x.places[i], Bulge(0), x.points[i], x.points[i], i, 0);
                 break;

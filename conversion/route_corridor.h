@@ -55,6 +55,11 @@ public:
     RouteCorridor(const RouteCorridor&) = delete;
     RouteCorridor& operator=(const RouteCorridor&) = delete;
 
+    // True only where Keeps keeps neither this point nor any within 1e-9
+    // degrees of it (and so Nearest finds nothing for them): a test in
+    // degrees, cheap enough for coordinates whose exact doubles are not
+    // made yet. Most records of a country are far from a route.
+    bool Beyond(const GeoPoint& roughly, const DistanceLimit& limit) const;
     // Whether the point's distance to the route is within the limit.
     bool Keeps(const GeoPoint& point, const DistanceLimit& limit) const;
     // Where the route passes nearest the point, where it is within the limit

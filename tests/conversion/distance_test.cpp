@@ -351,6 +351,12 @@ TEST(RouteCorridorTest, TheIndexKeepsWhatMeasuringEveryPieceKeeps) {
                 const bool keeps = route.Keeps(point, limit);
                 ASSERT_EQ(keeps, route.KeepsMeasuringAll(point, limit))
                     << region.what << " " << point.latitude << " " << point.longitude;
+                // The test in degrees rules out nothing that is kept, from
+                // coordinates a shade off the exact ones too.
+                for (const double off : {0.0, -1e-9, 1e-9}) {
+                    ASSERT_FALSE(keeps && route.Beyond({point.latitude + off, point.longitude - off}, limit))
+                        << region.what << " " << point.latitude << " " << point.longitude << " " << off;
+                }
                 // Where the route passes nearest: kept alike, and as far as measuring every piece finds.
                 const std::optional<RoutePlace> nearest = route.Nearest(point, limit);
                 ASSERT_EQ(nearest.has_value(), keeps) << region.what;
