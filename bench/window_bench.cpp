@@ -55,6 +55,18 @@ double PeakMemory() {
     return kilobytes * 1024;
 }
 
+// The process's resident size now, in bytes.
+double ResidentMemory() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    double kilobytes = 0;
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmRSS: %lf kB", &kilobytes) == 1) break;
+    }
+    if (status) std::fclose(status);
+    return kilobytes * 1024;
+}
+
 // Lets the peak start again from the present size (Linux: clear_refs 5).
 void ResetPeakMemory() {
     if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
@@ -118,6 +130,9 @@ int main(int argc, char** argv) {
     form.OpenDialogState().fileName = inputPath;
     const Measured append =
         Measure([&] { TextPane(outputPane).ReplaceText(""); }, [&] { form.Button2Click(); });
+    // What the window holds once Append is done: both panes and what the
+    // output knows of its lines.
+    const double afterAppend = ResidentMemory();
     const QString outPath = dir.filePath("out.asc");
     const Measured write = Measure([] {}, [&] { form.SaveOutput(QFile::encodeName(outPath).toStdString()); });
 
@@ -180,6 +195,9 @@ int main(int argc, char** argv) {
     Report("Read", read, bareRead, static_cast<double>(exportSize));
     Report("Append", append, bareAppend, static_cast<double>(exportSize));
     Report("Write", write, bareWrite, static_cast<double>(exportSize));
+    std::printf("the window after Append %6.1f MB = %.2fx the export (both panes hold %.1f MB)\n",
+                afterAppend / 1e6, afterAppend / static_cast<double>(exportSize),
+                static_cast<double>(exportSize + outputSize) / 1e6);
     const double peak = std::max({read.peak, append.peak, write.peak});
     std::printf("peak memory of the window's commands %.1f MB = %.2fx the export's size (target below 4x)\n",
                 peak / 1e6, peak / static_cast<double>(exportSize));

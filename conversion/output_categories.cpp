@@ -1,5 +1,7 @@
 #include "conversion/output_categories.h"
 
+#include <algorithm>
+
 namespace velkor {
 
 namespace {
@@ -20,20 +22,37 @@ void OutputCategories::Note(std::string_view line, std::string_view category) {
         known = indexOf_.emplace(std::string(category), static_cast<std::uint32_t>(names_.size())).first;
         names_.emplace_back(category);
     }
-    inOrder_.push_back({DigestOf(line), known->second});
-    if (byLine_.find(line) == byLine_.end()) byLine_.emplace(std::string(line), known->second);
+    inOrder_.emplace_back(DigestOf(line), known->second);
+    if (!byDigest_.empty()) byDigest_ = {};
 }
 
 std::string_view OutputCategories::Of(std::size_t index, std::string_view line) const {
-    if (index < inOrder_.size() && inOrder_[index].digest == DigestOf(line))
+    const std::uint64_t digest = DigestOf(line);
+    if (index < inOrder_.size() && inOrder_[index].Digest() == digest)
         return names_[inOrder_[index].category];
-    const auto found = byLine_.find(line);
-    return found == byLine_.end() ? std::string_view() : std::string_view(names_[found->second]);
+    if (byDigest_.empty() && !inOrder_.empty()) {
+        // Each line's number beside its digest: sorted by both, the first
+        // noted of a text comes first, and is the one kept.
+        byDigest_.reserve(inOrder_.size());
+        for (std::size_t i = 0; i < inOrder_.size(); ++i)
+            byDigest_.emplace_back(inOrder_[i].Digest(), static_cast<std::uint32_t>(i));
+        std::sort(byDigest_.begin(), byDigest_.end(), [](const Made& a, const Made& b) {
+            return a.Digest() != b.Digest() ? a.Digest() < b.Digest() : a.category < b.category;
+        });
+        byDigest_.erase(std::unique(byDigest_.begin(), byDigest_.end(),
+                                    [](const Made& a, const Made& b) { return a.Digest() == b.Digest(); }),
+                        byDigest_.end());
+        for (Made& first : byDigest_) first.category = inOrder_[first.category].category;
+    }
+    const auto found = std::lower_bound(byDigest_.begin(), byDigest_.end(), digest,
+                                        [](const Made& made, std::uint64_t d) { return made.Digest() < d; });
+    if (found == byDigest_.end() || found->Digest() != digest) return {};
+    return names_[found->category];
 }
 
 void OutputCategories::Clear() {
     inOrder_.clear();
-    byLine_.clear();
+    byDigest_ = {};
     names_.clear();
     indexOf_.clear();
 }

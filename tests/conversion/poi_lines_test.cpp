@@ -111,6 +111,14 @@ TEST(PoiLinesTest, AnOutputKeepsTheCategoryOfEachLineItMade) {
     EXPECT_EQ(categories.Of(7, "3,4,\"b\""), "Multi-cache");
     // Typed by hand: none.
     EXPECT_EQ(categories.Of(1, "3,4,\"edited\""), "");
+    // Lines the output did not take are found neither at their places nor
+    // by their text; lines noted after a lookup by text are.
+    categories.RollBack(1);
+    EXPECT_EQ(categories.Of(1, "3,4,\"b\""), "");
+    EXPECT_EQ(categories.Of(0, "1,2,\"a\""), "Solved Mystery");
+    categories.Note("5,6,\"c\"", "Event Cache");
+    EXPECT_EQ(categories.Of(0, "5,6,\"c\""), "Event Cache");
+    EXPECT_EQ(categories.Of(3, "1,2,\"a\""), "Solved Mystery");
     categories.Clear();
     EXPECT_EQ(categories.Of(0, "1,2,\"a\""), "");
 }
