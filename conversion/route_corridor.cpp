@@ -264,8 +264,9 @@ double LatitudeOfZ(double z) {
 // longitude by at most d over the least radius of the parallels it
 // crosses (the length element is at least each term of the metric).
 //
-// A record's bands are asked as two runs of a power of two bands each,
-// whose arcs are joined beforehand: two tests whatever the reach, with no
+// A record's bands are asked as one run of up to eight bands, or as two
+// runs of a power of two bands each, whose arcs are joined beforehand: one
+// test for a reach of some kilometres, two whatever the reach, with no
 // loop whose branches a processor cannot foresee. A joined arc holds its
 // bands' arcs, so it rules out no record that they keep.
 class LatitudeBands {
@@ -314,19 +315,24 @@ public:
             }
         }
         lo_ = lo;
-        // Runs of 2^k bands, up to the most a reach of a degree spans.
+        // Runs of 1 to 8 bands, then of 16, 32, ... up to the most a reach
+        // of a degree spans.
         const std::size_t span = hi - lo + 1;
         const std::size_t most = static_cast<std::size_t>(2 * kMostReachDegrees / kBandDegrees) + 3;
+        const std::size_t longest = std::min(span, most);
         runs_.emplace_back(bands_.begin() + static_cast<std::ptrdiff_t>(lo),
                            bands_.begin() + static_cast<std::ptrdiff_t>(hi + 1));
         bands_ = {};
-        for (std::size_t length = 2; length / 2 < std::min(span, most); length *= 2) {
-            const std::vector<Arc>& shorter = runs_.back();
-            std::vector<Arc> joined(shorter.size());
-            for (std::size_t start = 0; start < shorter.size(); ++start) {
-                joined[start] = shorter[start];
-                if (start + length / 2 < shorter.size()) joined[start].Join(shorter[start + length / 2]);
-            }
+        for (std::size_t length = 2; length <= std::min(kExactRuns, longest); ++length) {
+            std::vector<Arc> joined = runs_.back();
+            for (std::size_t start = 0; start + length - 1 < joined.size(); ++start)
+                joined[start].Join(runs_.front()[start + length - 1]);
+            runs_.push_back(std::move(joined));
+        }
+        for (std::size_t length = 2 * kExactRuns; length / 2 < longest; length *= 2) {
+            std::vector<Arc> joined = runs_.back();
+            for (std::size_t start = 0; start + length / 2 < joined.size(); ++start)
+                joined[start].Join(runs_.back()[start + length / 2]);
             runs_.push_back(std::move(joined));
         }
         latitudeDegreesPerMetre_ = 1 / LeastMetresPerDegreeOfLatitude() * (1 + 1e-12);
@@ -344,10 +350,12 @@ public:
         if (last < lo_ || first >= lo_ + count) return true;
         first = first < lo_ ? 0 : first - lo_;
         last = std::min(last - lo_, count - 1);
-        // Two runs of 2^k bands that cover first to last between them.
-        const std::size_t k = static_cast<std::size_t>(std::bit_width(last - first + 1)) - 1;
-        const std::vector<Arc>& runs = runs_[k];
+        const std::size_t bands = last - first + 1;
         const double longitude = point.longitude;
+        if (bands <= kExactRuns) return runs_[bands - 1][first].Misses(longitude, reach);
+        // Two runs of 2^k bands that cover first to last between them.
+        const std::size_t k = static_cast<std::size_t>(std::bit_width(bands)) - 1;
+        const std::vector<Arc>& runs = runs_[kExactRuns - 1 + k - kExactBits];
         return runs[first].Misses(longitude, reach) &&
                runs[last + 1 - (std::size_t{1} << k)].Misses(longitude, reach);
     }
@@ -356,6 +364,9 @@ private:
     // Far more than the rounding of degrees (a centimetre), far less than
     // anything measured.
     static constexpr double kMargin = 1e-7;
+    // Runs of each length up to 2^kExactBits bands are joined.
+    static constexpr std::size_t kExactBits = 3;
+    static constexpr std::size_t kExactRuns = std::size_t{1} << kExactBits;
 
     struct Arc {
         double from = 0, width = -1;  // no point of the route (-1), or from eastwards over width
@@ -417,7 +428,7 @@ private:
 
     std::vector<Arc> bands_;  // while the route is added; none until a point is
     // After Finish: the bands from lo_ that hold the route, then the arcs
-    // of runs of 2, 4, ... bands from each.
+    // of runs of 2, 3, ... 8, then 16, 32, ... bands from each.
     std::vector<std::vector<Arc>> runs_;
     std::size_t lo_ = 0;
     // Bands within a degree of a pole, counted from each end: any longitude is near.
