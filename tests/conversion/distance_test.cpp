@@ -540,6 +540,56 @@ TEST(RouteCorridorTest, TheIndexFollowsThePointsNotTheLength) {
     EXPECT_TRUE(route->Keeps({48.01, 8}, limit));
 }
 
+// A track of short segments shares boxes between neighbouring segments,
+// never across a line's end; indexed in steps that cut the chains anywhere
+// or in one go, it keeps what measuring every piece keeps.
+TEST(RouteCorridorTest, ShortSegmentsSharingBoxesKeepWhatMeasuringEveryPieceKeeps) {
+    std::mt19937_64 random(20270103);
+    std::uniform_real_distribution<double> unit(0, 1);
+    RouteLines lines(3);
+    GeoPoint p{51, 7};
+    double heading = 30;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        for (int i = 0; i < 70 + 40 * static_cast<int>(line); ++i) {
+            lines[line].push_back(p);
+            heading += (unit(random) - 0.5) * 120;
+            p = Direct(p, heading, 20 + unit(random) * 400);
+        }
+        // The next line starts a little away, as a track's next segment does.
+        p = Direct(p, heading + 90, 1500);
+    }
+    const RouteCorridor whole(lines);
+    RouteIndexing indexing(lines);
+    while (!indexing.Step(7)) {
+    }
+    const std::unique_ptr<const RouteCorridor> stepped = indexing.Finish();
+    EXPECT_LT(whole.BoxCount(), whole.PieceCount() / 8);
+    EXPECT_EQ(stepped->PieceCount(), whole.PieceCount());
+    DistanceLimit limit;
+    ASSERT_TRUE(TryParseDistance("0.3", limit));
+    std::size_t kept = 0;
+    // Between the lines, where no segment runs: measured as far.
+    for (std::size_t line = 0; line + 1 < lines.size(); ++line) {
+        const GeoPoint& end = lines[line].back();
+        const GeoPoint& start = lines[line + 1].front();
+        const GeoPoint gap{(end.latitude + start.latitude) / 2, (end.longitude + start.longitude) / 2};
+        EXPECT_EQ(whole.Keeps(gap, limit), whole.KeepsMeasuringAll(gap, limit));
+        EXPECT_EQ(stepped->Keeps(gap, limit), whole.KeepsMeasuringAll(gap, limit));
+    }
+    for (int i = 0; i < 200; ++i) {
+        const auto& line = lines[static_cast<std::size_t>(unit(random) * lines.size())];
+        const GeoPoint point = Direct(line[static_cast<std::size_t>(unit(random) * line.size())],
+                                      unit(random) * 360, unit(random) * 1000);
+        const bool keeps = whole.KeepsMeasuringAll(point, limit);
+        ASSERT_EQ(whole.Keeps(point, limit), keeps) << point.latitude << " " << point.longitude;
+        ASSERT_EQ(stepped->Keeps(point, limit), keeps) << point.latitude << " " << point.longitude;
+        ASSERT_EQ(whole.Nearest(point, limit).has_value(), keeps);
+        kept += keeps;
+    }
+    EXPECT_GT(kept, 40u);
+    EXPECT_LT(kept, 160u);
+}
+
 TEST(RouteCorridorTest, ARunKeepsTheRecordsAlongTheRoute) {
     FilterSettings settings;
     settings.Along = std::make_shared<RouteCorridor>(RouteLines{{{50, 8.0}, {50, 9.0}}});
