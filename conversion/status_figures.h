@@ -21,22 +21,6 @@ StatusFigures ComputeStatusFigures(const OutputText& output, std::size_t runErro
 // "Records: R  Size: S  Errors: E"
 std::string StatusLine(const StatusFigures& figures);
 
-// What a run left out, the steps that left nothing out not named:
-// "Left out: B by the box, D by distance, T by type, S by status, R as
-// repeats, N by the nearest N"; empty
-// when nothing was left out.
-std::string LeftOutLine(const LeftOutCounts& leftOut);
-
-// Why a run kept nothing, where the input points to a mistake: an export
-// without a record (empty, or comments only), an export whose name chooses
-// no dialect (no GC or NC in front) or whose every type is a word of the
-// other dialect (the name chose the wrong one), a GPX file (gpx) without a
-// cache. Every edition says these words, after the file's name; aboutTheName:
-// the name's first letters are to blame. Empty text otherwise.
-struct NothingKept {
-    std::string text;
-    bool aboutTheName = false;
-};
-NothingKept NothingKeptWarning(const RunTally& tally, SourceKind kind, bool gpx);
+// What a run left out and why it kept nothing are worded in io/messages.h.
 
 }  // namespace velkor

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         const std::string written = velkor::FormatFixed(value, 6);
         (void)velkor::ParseDecimal(written);
     } catch (const velkor::ConversionError& error) {
-        FUZZ_CHECK(error.Message() == "'" + text + "' ist kein g\xFCltiger Gleitkommawert");
+        FUZZ_CHECK(error.message() == "'" + text + "' ist kein g\xFCltiger Gleitkommawert");
         CompareWithX87(text, nullptr);
     }
     return 0;

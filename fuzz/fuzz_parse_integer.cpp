@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         FUZZ_CHECK(velkor::ParseInteger(std::to_string(value)) == value);
         FUZZ_CHECK(text.find_first_not_of(" +-0123456789abcdefABCDEF$xX") == std::string::npos);
     } catch (const velkor::ConversionError& error) {
-        FUZZ_CHECK(error.Message() == "'" + text + "' ist kein g\xFCltiger Integerwert");
+        FUZZ_CHECK(error.message() == "'" + text + "' ist kein g\xFCltiger Integerwert");
     }
     return 0;
 }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         (void)fields.Field(static_cast<long long>(fields.Count()));
         FUZZ_CHECK(false);
     } catch (const velkor::ConversionError& error) {
-        FUZZ_CHECK(error.Message() ==
+        FUZZ_CHECK(error.message() ==
                    "Der Index der Liste \xFC"
                    "berschreitet das Maximum (" +
                        std::to_string(fields.Count()) + ")");

@@ -445,9 +445,9 @@ std::size_t AppendSession::Converted() const {
     return run_ ? run_->Tally().kept : 0;
 }
 
-NothingKept AppendSession::Warning() const {
+messages::NothingKept AppendSession::Warning() const {
     if (!read_ || !kind_) return {};
-    return NothingKeptWarning(Tally(), DetectSourceKind(sourceName_), *kind_ != InputKind::Export);
+    return messages::NothingKeptWarning(Tally(), DetectSourceKind(sourceName_), *kind_ != InputKind::Export);
 }
 
 LeftOutCounts AppendSession::LeftOut() const {

@@ -12,6 +12,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/export_piece.h"
 #include "conversion/status_figures.h"
+#include "io/messages.h"
 #include "input/gpx_reader.h"
 #include "input/input_kind.h"
 #include "input/pane_text.h"
@@ -150,7 +151,7 @@ public:
     // and archives are counted before their lines go out.
     std::size_t Converted() const;
     // What the finished session warns of (see NothingKeptWarning); empty mostly.
-    NothingKept Warning() const;
+    messages::NothingKept Warning() const;
 
 private:
     void Decide(std::optional<InputKind> kind);

@@ -1,13 +1,16 @@
 #include "input/pane_text.h"
 
 #include <optional>
-#include <stdexcept>
 
 #include "conversion/ascii_case.h"
 #include "conversion/code_page.h"
+#include "conversion/failure.h"
 #include "conversion/line_text.h"
+#include "input/input_messages.h"
+#include "input/refused_file.h"
 #include "input/xml_parser.h"
 #include "input/zip_archive.h"
+#include "io/messages.h"
 
 namespace velkor {
 
@@ -64,7 +67,7 @@ std::string ArchivePaneText(const RandomAccessBytes& archive, std::size_t capaci
     std::string text, file;
     const auto add = [&](std::string_view more) {
         if (more.size() > capacity || text.size() > capacity - more.size())
-            throw std::length_error("capacity");
+            throw Failure(std::string(messages::kMemoCapacity));
         text.append(more);
     };
     std::string name;
@@ -75,7 +78,7 @@ std::string ArchivePaneText(const RandomAccessBytes& archive, std::size_t capaci
                              file.clear();
                          },
                          [&](std::string_view bytes) {
-                             if (file.size() + bytes.size() > capacity) throw std::length_error("capacity");
+                             if (file.size() + bytes.size() > capacity) throw Failure(std::string(messages::kMemoCapacity));
                              file.append(bytes);
                          },
                          [&] {
@@ -86,7 +89,7 @@ std::string ArchivePaneText(const RandomAccessBytes& archive, std::size_t capaci
     return text;
 }
 
-FilePaneText PaneTextOf(std::string_view bytes, std::size_t capacity) {
+FilePaneText PaneTextOf(std::string_view bytes, std::size_t capacity, std::string_view fileName) {
     FilePaneText shown{*DetectInputKind(bytes, true), {}, {}, {}};
     switch (shown.kind) {
         case InputKind::Export:
@@ -95,10 +98,14 @@ FilePaneText PaneTextOf(std::string_view bytes, std::size_t capacity) {
         case InputKind::Gpx:
             shown.asTheyStand = Utf8AsItStands(bytes);
             if (!shown.asTheyStand) shown.text = Decoded(bytes);
-            if (shown.text.size() > capacity) throw std::length_error("capacity");
+            if (shown.text.size() > capacity) throw Failure(std::string(messages::kMemoCapacity));
             break;
         case InputKind::Zip:
-            shown.text = ArchivePaneText(MemoryBytes(bytes), capacity, &shown.files);
+            try {
+                shown.text = ArchivePaneText(MemoryBytes(bytes), capacity, &shown.files);
+            } catch (const ZipRefusal& refusal) {
+                throw RefusedFile(input_messages::ZipRefused(fileName, refusal));
+            }
             break;
     }
     return shown;

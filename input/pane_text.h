@@ -26,15 +26,17 @@ struct ArchiveFileInPane {
 // The GPX files of an archive (see ReadZipGpx), each in UTF-8, whatever
 // its encoding, with CR LF breaks as a pane holds them, under a line
 // "==> NAME <==". files, where given, gets where each lies: a GPX file may
-// hold such a line itself. Throws ZipRefusal, and std::length_error once
-// the text would pass capacity bytes (before more is inflated).
+// hold such a line itself. Throws ZipRefusal, and Failure "Text
+// überschreitet Memo-Kapazität" once the text would pass capacity bytes
+// (before more is inflated).
 std::string ArchivePaneText(const RandomAccessBytes& archive, std::size_t capacity,
                             std::vector<ArchiveFileInPane>* files = nullptr);
 
 // A whole file as it is shown: its kind, and either the bytes to show as
 // they stand (an export, UTF-8 GPX without its byte order mark: a view of
 // the bytes given) or the text made for showing (other GPX, archives).
-// Throws as ArchivePaneText.
+// Throws Failure: RefusedFile naming fileName for an archive the readers
+// refuse, or the pane's capacity as ArchivePaneText.
 struct FilePaneText {
     InputKind kind;
     std::string text;
@@ -42,7 +44,7 @@ struct FilePaneText {
     std::vector<ArchiveFileInPane> files;  // of an archive
     std::string_view Text() const { return asTheyStand ? *asTheyStand : text; }
 };
-FilePaneText PaneTextOf(std::string_view bytes, std::size_t capacity);
+FilePaneText PaneTextOf(std::string_view bytes, std::size_t capacity, std::string_view fileName);
 
 // Whether a file shows as its bytes stand, told from its first bytes (at
 // least kKindLookahead of them, or all: complete): how many first bytes are

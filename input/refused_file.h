@@ -1,17 +1,15 @@
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "conversion/failure.h"
 
 namespace velkor {
 
 // A file that the readers refuse as a whole: not well-formed GPX, an
 // archive that gives no GPX. Nothing of it is converted. The message names
-// the file (Windows-1252 bytes, as every message).
-class RefusedFile : public std::runtime_error {
+// the file.
+class RefusedFile : public Failure {
 public:
-    explicit RefusedFile(const std::string& message) : std::runtime_error(message) {}
-    std::string message() const { return what(); }
+    using Failure::Failure;
 };
 
 }  // namespace velkor

@@ -33,7 +33,7 @@ int OpenForReading(const NativePath& path, bool regularOnly, struct stat& info) 
 }
 
 [[noreturn]] void FailShrunk(const NativePath& path) {
-    throw IoError(messages::CannotRead(path), "the file shrank while it was read");
+    throw IoError(messages::CannotRead(path), std::string(messages::kShrankWhileRead));
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ public:
         } const closer{fd};
         const bool regular = S_ISREG(info.st_mode);
         const auto expected = regular ? static_cast<std::size_t>(info.st_size) : 0;
-        if (expected > limits.maxBytes) throw std::length_error(limits.tooLarge);
+        if (expected > limits.maxBytes) throw IoError(limits.tooLarge);
         // A regular file is read to the size it had; a pipe or device, which
         // reports none, to its end in a growing buffer.
         // One byte past the limit shows that the limit was passed.
@@ -60,7 +60,7 @@ public:
         for (;;) {
             if (bytes.size_ == capacity) {
                 if (regular) break;
-                if (capacity > limits.maxBytes) throw std::length_error(limits.tooLarge);
+                if (capacity > limits.maxBytes) throw IoError(limits.tooLarge);
                 capacity = capacity > ceiling / 2 ? ceiling : capacity * 2;
                 auto larger = std::make_unique_for_overwrite<char[]>(capacity);
                 std::copy(bytes.data_.get(), bytes.data_.get() + bytes.size_, larger.get());
@@ -97,7 +97,7 @@ void ReadFileInPieces(const NativePath& path, const ReadLimits& limits,
     } const closer{fd};
     const bool regular = S_ISREG(info.st_mode);
     const auto size = regular ? static_cast<std::uint64_t>(info.st_size) : 0;
-    if (size > limits.maxBytes) throw std::length_error(limits.tooLarge);
+    if (size > limits.maxBytes) throw IoError(limits.tooLarge);
     const auto piece = std::make_unique_for_overwrite<char[]>(kPiece);
     for (std::uint64_t done = 0; !regular || done < size;) {
         const std::size_t wanted =
@@ -112,7 +112,7 @@ void ReadFileInPieces(const NativePath& path, const ReadLimits& limits,
             break;
         }
         done += static_cast<std::uint64_t>(got);
-        if (done > limits.maxBytes) throw std::length_error(limits.tooLarge);
+        if (done > limits.maxBytes) throw IoError(limits.tooLarge);
         use({piece.get(), static_cast<std::size_t>(got)}, size);
     }
 }

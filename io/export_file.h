@@ -27,7 +27,7 @@ private:
 
 // What a reader of a whole file accepts.
 struct ReadLimits {
-    // More bytes than this throw std::length_error with tooLarge, before
+    // More bytes than this throw IoError with tooLarge, before
     // they are read where the file's size shows it.
     std::size_t maxBytes = SIZE_MAX;
     std::string tooLarge;

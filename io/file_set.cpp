@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "io/io_error.h"
 #include "io/messages.h"
@@ -13,8 +12,7 @@ namespace velkor {
 void SaveFileSet(const NativePath& folder, std::span<const PoiSetFile> files,
                  std::chrono::milliseconds lockWait) {
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        throw IoError("Ordner " + messages::ReadableFileName(folder) + " kann nicht erstellt werden",
-                      std::strerror(errno));
+        throw IoError(messages::CannotCreateFolder(folder), messages::SystemReason(errno));
     }
     const NativePath prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
     for (const PoiSetFile& file : files) WriteWholeFile(prefix + file.name, file.bytes, lockWait);

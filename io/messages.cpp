@@ -1,5 +1,8 @@
 #include "io/messages.h"
 
+#include <cerrno>
+#include <utility>
+
 #include "conversion/code_page.h"
 
 namespace velkor::messages {
@@ -36,6 +39,92 @@ std::string NotARegularFile(std::string_view fileName) {
 
 std::string CannotLock(std::string_view fileName) {
     return AboutFile(fileName, "kann nicht gesperrt werden");
+}
+
+std::string CannotCreateFolder(std::string_view folderName) {
+    return "Ordner " + ReadableFileName(folderName) + " kann nicht erstellt werden";
+}
+
+std::string SystemReason(int error) {
+    // The values that file calls give; the rest are named by number.
+    static constexpr std::pair<int, std::string_view> kReasons[] = {
+        {ENOENT, "Datei oder Verzeichnis nicht gefunden"},
+        {EACCES, "Zugriff verweigert"},
+        {EPERM, "Vorgang nicht erlaubt"},
+        {EISDIR, "ist ein Verzeichnis"},
+        {ENOTDIR, "ein Teil des Pfades ist kein Verzeichnis"},
+        {ENOSPC, "kein Platz mehr auf dem Ger\xE4t"},
+        {EROFS, "Dateisystem ist nur lesbar"},
+        {EEXIST, "Datei existiert bereits"},
+        {ENAMETOOLONG, "Dateiname zu lang"},
+        {ELOOP, "zu viele Ebenen symbolischer Verkn\xFCpfungen"},
+        {EMFILE, "zu viele offene Dateien in diesem Programm"},
+        {ENFILE, "zu viele offene Dateien im System"},
+        {EIO, "Ein-/Ausgabefehler"},
+        {EFBIG, "Datei zu gro\xDF"},
+        {EDQUOT, "Speicherkontingent \xFC"
+                 "berschritten"},
+        {EBUSY, "Ger\xE4t oder Ressource belegt"},
+        {ETXTBSY, "Programmdatei wird gerade ausgef\xFChrt"},
+        {EXDEV, "Verweis \xFC"
+                "ber Dateisystemgrenzen nicht m\xF6glich"},
+        {ENXIO, "kein solches Ger\xE4t oder keine solche Adresse"},
+        {ENODEV, "kein solches Ger\xE4t"},
+        {EAGAIN, "Ressource vor\xFC"
+                 "bergehend nicht verf\xFC"
+                 "gbar"},
+        {EINVAL, "ung\xFC"
+                 "ltiges Argument"},
+        {ENOMEM, "nicht gen\xFC"
+                 "gend Speicher"},
+        {EOVERFLOW, "Wert zu gro\xDF f\xFCr den Datentyp"},
+        {ESTALE, "veralteter Verweis auf eine Netzwerkdatei"},
+        {EBADF, "ung\xFC"
+                "ltiger Dateideskriptor"},
+        {EPIPE, "die Gegenseite hat die Verbindung geschlossen"},
+        {EOPNOTSUPP, "Vorgang nicht unterst\xFCtzt"},
+    };
+    for (const auto& [value, reason] : kReasons)
+        if (value == error) return std::string(reason);
+    return "Fehler " + std::to_string(error);
+}
+
+std::string LeftOutLine(const LeftOutCounts& leftOut) {
+    const std::pair<std::size_t, const char*> parts[] = {
+        {leftOut.box, " au\xDF"
+                       "erhalb des Gebiets"},
+        {leftOut.distance, " wegen der Entfernung"},
+        {leftOut.type, " wegen des Typs"},
+        {leftOut.status, " wegen des Status"},
+        {leftOut.repeats, " als Wiederholung"},
+        {leftOut.unsolved, " als ungel\xF6st"},
+        {leftOut.facts, " wegen D/T, Datum oder Favoriten"},
+        {leftOut.lacking, " ohne D/T, Datum oder Favoriten"},
+        {leftOut.nearest, " nicht unter den n\xE4"
+                          "chsten N"}};
+    std::string line;
+    for (const auto& [count, why] : parts) {
+        if (count == 0) continue;
+        line += line.empty() ? "Ausgelassen: " : ", ";
+        line += std::to_string(count) + why;
+    }
+    return line;
+}
+
+NothingKept NothingKeptWarning(const RunTally& tally, SourceKind kind, bool gpx) {
+    if (gpx)
+        return {tally.records == 0 && tally.children == 0
+                    ? "kein Geocache in dieser GPX-Datei: ihre Wegpunkte sind keine Caches"
+                    : ""};
+    if (tally.records == 0)
+        return {"kein Datensatz in diesem Export: er enth\xE4lt nur leere Zeilen und Kommentarzeilen"};
+    if (kind == SourceKind::None)
+        return {"der Name beginnt weder mit GC noch mit NC, daher wird kein Datensatz umgewandelt", true};
+    if (tally.kept != 0 || tally.typed == 0 || tally.otherKind != tally.typed) return {};
+    const bool gc = kind == SourceKind::GC;
+    return {std::string("jeder Typ ist ein Wort des ") + (gc ? "NC" : "GC") + "-Dialekts, aber der Name w\xE4hlt " +
+                (gc ? "GC" : "NC") + ": kein Datensatz wird umgewandelt",
+            true};
 }
 
 }  // namespace velkor::messages

@@ -4,19 +4,22 @@
 #include <string_view>
 
 #include "conversion/code_page.h"
+#include "conversion/conversion_run.h"
+#include "conversion/source_kind.h"
 
-// The messages about files and the panes. Texts are Windows-1252 bytes; a
-// file name is the name's bytes as the system holds them. The other messages
-// live beside what they are about: the number texts' in
-// conversion/numeric_text.h, a missing field's in conversion/record_fields.h,
-// the run's overflow in conversion/conversion_run.cpp, the status and
-// left-out lines in conversion/status_figures.h, the boxes' leave checks and
-// the half place's in conversion/front_end_rules.h, the place's and the
-// distance's in conversion/distance_limit.h, the facts' in
-// conversion/cache_facts.h, the output formats' in conversion/poi_format.h,
-// a refused file's in input/input_messages.h, why a run kept nothing in
-// input/append_session.h and velkor-convert's usage errors in
-// tools/convert_options.cpp.
+// The program's messages to the user, in German, as Windows-1252 bytes (a
+// file name is the name's bytes as the system holds them): about files and
+// the panes, the system's reasons, what a run left out and why it kept
+// nothing, the usage errors and the page's notes. Pure text, built for the
+// page too. Those that come with a check or a reader of their own live
+// beside it: the number texts' in conversion/numeric_text.h, a missing
+// field's in conversion/record_fields.h (a GPX cache's missing element in
+// conversion/conversion_run.h), the run's overflow in
+// conversion/conversion_run.cpp, the boxes' leave checks and the half
+// place's in conversion/front_end_rules.h, the place's and the distance's in
+// conversion/distance_limit.h, the facts' in conversion/cache_facts.h, the
+// output formats' in conversion/poi_format.h and a refused file's in
+// input/input_messages.h.
 namespace velkor::messages {
 
 // "Datei %s kann nicht geöffnet werden"
@@ -33,11 +36,41 @@ std::string NotARegularFile(std::string_view fileName);
 // "Datei %s kann nicht gesperrt werden": the lock on the file itself.
 std::string CannotLock(std::string_view fileName);
 
+// "Ordner %s kann nicht erstellt werden"
+std::string CannotCreateFolder(std::string_view folderName);
+
+// The system's reason for an errno value, in German and the same on every
+// system and locale (the system's own text is neither): "Fehler N" for a
+// value the table does not hold.
+std::string SystemReason(int error);
+// The reasons the program finds itself.
+inline constexpr std::string_view kShrankWhileRead = "die Datei wurde beim Lesen k\xFCrzer";
+inline constexpr std::string_view kChangedWhileRead = "die Datei wurde w\xE4hrend des Lesens ge\xE4ndert";
+
 inline constexpr std::string_view kStreamWriteError = "Stream-Write-Fehler";
 inline constexpr std::string_view kMemoCapacity =
     "Text \xFC"
     "berschreitet Memo-Kapazit\xE4t";
 inline constexpr std::string_view kUnknownError = "Unbekannter Fehler";
+
+// What a run left out, the steps that left nothing out not named:
+// "Ausgelassen: B außerhalb des Gebiets, D wegen der Entfernung, ...";
+// empty when nothing was left out.
+std::string LeftOutLine(const LeftOutCounts& leftOut);
+
+// Why a run kept nothing, where the input points to a mistake: an export
+// without a record (empty, or comments only), an export whose name chooses
+// no dialect (no GC or NC in front) or whose every type is a word of the
+// other dialect (the name chose the wrong one), a GPX file (gpx) without a
+// cache. Every edition says these words, after the file's name; aboutTheName:
+// the name's first letters are to blame. Empty text otherwise.
+struct NothingKept {
+    std::string text;
+    bool aboutTheName = false;
+};
+NothingKept NothingKeptWarning(const RunTally& tally, SourceKind kind, bool gpx);
+// What velkor-convert adds to a warning about the name.
+inline constexpr std::string_view kSeeNameOption = " (siehe --name)";
 
 // A file name as messages show it: see ReadableFileName.
 using velkor::ReadableFileName;

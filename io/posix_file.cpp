@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "io/messages.h"
 
 namespace velkor::posix {
 
@@ -46,6 +47,6 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
     return true;
 }
 
-std::string ErrorText(int error) { return std::strerror(error); }
+std::string ErrorText(int error) { return messages::SystemReason(error); }
 
 }  // namespace velkor::posix

@@ -15,7 +15,7 @@ long Read(int fd, char* buffer, std::size_t size);
 long ReadAt(int fd, char* buffer, std::size_t size, long long offset);
 // Writes all of bytes; false with errno set on failure.
 bool WriteAll(int fd, const char* bytes, std::size_t size);
-// The system's text for errno.
+// The system's reason for errno, in German (see messages::SystemReason).
 std::string ErrorText(int error);
 
 }  // namespace velkor::posix

@@ -18,6 +18,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/export_piece.h"
+#include "conversion/failure.h"
 #include "conversion/output_text.h"
 #include "conversion/poi_format.h"
 #include "conversion/poi_lines.h"
@@ -265,39 +266,31 @@ void AppendFile(const ConvertOptions& options, ConversionWorkers* workers,
     // What is gathered goes to unnamed temporary files, not into memory.
     session.SpoolWith([] { return std::make_unique<TemporarySpool>(); });
     session.ReadGpxOnThreads(options.jobs);
-    try {
-        if (input.RegularSize()) {
-            session.Read(NamedInput(input, progress));
-        } else {
-            // Read in small pieces rather than mapped: a piece is still in
-            // the cache after the system's copy. Nothing after a NUL is read.
-            std::vector<char> chunk(kInputPiece);
-            while (const std::size_t got = input.Read(chunk.data(), chunk.size())) {
-                progress.Read(got);
-                if (!session.Feed({chunk.data(), got})) break;
-            }
-            session.Finish();
+    if (input.RegularSize()) {
+        session.Read(NamedInput(input, progress));
+    } else {
+        // Read in small pieces rather than mapped: a piece is still in
+        // the cache after the system's copy. Nothing after a NUL is read.
+        std::vector<char> chunk(kInputPiece);
+        while (const std::size_t got = input.Read(chunk.data(), chunk.size())) {
+            progress.Read(got);
+            if (!session.Feed({chunk.data(), got})) break;
         }
-    } catch (const RefusedFile& refused) {
-        throw IoError(refused.message());
+        session.Finish();
     }
     totals.errors += session.ErrorCount();
     totals.leftOut += session.LeftOut();
-    if (const NothingKept warning = session.Warning(); !warning.text.empty() && !options.quiet) {
+    if (const messages::NothingKept warning = session.Warning(); !warning.text.empty() && !options.quiet) {
         PrintError("velkor-convert: '" + messages::ReadableFileName(messageName) + "': " + warning.text +
-                   (warning.aboutTheName ? " (see --name)" : ""));
+                   (warning.aboutTheName ? std::string(messages::kSeeNameOption) : ""));
     }
 }
 
 // The route of --along, read in pieces and indexed before any cache.
 std::shared_ptr<const RouteCorridor> ReadRoute(const NativePath& path) {
-    try {
-        RouteReader reader(path);
-        ReadFileInPieces(path, {}, [&](std::string_view piece, std::uint64_t) { reader.Feed(piece); });
-        return std::make_shared<RouteCorridor>(reader.Finish());
-    } catch (const RefusedFile& refused) {
-        throw IoError(refused.message());
-    }
+    RouteReader reader(path);
+    ReadFileInPieces(path, {}, [&](std::string_view piece, std::uint64_t) { reader.Feed(piece); });
+    return std::make_shared<RouteCorridor>(reader.Finish());
 }
 
 int Convert(ConvertOptions options) {
@@ -435,7 +428,7 @@ int Convert(ConvertOptions options) {
 
     if (!options.quiet) {
         PrintError(StatusLine(ComputeStatusFigures(output, totals.errors)));
-        if (totals.leftOut.Any()) PrintError(LeftOutLine(totals.leftOut));
+        if (totals.leftOut.Any()) PrintError(messages::LeftOutLine(totals.leftOut));
     }
     return 0;
 }
@@ -455,8 +448,8 @@ int main(int argc, char** argv) {
     }
     try {
         return velkor::Convert(*parsed.options);
-    } catch (const velkor::IoError& error) {
-        velkor::PrintError("velkor-convert: " + error.Described());
+    } catch (const velkor::Failure& failure) {
+        velkor::PrintError("velkor-convert: " + failure.Described());
     } catch (const std::exception& error) {
         velkor::PrintError(std::string("velkor-convert: ") + error.what());
     }

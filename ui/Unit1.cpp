@@ -25,6 +25,7 @@
 #include "conversion/child_places.h"
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
+#include "conversion/failure.h"
 #include "conversion/front_end_rules.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
@@ -397,24 +398,18 @@ void TForm1::LoadRoute(const NativePath& path) {
     // Read in pieces and indexed in steps, between which the window shows
     // how far it is; stopped or refused, the route stays as it was.
     WorkProgress progress(this, "Reading route " + name);
-    std::unique_ptr<const RouteCorridor> route;
-    try {
-        RouteReader reader(path);
-        std::uint64_t done = 0;
-        ReadFileInPieces(path, WindowReadLimits(), [&](std::string_view piece, std::uint64_t size) {
-            reader.Feed(piece);
-            done += piece.size();
-            progress.Report(done, size);
-        });
-        RouteIndexing indexing(reader.Finish());
-        progress.Relabel("Indexing route " + name);
-        constexpr std::size_t kStepPoints = 1 << 14;
-        while (!indexing.Step(kStepPoints)) progress.Report(indexing.Done(), indexing.Total());
-        route = indexing.Finish();
-    } catch (const RefusedFile& refused) {
-        throw IoError(refused.message());
-    }
-    route_ = std::move(route);
+    RouteReader reader(path);
+    std::uint64_t done = 0;
+    ReadFileInPieces(path, WindowReadLimits(), [&](std::string_view piece, std::uint64_t size) {
+        reader.Feed(piece);
+        done += piece.size();
+        progress.Report(done, size);
+    });
+    RouteIndexing indexing(reader.Finish());
+    progress.Relabel("Indexing route " + name);
+    constexpr std::size_t kStepPoints = 1 << 14;
+    while (!indexing.Step(kStepPoints)) progress.Report(indexing.Done(), indexing.Total());
+    route_ = indexing.Finish();
     routeName_ = name;
     ShowRoute();
 }
@@ -598,14 +593,7 @@ void TForm1::LoadInput(const NativePath& path) {
     if (standing) {
         kind = standing->kind;
     } else {
-        FilePaneText shown;
-        try {
-            shown = PaneTextOf(gathered, TextPane::kCapacity);
-        } catch (const std::length_error&) {
-            throw std::length_error(std::string(messages::kMemoCapacity));
-        } catch (const ZipRefusal& refusal) {
-            throw IoError(input_messages::ZipRefused(path, refusal));
-        }
+        FilePaneText shown = PaneTextOf(gathered, TextPane::kCapacity, path);
         kind = shown.kind;
         files = std::move(shown.files);
         gathered = {};
@@ -705,11 +693,11 @@ void TForm1::Button2Click() {
             }
             session.Finish();
         }
-    } catch (const RefusedFile& refused) {
+    } catch (const RefusedFile&) {
         // A refused file converts nothing: the output stays as it was.
         appended.GiveUp();
         categoriesInOutput_.RollBack(categoriesBefore);
-        throw IoError(refused.message());
+        throw;
     } catch (const WorkCancelled&) {
         // Stopped, the Append leaves the output and what it holds as they were.
         appended.GiveUp();
@@ -737,7 +725,7 @@ void TForm1::Button2Click() {
     if (failedDialog_) failedDialog_->Forget();
     failures_ = std::move(failures);
     // Why nothing was kept, in velkor-convert's words, where the file points to a mistake.
-    if (const NothingKept warning = session.Warning(); !warning.text.empty())
+    if (const messages::NothingKept warning = session.Warning(); !warning.text.empty())
         note = note.empty() ? warning.text : note + "; " + warning.text;
     ShowStatus(ComputeStatusFigures(output, session.ErrorCount()), session.LeftOut(), WithFullStop(note));
 }
@@ -862,7 +850,7 @@ void TForm1::ShowStatus(const StatusFigures& figures, const LeftOutCounts& leftO
     Label10->setText(QString::number(figures.errors));
     for (QLabel* figure : {Label8, Label9, Label10}) figure->adjustSize();
     // A note goes first; what was left out then shows when the mouse rests on it.
-    const QString leftOutLine = QString::fromLatin1(LeftOutLine(leftOut));
+    const QString leftOutLine = FromCodePage(messages::LeftOutLine(leftOut));
     AppendNote->setText(note.empty() ? leftOutLine : FromCodePage(note));
     AppendNote->setToolTip(note.empty() ? QString() : leftOutLine);
     // With failures, the Errors figure opens their list.
@@ -976,6 +964,8 @@ void TForm1::ShowingFailure(const std::function<void()>& handler) {
         handler();
     } catch (const WorkCancelled&) {
         // The user stopped it: there is nothing to tell.
+    } catch (const Failure& failure) {
+        ShowErrorBox(failure.message());
     } catch (const std::exception& error) {
         ShowErrorBox(error.what());
     }

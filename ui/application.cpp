@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <exception>
 
+#include "conversion/failure.h"
+
 #include "io/messages.h"
 #include "ui/error_box.h"
 #include "velkor_version.h"
@@ -26,6 +28,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const Failure& failure) {
+        ShowErrorBox(failure.message());
     } catch (const std::exception& error) {
         ShowErrorBox(error.what());
     } catch (...) {

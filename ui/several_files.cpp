@@ -39,7 +39,7 @@ private:
 void CheckSeveralFiles(const std::vector<NativePath>& paths, const ReadLimits& limits) {
     for (const NativePath& path : paths) {
         const InputStream input(path, InputStream::kRegularOnly);
-        if (*input.RegularSize() > limits.maxBytes) throw std::length_error(limits.tooLarge);
+        if (*input.RegularSize() > limits.maxBytes) throw IoError(limits.tooLarge);
     }
 }
 
@@ -91,11 +91,7 @@ SeveralFilesRun AppendSeveralFiles(
             done += bytes;
             progress(std::min(done, total), total);
         };
-        try {
-            session.Read(NamedFileBytes(input, read));
-        } catch (const RefusedFile& refused) {
-            throw IoError(refused.message());
-        }
+        session.Read(NamedFileBytes(input, read));
         run.errors += session.ErrorCount();
         run.leftOut += session.LeftOut();
         // As velkor-convert says it after the file it is about.

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "conversion/failure.h"
 #include "conversion/line_text.h"
 #include "conversion/output_text.h"
 #include "io/messages.h"
@@ -72,7 +73,7 @@ void TextPane::AppendLine(std::string_view line) {
 void TextPane::AppendBytes(std::string_view bytes) {
     if (bytes.empty()) return;
     if (bytes.size() > kCapacity - WholeText().size()) {
-        throw std::length_error(std::string(messages::kMemoCapacity));
+        throw Failure(std::string(messages::kMemoCapacity));
     }
     // A run's output can be hundreds of megabytes.
     const BulkEdit edit(pane_);
@@ -88,7 +89,7 @@ void PaneAppend::Take(OutputText& output) {
     if (!givenUp_) {
         try {
             TextPane(pane_).AppendBytes(pending);
-        } catch (const std::length_error&) {
+        } catch (const Failure&) {
             GiveUp();
             throw;
         }
@@ -146,7 +147,7 @@ void TextPane::ReplaceText(std::string_view bytes) {
         pane_.setUpdatesEnabled(true);
     } catch (const std::bad_alloc&) {
         pane_.setUpdatesEnabled(true);
-        throw std::length_error(std::string(messages::kMemoCapacity));
+        throw Failure(std::string(messages::kMemoCapacity));
     }
 }
 
@@ -164,12 +165,12 @@ std::size_t TextLoader::Size() const { return TextPane(*document_).WholeText().s
 void TextLoader::Put(std::string_view normalized) {
     if (normalized.empty()) return;
     if (normalized.size() > TextPane::kCapacity - Size())
-        throw std::length_error(std::string(messages::kMemoCapacity));
+        throw Failure(std::string(messages::kMemoCapacity));
     try {
         document_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
                                  static_cast<unsigned long>(normalized.size()), normalized.data());
     } catch (const std::bad_alloc&) {
-        throw std::length_error(std::string(messages::kMemoCapacity));
+        throw Failure(std::string(messages::kMemoCapacity));
     }
 }
 

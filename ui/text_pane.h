@@ -28,7 +28,7 @@ public:
     std::string_view WholeText() const;
     // Normalises the line breaks of bytes and makes the result, up to its
     // first NUL, the pane's text. The same text leaves the pane (its caret
-    // and scroll position too) untouched. Throws std::length_error
+    // and scroll position too) untouched. Throws Failure
     // "Text überschreitet Memo-Kapazität" when the pane cannot take it.
     void ReplaceText(std::string_view bytes);
     // Adds bytes (lines with their breaks, as OutputText makes them) in one insertion.
@@ -49,7 +49,7 @@ class PaneAppend {
 public:
     explicit PaneAppend(QsciScintilla& pane);
     // Moves output's pending bytes into the pane. Past the pane's capacity
-    // it gives up and throws std::length_error "Text überschreitet
+    // it gives up and throws Failure "Text überschreitet
     // Memo-Kapazität"; given up, it moves nothing in.
     void Take(class OutputText& output);
     // Makes room ahead, before the pane's growth copies it in small steps
@@ -78,7 +78,7 @@ public:
     TextLoader(const TextLoader&) = delete;
     TextLoader& operator=(const TextLoader&) = delete;
 
-    // Throws std::length_error "Text überschreitet Memo-Kapazität" past the
+    // Throws Failure "Text überschreitet Memo-Kapazität" past the
     // pane's capacity.
     void Append(std::string_view bytes);
     std::size_t Size() const;

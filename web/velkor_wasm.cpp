@@ -34,6 +34,7 @@
 #include "conversion/seen_waypoints.h"
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
+#include "io/messages.h"
 #include "input/append_session.h"
 #include "input/refused_file.h"
 #include "input/route_reader.h"
@@ -213,8 +214,8 @@ int Reading(Session& session, const Step& step) {
     try {
         step();
         return 1;
-    } catch (const RefusedFile& refused) {
-        session.refusal = refused.message();
+    } catch (const Failure& failure) {
+        session.refusal = failure.message();
     }
     PutBack(session);
     return 0;
@@ -322,9 +323,9 @@ int RouteStep(const Step& step) {
     try {
         step(NewRoute());
         return 1;
-    } catch (const RefusedFile& refused) {
+    } catch (const Failure& failure) {
         NewRoute() = {};
-        CheckMessage() = refused.message();
+        CheckMessage() = failure.message();
         return 0;
     }
 }
@@ -778,7 +779,7 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_export_warning(const char* name, s
     static Kept kept;
     RunTally tally;
     tally.records = empty ? 0 : 1;
-    return kept.Hand(NothingKeptWarning(tally, DetectSourceKind(std::string_view(name, size)), false).text);
+    return kept.Hand(messages::NothingKeptWarning(tally, DetectSourceKind(std::string_view(name, size)), false).text);
 }
 
 // What an Append gave, read by the page once (velkorResult in
@@ -801,7 +802,7 @@ EMSCRIPTEN_KEEPALIVE const AppendResult* velkor_take_result() {
     result.records = static_cast<double>(figures.records);
     result.size = static_cast<double>(figures.size);
     result.errors = ran ? static_cast<double>(session.appendErrors) : 0;
-    result.leftOut = *leftOut.Hand(ran ? LeftOutLine(session.appendLeftOut) : std::string());
+    result.leftOut = *leftOut.Hand(ran ? messages::LeftOutLine(session.appendLeftOut) : std::string());
     result.warning = *warning.Hand(ran ? session.append->Warning().text : std::string());
     result.refusal = *refusal.Hand(session.refusal);
     return &result;
@@ -913,8 +914,8 @@ EMSCRIPTEN_KEEPALIVE int velkor_make_file(const char* format, std::size_t format
             });
         MadeFile() = WritePoiFile(*chosen, entries, {});
         return 1;
-    } catch (const ConversionError& error) {
-        CheckMessage() = error.Message();
+    } catch (const Failure& failure) {
+        CheckMessage() = failure.message();
         return 0;
     }
 }

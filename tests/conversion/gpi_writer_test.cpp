@@ -192,7 +192,7 @@ TEST(GpiWriterTest, WhatNoGpiHoldsIsRefused) {
             WriteGpi(pois.Entries(), Options(c.alert));
             ADD_FAILURE() << c.message;
         } catch (const ConversionError& error) {
-            EXPECT_EQ(error.Message(), c.message);
+            EXPECT_EQ(error.message(), c.message);
         }
     }
 }

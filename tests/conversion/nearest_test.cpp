@@ -116,10 +116,6 @@ TEST(NearestSelectionTest, ReadsACountFromOneToAMillion) {
     }
     EXPECT_EQ(NearestFailureMessage("0"), "Die Anzahl muss zwischen 1 und 1000000 liegen");
     EXPECT_EQ(NearestFailureMessage("x"), IntegerFailureMessage("x"));
-    LeftOutCounts left;
-    left.distance = 3;
-    left.nearest = 2;
-    EXPECT_EQ(LeftOutLine(left), "Left out: 3 by distance, 2 by the nearest N");
 }
 
 // A record of an export: no, name, owner, difficulty, terrain, lat, lon, type, size, waypoint.

@@ -25,7 +25,7 @@ std::string DecimalFailure(std::string_view text) {
     try {
         ParseDecimal(text);
     } catch (const ConversionError& error) {
-        return error.Message();
+        return error.message();
     }
     return "accepted";
 }

@@ -89,7 +89,7 @@ TEST(PoiLinesTest, ALineOfAnotherShapeOrOutOfRangeIsRefusedWithItsNumber) {
             ReadPoiLines(c.text);
             ADD_FAILURE() << c.text;
         } catch (const ConversionError& error) {
-            EXPECT_EQ(error.Message(), c.message) << c.text;
+            EXPECT_EQ(error.message(), c.message) << c.text;
         }
     }
     // The range's ends themselves are positions.

@@ -452,7 +452,7 @@ TEST_F(AppendSessionTest, TheShownTextConvertsAsTheFile) {
     const std::string latin1 =
         Replaced(CodePageFromUtf8(gpx_), "encoding=\"utf-8\"", "encoding=\"ISO-8859-1\"");
     for (const std::string& file : {gpx_, utf16, latin1}) {
-        const FilePaneText shown = PaneTextOf(file, SIZE_MAX);
+        const FilePaneText shown = PaneTextOf(file, SIZE_MAX, "f");
         ASSERT_EQ(shown.kind, InputKind::Gpx);
         EXPECT_NE(shown.Text().find("Schwarzwald H\xC3\xBCtte"), std::string::npos);
         Outcome outcome;
@@ -469,7 +469,7 @@ TEST_F(AppendSessionTest, TheShownTextConvertsAsTheFile) {
         EXPECT_EQ(outcome.output, fromExport_.output);
     }
     const std::string archive = Archive({{"a.gpx", utf16}, {"b.gpx", latin1}});
-    const FilePaneText shown = PaneTextOf(archive, SIZE_MAX);
+    const FilePaneText shown = PaneTextOf(archive, SIZE_MAX, "pq.zip");
     ASSERT_EQ(shown.kind, InputKind::Zip);
     EXPECT_TRUE(shown.text.starts_with("==> a.gpx <==\r\n<?xml"));
     Outcome outcome;
@@ -482,8 +482,21 @@ TEST_F(AppendSessionTest, TheShownTextConvertsAsTheFile) {
                            {}});
     session.ReadArchivePaneText(shown.text);
     EXPECT_EQ(outcome.output, fromExport_.output + fromExport_.output);
-    // What an archive inflates to meets a capacity as it is inflated.
-    EXPECT_THROW(PaneTextOf(archive, 1000), std::length_error);
+    // What an archive inflates to meets a capacity as it is inflated; an
+    // archive the readers refuse is refused in the program's words, naming
+    // the file.
+    try {
+        (void)PaneTextOf(archive, 1000, "pq.zip");
+        ADD_FAILURE() << "shown past the capacity";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(), messages::kMemoCapacity);
+    }
+    try {
+        (void)PaneTextOf(archive.substr(0, archive.size() / 2), SIZE_MAX, "pq.zip");
+        ADD_FAILURE() << "a cut archive shown";
+    } catch (const RefusedFile& refused) {
+        EXPECT_EQ(refused.message().rfind("Datei pq.zip ", 0), 0u) << refused.message();
+    }
 }
 
 }  // namespace

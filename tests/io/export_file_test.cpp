@@ -68,7 +68,7 @@ TEST_F(ReadWholeFileTest, LimitsRefuseBeforeReadingAndNeverWait) {
     ASSERT_EQ(::truncate(big.c_str(), 3LL << 30), 0);
     std::ofstream(fits, std::ios::binary) << Sample(1000);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_THROW((void)ReadWholeFile(big, limits), std::length_error);
+    EXPECT_THROW((void)ReadWholeFile(big, limits), IoError);
     EXPECT_EQ(ReadWholeFile(fits, limits).View(), Sample(1000));
     try {
         (void)ReadWholeFile(fifo, limits);
@@ -79,7 +79,7 @@ TEST_F(ReadWholeFileTest, LimitsRefuseBeforeReadingAndNeverWait) {
     // A pipe's bytes past the limit are refused too, when they come.
     limits.regularOnly = false;
     std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << Sample(5000); });
-    EXPECT_THROW((void)ReadWholeFile(fifo, limits), std::length_error);
+    EXPECT_THROW((void)ReadWholeFile(fifo, limits), IoError);
     writer.join();
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <set>
+
 namespace velkor {
 namespace {
 
@@ -20,6 +23,54 @@ TEST(MessagesTest, FileNamesAreShownReadablyWhateverTheirBytes) {
     EXPECT_EQ(messages::CannotOpen("/x/GC_\xFC.db"),
               "Datei /x/GC_\\xFC.db kann nicht ge\xF6"
               "ffnet werden");
+}
+
+// The system's reasons are the program's German words, whatever the
+// system's language: one table over the values file calls give.
+TEST(MessagesTest, SystemReasonsAreGermanFromOneTable) {
+    const struct {
+        int error;
+        std::string reason;
+    } cases[] = {
+        {ENOENT, "Datei oder Verzeichnis nicht gefunden"},
+        {EACCES, "Zugriff verweigert"},
+        {EISDIR, "ist ein Verzeichnis"},
+        {ENOSPC, "kein Platz mehr auf dem Ger\xE4t"},
+        {EROFS, "Dateisystem ist nur lesbar"},
+        {EFBIG, "Datei zu gro\xDF"},
+        {EDQUOT, "Speicherkontingent \xFC"
+                 "berschritten"},
+        {0x7FFF, "Fehler 32767"},
+        {-1, "Fehler -1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(messages::SystemReason(c.error), c.reason) << c.error;
+    // Every value that opening, reading, locking or saving a file gives has
+    // words of its own.
+    std::set<std::string> reasons;
+    for (const int error : {ENOENT, EACCES, EPERM, EISDIR, ENOTDIR, ENOSPC, EROFS, EEXIST, ENAMETOOLONG, ELOOP,
+                            EMFILE, ENFILE, EIO, EFBIG, EDQUOT, EBUSY, ETXTBSY, EXDEV, ENXIO, ENODEV, EAGAIN,
+                            EINVAL, ENOMEM, EOVERFLOW, ESTALE, EBADF, EPIPE, EOPNOTSUPP}) {
+        const std::string reason = messages::SystemReason(error);
+        EXPECT_FALSE(reason.starts_with("Fehler ")) << error;
+        reasons.insert(reason);
+    }
+    EXPECT_EQ(reasons.size(), 28u) << "two values share their words";
+}
+
+TEST(MessagesTest, WhatARunLeftOutIsSaidInGerman) {
+    LeftOutCounts left;
+    EXPECT_EQ(messages::LeftOutLine(left), "");
+    left.distance = 3;
+    left.nearest = 2;
+    EXPECT_EQ(messages::LeftOutLine(left), "Ausgelassen: 3 wegen der Entfernung, 2 nicht unter den n\xE4"
+                                           "chsten N");
+    left = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(messages::LeftOutLine(left),
+              "Ausgelassen: 1 au\xDF"
+              "erhalb des Gebiets, 5 wegen der Entfernung, 2 wegen des Typs, 3 wegen des Status, 4 als "
+              "Wiederholung, 6 als ungel\xF6st, 7 wegen D/T, Datum oder Favoriten, 8 ohne D/T, Datum oder "
+              "Favoriten, 9 nicht unter den n\xE4"
+              "chsten N");
 }
 
 }  // namespace

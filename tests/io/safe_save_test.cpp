@@ -153,9 +153,9 @@ TEST_F(SafeSaveTest, WhatCannotBeSavedIsRefusedWithTheSystemsCause) {
         std::string path, cause;
         bool needsNonRoot;
     } cases[] = {
-        {dir, "Is a directory", false},
-        {dir + "/missing/out.asc", "No such file or directory", false},
-        {readOnly, "Permission denied", true},
+        {dir, "ist ein Verzeichnis", false},
+        {dir + "/missing/out.asc", "Datei oder Verzeichnis nicht gefunden", false},
+        {readOnly, "Zugriff verweigert", true},
     };
     for (const auto& c : cases) {
         if (c.needsNonRoot && ::geteuid() == 0) continue;  // root may write anything
@@ -164,7 +164,7 @@ TEST_F(SafeSaveTest, WhatCannotBeSavedIsRefusedWithTheSystemsCause) {
             ADD_FAILURE() << c.path;
         } catch (const IoError& error) {
             EXPECT_EQ(std::string(error.what()), "Datei " + c.path + " kann nicht erstellt werden");
-            EXPECT_EQ(error.Cause(), c.cause);
+            EXPECT_EQ(error.reason(), c.cause);
         }
     }
     EXPECT_EQ(Bytes(readOnly), "KEEP");

@@ -173,7 +173,7 @@ TEST_F(OutputFaultsTest, FileNamesAreBytes) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(
         missing.err,
-        "velkor-convert: Datei GC_\\xFD.db kann nicht ge\u00f6ffnet werden (No such file or directory)\n");
+        "velkor-convert: Datei GC_\\xFD.db kann nicht ge\u00f6ffnet werden (Datei oder Verzeichnis nicht gefunden)\n");
     Shell(dir.path(), "rm -f ./*");  // names that Qt's own clean-up cannot spell
 }
 

@@ -54,7 +54,7 @@ TEST_F(SharedMachineTest, APlantedLinkInAStickyFolderIsRefusedAsTheShellRefusesI
             "exit $s");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "velkor-convert: Datei sticky/poi.asc kann nicht erstellt werden (Permission denied)\n");
+              "velkor-convert: Datei sticky/poi.asc kann nicht erstellt werden (Zugriff verweigert)\n");
     EXPECT_EQ(run.out, "SECRET\n");
 }
 
@@ -65,7 +65,7 @@ TEST_F(SharedMachineTest, AReadOnlyFileIsNotReplaced) {
             "$AS sh -c 'echo KEEP > prot.asc; chmod 444 prot.asc'; "
             "$AS ../velkor-convert -q -o prot.asc ../GC_three.db; s=$?; cat prot.asc; ls -A; exit $s");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "velkor-convert: Datei prot.asc kann nicht erstellt werden (Permission denied)\n");
+    EXPECT_EQ(run.err, "velkor-convert: Datei prot.asc kann nicht erstellt werden (Zugriff verweigert)\n");
     EXPECT_EQ(run.out, "KEEP\nprot.asc\n");
 }
 
@@ -157,8 +157,8 @@ TEST_F(SharedMachineTest, AnExportCutShortDuringTheRunIsNoFault) {
         EXPECT_TRUE(run.status == 0 || run.status == 1) << jobs << ": " << run.status;
         if (run.status == 1) {
             EXPECT_EQ(run.err,
-                      "velkor-convert: Datei t.db kann nicht gelesen werden (the file shrank while it "
-                      "was read)\n");
+                      "velkor-convert: Datei t.db kann nicht gelesen werden (die Datei wurde beim Lesen "
+                      "k\u00fcrzer)\n");
         }
     }
 }
@@ -179,7 +179,7 @@ TEST_F(SharedMachineTest, MoreFilesThanMayBeOpenAtOnceAndOneThatCannotBeOpened) 
             "GC_{51..100}.db); s=$?; cat out.asc; exit $s");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "velkor-convert: Datei gone.db kann nicht ge\u00f6ffnet werden (No such file or directory)\n");
+              "velkor-convert: Datei gone.db kann nicht ge\u00f6ffnet werden (Datei oder Verzeichnis nicht gefunden)\n");
     EXPECT_EQ(run.out, "OLD\n");
 
     // GC_late.db goes while the pipe before it is read: the pipe's writer has
@@ -193,7 +193,7 @@ TEST_F(SharedMachineTest, MoreFilesThanMayBeOpenAtOnceAndOneThatCannotBeOpened) 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(
         run.err,
-        "velkor-convert: Datei GC_late.db kann nicht ge\u00f6ffnet werden (No such file or directory)\n");
+        "velkor-convert: Datei GC_late.db kann nicht ge\u00f6ffnet werden (Datei oder Verzeichnis nicht gefunden)\n");
     EXPECT_EQ(run.out, "OLD\n");
 }
 

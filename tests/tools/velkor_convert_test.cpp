@@ -79,7 +79,7 @@ TEST_F(ConvertToolTest, WorkedExampleWithEveryFilterOption) {
     EXPECT_EQ(run.out, kWorkedOutput);
     EXPECT_EQ(run.err,
               "5: '49.0x' ist kein g\u00fcltiger Gleitkommawert\nRecords: 2  Size: 102  Errors: 1\n"
-              "Left out: 1 by the box, 1 by type\n");
+              "Ausgelassen: 1 au\u00dferhalb des Gebiets, 1 wegen des Typs\n");
 }
 
 TEST_F(ConvertToolTest, SampleExportsWithTheWindowsDefaults) {
@@ -128,27 +128,26 @@ TEST_F(ConvertToolTest, ARunThatKeepsNothingSaysWhyWhereItCan) {
     Put(Path("pfalz.db"), "1,N,o,1,1,50,7,normal,small,N1\r\n");
     const std::string name = Path("GC_pfalz.db").toStdString(), gpx = Path("none.gpx").toStdString();
     const std::string noRecord =
-        "': no record in this export: it holds nothing but empty and comment lines\n";
+        "': kein Datensatz in diesem Export: er enth\u00e4lt nur leere Zeilen und Kommentarzeilen\n";
     const struct {
         QStringList arguments;
         std::string warning;  // before the summary
     } cases[] = {
         {{Path("GC_pfalz.db")},
          "velkor-convert: '" + name +
-             "': every type is a word of the NC dialect, but the name chooses GC: no record is converted "
-             "(see "
-             "--name)\n"},
+             "': jeder Typ ist ein Wort des NC-Dialekts, aber der Name w\u00e4hlt GC: kein Datensatz wird "
+             "umgewandelt (siehe --name)\n"},
         {{"--name", "NC_x", Path("GC_pfalz.db")}, ""},     // converted
         {{Path("GC_mixed.db")}, ""},                       // Earthcache is no NC word either
         {{"--lat-max", "40", Path("GC_outside.db")}, ""},  // the box kept nothing
         {{Path("none.gpx")},
-         "velkor-convert: '" + gpx + "': no geocache in this GPX file: its waypoints are not caches\n"},
+         "velkor-convert: '" + gpx + "': kein Geocache in dieser GPX-Datei: ihre Wegpunkte sind keine Caches\n"},
         {{"-q", Path("none.gpx")}, ""},
         {{Path("GC_empty.db")}, "velkor-convert: '" + Path("GC_empty.db").toStdString() + noRecord},
         {{Path("GC_comments.db")}, "velkor-convert: '" + Path("GC_comments.db").toStdString() + noRecord},
         {{Path("pfalz.db")},
          "velkor-convert: '" + Path("pfalz.db").toStdString() +
-             "': the name starts with neither GC nor NC, so no record is converted (see --name)\n"},
+             "': der Name beginnt weder mit GC noch mit NC, daher wird kein Datensatz umgewandelt (siehe --name)\n"},
     };
     for (const auto& c : cases) {
         const ToolRun run = Convert(c.arguments);
@@ -349,11 +348,11 @@ TEST_F(ConvertToolTest, AppendFollowsTheOutputPanesRule) {
         const char* summary;
     } cases[] = {
         {"X\r\n", "X\r\n8.4012300,49.0123400,\"GCX0001;\"\r\n8.1234570,49.1000000,\"GCX0003;\"\r\n",
-         "Records: 3  Size: 69  Errors: 1\nLeft out: 1 by the box, 1 by type\n"},
+         "Records: 3  Size: 69  Errors: 1\nAusgelassen: 1 au\u00dferhalb des Gebiets, 1 wegen des Typs\n"},
         {"X", "X\r\n8.4012300,49.0123400,\"GCX0001;\"\r\n8.1234570,49.1000000,\"GCX0003;\"",
-         "Records: 3  Size: 67  Errors: 1\nLeft out: 1 by the box, 1 by type\n"},
+         "Records: 3  Size: 67  Errors: 1\nAusgelassen: 1 au\u00dferhalb des Gebiets, 1 wegen des Typs\n"},
         {"", "8.4012300,49.0123400,\"GCX0001;\"\r\n8.1234570,49.1000000,\"GCX0003;\"\r\n",
-         "Records: 2  Size: 66  Errors: 1\nLeft out: 1 by the box, 1 by type\n"},
+         "Records: 2  Size: 66  Errors: 1\nAusgelassen: 1 au\u00dferhalb des Gebiets, 1 wegen des Typs\n"},
     };
     for (const auto& c : cases) {
         Put(Path("out.asc"), c.before);
@@ -460,7 +459,7 @@ TEST_F(ConvertToolTest, ChoosingCachesFromTwoPocketQueries) {
         const char* leftOut;  // the summary's second line
     } cases[] = {
         // As today: the six types, every status, each repeat.
-        {{}, join({sixTypes, statusA, noId, fromB}), "Left out: 15 by type\n"},
+        {{}, join({sixTypes, statusA, noId, fromB}), "Ausgelassen: 15 wegen des Typs\n"},
         {{"--types", "all"},
          join({sixTypes,
                otherTypes,
@@ -471,30 +470,30 @@ TEST_F(ConvertToolTest, ChoosingCachesFromTwoPocketQueries) {
          ""},
         {{"--types", "other"},
          join({otherTypes, {"GCL;Lab found"}, {"GC15;T15 again"}}),
-         "Left out: 14 by type\n"},
+         "Ausgelassen: 14 wegen des Typs\n"},
         {{"--skip", "archived"},
          join({sixTypes, {"GCD;Disabled", "GCF;Found"}, noId, fromB}),
-         "Left out: 14 by type, 2 by status\n"},
+         "Ausgelassen: 14 wegen des Typs, 2 wegen des Status\n"},
         {{"--skip", "disabled"},
          join({sixTypes, {"GCF;Found"}, noId, fromB}),
-         "Left out: 15 by type, 2 by status\n"},
+         "Ausgelassen: 15 wegen des Typs, 2 wegen des Status\n"},
         {{"--skip", "found"},
          join({sixTypes,
                {"GCA;Archived", "GCD;Disabled"},
                noId,
                {"GC01;T01 again", ";No ID again", "GCB1;New"}}),
-         "Left out: 14 by type, 3 by status\n"},
+         "Ausgelassen: 14 wegen des Typs, 3 wegen des Status\n"},
         // A cache without an ID is never a repeat.
         {{"--unique"},
          join({sixTypes, statusA, noId, {";No ID again", "GCB1;New"}}),
-         "Left out: 15 by type, 2 as repeats\n"},
+         "Ausgelassen: 15 wegen des Typs, 2 als Wiederholung\n"},
         {{"--types", "all", "--skip", "archived,disabled,found", "--unique"},
          join({sixTypes, otherTypes, noId, {";No ID again", "GCB1;New"}}),
-         "Left out: 5 by status, 2 as repeats\n"},
+         "Ausgelassen: 5 wegen des Status, 2 als Wiederholung\n"},
         // The box leaves out before the type and the repeat: b's first cache lies outside.
         {{"--lon-max", "8.3", "--unique"},
          join({sixTypes, statusA, noId, {";No ID again", "GCB1;New"}}),
-         "Left out: 1 by the box, 15 by type, 1 as repeats\n"},
+         "Ausgelassen: 1 au\u00dferhalb des Gebiets, 15 wegen des Typs, 1 als Wiederholung\n"},
     };
     for (const auto& c : cases) {
         const ToolRun run =
@@ -529,9 +528,9 @@ TEST_F(ConvertToolTest, SeveralFilesAreOneRunThatARefusedFileRefusesWhole) {
     EXPECT_EQ(
         run.err,
         a + ":2: '4x9' ist kein g\u00fcltiger Gleitkommawert\n"
-            "velkor-convert: '-': the name starts with neither GC nor NC, so no record is converted (see "
+            "velkor-convert: '-': der Name beginnt weder mit GC noch mit NC, daher wird kein Datensatz umgewandelt (siehe "
             "--name)\n"
-            "Records: 2  Size: 57  Errors: 1\nLeft out: 1 as repeats\n");
+            "Records: 2  Size: 57  Errors: 1\nAusgelassen: 1 als Wiederholung\n");
     // --name names every file, standard input included.
     run = Convert({"-q", "--name", "GC_x", "--comment", "waypoint", Path("GC_a.db"), "-"},
                   "1,S,o,1,1,51,6,Multi,Large,GC9\r\n");
@@ -724,25 +723,25 @@ TEST_F(ConvertToolTest, NearAPlaceAndAlongARoute) {
     } cases[] = {
         {{"--near", "48.0,7.85", "--within", "25"},
          {"GC1A206", "GC1A378", "GC1A39D", "GC1A431", "GC1A456", "GC1A57E", "GC1A5C8"},
-         "Left out: 32 by distance\n"},
+         "Ausgelassen: 32 wegen der Entfernung\n"},
         // GC1A32E lies 25757.391174 m away: at the distance to the millimetre, and just beyond.
         {{"--near", "48.0,7.85", "--within", "25.757391", "--types", "unknown"},
          {"GC1A32E", "GC1A431"},
-         "Left out: 31 by distance, 6 by type\n"},
+         "Ausgelassen: 31 wegen der Entfernung, 6 wegen des Typs\n"},
         {{"--near", "48.0,7.85", "--within", "25.757390", "--types", "unknown"},
          {"GC1A431"},
-         "Left out: 32 by distance, 6 by type\n"},
+         "Ausgelassen: 32 wegen der Entfernung, 6 wegen des Typs\n"},
         // The box first: what it leaves out never reaches the distance.
         {{"--near", "48.0,7.85", "--within", "25", "--lat-min", "48.0"},
          {"GC1A378", "GC1A39D", "GC1A57E", "GC1A5C8"},
-         "Left out: 8 by the box, 27 by distance\n"},
+         "Ausgelassen: 8 au\u00dferhalb des Gebiets, 27 wegen der Entfernung\n"},
         {{"--along", route, "--within", "5"},
          {"GC1A22B", "GC1A29A", "GC1A32E", "GC1A353", "GC1A39D"},
-         "Left out: 34 by distance\n"},
+         "Ausgelassen: 34 wegen der Entfernung\n"},
         // Both: near the place and the route (GC1A206 is 15.3 km from the place).
         {{"--along", route, "--within", "15", "--near", "48.0,7.85"},
          {"GC1A39D", "GC1A431"},
-         "Left out: 37 by distance\n"},
+         "Ausgelassen: 37 wegen der Entfernung\n"},
     };
     for (const auto& c : cases) {
         const std::string what = c.options.join(' ').toStdString();
@@ -816,28 +815,28 @@ TEST_F(ConvertToolTest, TheNearestInTheOrderAsked) {
         // By distance from the place (GeodSolve: 6.7, 13.3, 15.3 km ...).
         {freiburg + QStringList{"--sort", "distance"},
          {"GC1A431", "GC1A39D", "GC1A206", "GC1A378", "GC1A57E", "GC1A5C8", "GC1A456"},
-         "Left out: 32 by distance\n"},
+         "Ausgelassen: 32 wegen der Entfernung\n"},
         // The nearest three, in input order.
         {freiburg + QStringList{"--nearest", "3"},
          {"GC1A206", "GC1A39D", "GC1A431"},
-         "Left out: 32 by distance, 4 by the nearest N\n"},
+         "Ausgelassen: 32 wegen der Entfernung, 4 nicht unter den n\u00e4chsten N\n"},
         {freiburg + QStringList{"--nearest", "3", "--sort", "input"},
          {"GC1A206", "GC1A39D", "GC1A431"},
-         "Left out: 32 by distance, 4 by the nearest N\n"},
+         "Ausgelassen: 32 wegen der Entfernung, 4 nicht unter den n\u00e4chsten N\n"},
         {freiburg + QStringList{"--nearest", "100", "--sort", "distance"},
          {"GC1A431", "GC1A39D", "GC1A206", "GC1A378", "GC1A57E", "GC1A5C8", "GC1A456"},
-         "Left out: 32 by distance\n"},
+         "Ausgelassen: 32 wegen der Entfernung\n"},
         // Along the route from Freiburg north, and the two nearest to it in its order.
         {{"--along", route, "--within", "5", "--sort", "route"},
          {"GC1A39D", "GC1A32E", "GC1A22B", "GC1A29A", "GC1A353"},
-         "Left out: 34 by distance\n"},
+         "Ausgelassen: 34 wegen der Entfernung\n"},
         {{"--along", route, "--within", "5", "--nearest", "2", "--sort", "route"},
          {"GC1A22B", "GC1A29A"},
-         "Left out: 34 by distance, 3 by the nearest N\n"},
+         "Ausgelassen: 34 wegen der Entfernung, 3 nicht unter den n\u00e4chsten N\n"},
         // With the place too, nearest to the place.
         {{"--along", route, "--within", "15", "--near", "48.0,7.85", "--nearest", "1", "--sort", "route"},
          {"GC1A431"},
-         "Left out: 37 by distance, 1 by the nearest N\n"},
+         "Ausgelassen: 37 wegen der Entfernung, 1 nicht unter den n\u00e4chsten N\n"},
     };
     for (const auto& c : cases) {
         const std::string what = c.options.join(' ').toStdString();
@@ -854,14 +853,14 @@ TEST_F(ConvertToolTest, TheNearestInTheOrderAsked) {
         Convert(freiburg + QStringList{"--nearest", "3", "--sort", "distance",
                                        examples + "/GC_schwarzwald.db", examples + "/GC_schwarzwald.gpx"});
     EXPECT_EQ(ids(both.out), (std::vector<std::string>{"GC1A431", "GC1A431", "GC1A39D"}));
-    EXPECT_EQ(both.err.substr(both.err.find('\n') + 1), "Left out: 64 by distance, 11 by the nearest N\n");
+    EXPECT_EQ(both.err.substr(both.err.find('\n') + 1), "Ausgelassen: 64 wegen der Entfernung, 11 nicht unter den n\u00e4chsten N\n");
     // With --unique, a repeat is a repeat of a cache chosen from or not.
     const ToolRun once =
         Convert(freiburg + QStringList{"--nearest", "3", "--unique", examples + "/GC_schwarzwald.db",
                                        examples + "/GC_schwarzwald.gpx"});
     EXPECT_EQ(ids(once.out), (std::vector<std::string>{"GC1A206", "GC1A39D", "GC1A431"}));
     EXPECT_EQ(once.err.substr(once.err.find('\n') + 1),
-              "Left out: 64 by distance, 7 as repeats, 4 by the nearest N\n");
+              "Ausgelassen: 64 wegen der Entfernung, 7 als Wiederholung, 4 nicht unter den n\u00e4chsten N\n");
     // A cache's own waypoints follow it where it is chosen, and go with it where not.
     const ToolRun parking =
         Convert({"--with", "parking", "--near", "48.4,8.4", "--within", "200", "--nearest", "2", "--sort",
@@ -870,7 +869,7 @@ TEST_F(ConvertToolTest, TheNearestInTheOrderAsked) {
               "8.4000000,48.4000000,\"GCLEFT1;Even;Othe;Left Out Event\"\r\n"
               "8.4010000,48.4010000,\"PKLEFT1;Park;Othe;Left Out Event\"\r\n"
               "8.3000000,48.3000000,\"GCNONE1;Trad;Micr;No Parking\"\r\n");
-    EXPECT_EQ(parking.err.substr(parking.err.find('\n') + 1), "Left out: 2 by the nearest N\n");
+    EXPECT_EQ(parking.err.substr(parking.err.find('\n') + 1), "Ausgelassen: 2 nicht unter den n\u00e4chsten N\n");
 }
 
 TEST_F(ConvertToolTest, PlacesDistancesAndRoutesThatAreRefused) {
@@ -952,31 +951,31 @@ TEST_F(ConvertToolTest, WhatAGeocacherKnowsChoosesAndCommentsCaches) {
         {{"--comment", "waypoint,text,dt", "--max-comment", "14", "--near", "48.42346,8.39028", "--within",
           "0", kData + "/../../examples/GC_schwarzwald.gpx"},
          "8.3902800,48.4234600,\"GC1A29A;M\xFC;5/1\"\r\n",
-         "Left out: 38 by distance\n"},
+         "Ausgelassen: 38 wegen der Entfernung\n"},
         {{"--skip", "unsolved", "--types", "all", gsak, app},
          "8.1010000,48.1010000,\"GCF001;Trad;Smal;Old Mill\"\r\n"
          "8.2020000,48.2020000,\"GCF002;Unkn;Micr;Riddle of the Sphinx\"\r\n"
          "8.4040000,48.4040000,\"GCF004;Mult;Regu;No Facts Multi\"\r\n"
          "7.5000000,47.5000000,\"GCC001;Unkn;Smal;Solved in the App\"\r\n",
-         "Left out: 3 as unsolved\n"},
+         "Ausgelassen: 3 als ungel\u00f6st\n"},
         {{"--difficulty", "1-4", "--terrain", "-2", gsak},
          "8.1010000,48.1010000,\"GCF001;Trad;Smal;Old Mill\"\r\n"
          "8.2020000,48.2020000,\"GCF002;Unkn;Micr;Riddle of the Sphinx\"\r\n",
-         "Left out: 1 by D/T, date or favourites, 1 without D/T, date or favourites\n"},
+         "Ausgelassen: 1 wegen D/T, Datum oder Favoriten, 1 ohne D/T, Datum oder Favoriten\n"},
         {{"--placed-after", "2012-03-04", "--min-favourites", "10", gsak},
          "8.3030000,48.3030000,\"GCF003;Unkn;Regu;Unsolved Puzzle\"\r\n",
-         "Left out: 2 by D/T, date or favourites, 1 without D/T, date or favourites\n"},
+         "Ausgelassen: 2 wegen D/T, Datum oder Favoriten, 1 ohne D/T, Datum oder Favoriten\n"},
         // A cache listed on two sites is one, whichever comes first.
         {{"--unique", "--comment", "waypoint", gsak, oc},
          "8.1010000,48.1010000,\"GCF001;\"\r\n8.2020000,48.2020000,\"GCF002;\"\r\n"
          "8.3030000,48.3030000,\"GCF003;\"\r\n8.4040000,48.4040000,\"GCF004;\"\r\n"
          "9.0000000,49.0000000,\"OC0009;\"\r\n",
-         "Left out: 2 as repeats\n"},
+         "Ausgelassen: 2 als Wiederholung\n"},
         {{"--unique", "--comment", "waypoint", oc, gsak},
          "8.1010000,48.1010000,\"OC0001;\"\r\n8.4040000,48.4040000,\"OC0004;\"\r\n"
          "9.0000000,49.0000000,\"OC0009;\"\r\n8.2020000,48.2020000,\"GCF002;\"\r\n"
          "8.3030000,48.3030000,\"GCF003;\"\r\n",
-         "Left out: 2 as repeats\n"},
+         "Ausgelassen: 2 als Wiederholung\n"},
     };
     for (const auto& c : cases) {
         const ToolRun run = Convert(c.arguments);

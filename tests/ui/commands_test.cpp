@@ -735,7 +735,7 @@ TEST_F(CommandsTest, NearAPlaceAndAlongARouteGiveTheBatchConvertersBytes) {
     EXPECT_EQ(Control<QLabel>("RouteLabel")->text(), "schwarzwald_route.gpx");
     Control<NumberEdit>("WithinEdit")->setText("2");
     AppendButton()->click();
-    EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "Left out: 37 by distance");
+    EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "Ausgelassen: 37 wegen der Entfernung");
     Control<QPushButton>("NoRouteButton")->click();
     EXPECT_EQ(Control<QLabel>("RouteLabel")->text(), "no route");
 }
@@ -751,13 +751,13 @@ TEST_F(CommandsTest, TheNearestInOrderGiveTheBatchConvertersBytes) {
         bool along;
         const char* leftOut;
     } cases[] = {
-        {"48.0", "7.85", "25", "3", "distance", false, "Left out: 32 by distance, 4 by the nearest N"},
-        {"48.0", "7.85", "25", "3", "input", false, "Left out: 32 by distance, 4 by the nearest N"},
-        {"48.0", "7.85", "25", "", "distance", false, "Left out: 32 by distance"},
-        {"48.0", "7.85", "25", "1000", "distance", false, "Left out: 32 by distance"},
-        {"", "", "5", "2", "route", true, "Left out: 34 by distance, 3 by the nearest N"},
-        {"", "", "5", "", "route", true, "Left out: 34 by distance"},
-        {"48.0", "7.85", "15", "1", "route", true, "Left out: 37 by distance, 1 by the nearest N"},
+        {"48.0", "7.85", "25", "3", "distance", false, "Ausgelassen: 32 wegen der Entfernung, 4 nicht unter den n\u00e4chsten N"},
+        {"48.0", "7.85", "25", "3", "input", false, "Ausgelassen: 32 wegen der Entfernung, 4 nicht unter den n\u00e4chsten N"},
+        {"48.0", "7.85", "25", "", "distance", false, "Ausgelassen: 32 wegen der Entfernung"},
+        {"48.0", "7.85", "25", "1000", "distance", false, "Ausgelassen: 32 wegen der Entfernung"},
+        {"", "", "5", "2", "route", true, "Ausgelassen: 34 wegen der Entfernung, 3 nicht unter den n\u00e4chsten N"},
+        {"", "", "5", "", "route", true, "Ausgelassen: 34 wegen der Entfernung"},
+        {"48.0", "7.85", "15", "1", "route", true, "Ausgelassen: 37 wegen der Entfernung, 1 nicht unter den n\u00e4chsten N"},
     };
     for (const auto& c : cases) {
         Control<NumberEdit>("NearLatitudeEdit")->setText(c.lat);
@@ -805,7 +805,7 @@ TEST_F(CommandsTest, TheNearestInOrderGiveTheBatchConvertersBytes) {
                                        "--sort", "distance", db, gpx});
         ASSERT_TRUE(convert.waitForFinished(60000));
         EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString());
-        EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "Left out: 64 by distance, 11 by the nearest N");
+        EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "Ausgelassen: 64 wegen der Entfernung, 11 nicht unter den n\u00e4chsten N");
     }
     // Each Append chooses its own; with Each cache once the second takes the
     // next nearest, as only the chosen are in the output.
@@ -820,7 +820,7 @@ TEST_F(CommandsTest, TheNearestInOrderGiveTheBatchConvertersBytes) {
     AppendButton()->click();
     AppendButton()->click();
     EXPECT_EQ(Control<QLabel>("AppendNote")->text(),
-              "Left out: 32 by distance, 3 as repeats, 1 by the nearest N");
+              "Ausgelassen: 32 wegen der Entfernung, 3 als Wiederholung, 1 nicht unter den n\u00e4chsten N");
     QProcess convert;
     convert.start(VELKOR_CONVERT, {"-q", "--near", "48.0,7.85", "--within", "25", "--nearest", "6", "--sort",
                                    "distance", examples + "/GC_schwarzwald.gpx"});
@@ -834,14 +834,14 @@ TEST_F(CommandsTest, TheOutputKnowsItsCachesUntilItIsEmptied) {
     // Appended while the switch is off, the caches are still known later.
     AppendButton()->click();
     const std::string once = Output();
-    EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "Left out: 14 by type");
+    EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "Ausgelassen: 14 wegen des Typs");
     Control<QCheckBox>("EachCacheOnceBox")->setChecked(true);
     AppendButton()->click();
     // The cache without an ID is never a repeat.
     const std::string noId = "8.2400000,48.2400000,\";Trad;Regu;No ID\"\r\n";
     EXPECT_EQ(Output(), once + noId);
     EXPECT_EQ(Figures(), QString("11 %1 0").arg(once.size() + noId.size()));
-    EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "Left out: 14 by type, 9 as repeats");
+    EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "Ausgelassen: 14 wegen des Typs, 9 als Wiederholung");
     const QString label = Control<QLabel>("AppendNote")->text();
 
     // Write does not empty the output; a refused file changes nothing.

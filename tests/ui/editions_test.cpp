@@ -152,14 +152,14 @@ TEST_F(EditionsTest, ARunThatKeepsNothingSaysWhyInVelkorConvertsWords) {
         const std::string said = Convert({"-o", dir.filePath("x.asc"), file}).err;
         const std::size_t from = said.find("': ") + 3;
         std::string reason = said.substr(from, said.find('\n') - from);
-        if (reason.ends_with(" (see --name)")) reason.resize(reason.size() - 13);
+        if (reason.ends_with(" (siehe --name)")) reason.resize(reason.size() - 15);
         EXPECT_EQ(Note(), QString::fromStdString(reason) + ".");
     }
     // A run that keeps something says what it left out.
     Read(Put("GC_kept.db", "1,N,o,1,1,50,7,Multi,small,N1\r\n1,N,o,1,1,40,7,Multi,small,N2\r\n"));
     LatMaxBox()->setText("45");
     AppendButton()->click();
-    EXPECT_EQ(Note(), "Left out: 1 by the box");
+    EXPECT_EQ(Note(), "Ausgelassen: 1 au\u00dferhalb des Gebiets");
 }
 
 // A GPX file may hold a line that looks like the name line of a shown

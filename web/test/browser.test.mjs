@@ -403,7 +403,7 @@ test("a run that keeps nothing says why: a GPX file without caches, an export of
       assert.equal(before, await page.$eval("#input-name", (e) => e.textContent));
     }
     const said = spawnSync(convert, [file], { cwd: scratch }).stderr.toString("utf8").split("\n")[0];
-    const reason = said.slice(said.indexOf("': ") + 3).replace(" (see --name)", "");
+    const reason = said.slice(said.indexOf("': ") + 3).replace(" (siehe --name)", "");
     assert.equal(await page.$eval("#input-name", (e) => e.textContent), `${path.basename(file)}: ${reason}.`);
     assert.equal(await page.$eval("#input-name", (e) => e.classList.contains("warning")), true);
   }
