@@ -244,10 +244,41 @@ void ConversionRunner::Count(const Failure& failure) {
     if (onFailure_) onFailure_(lineNumber_, MessageOf(failure));
 }
 
-std::string ConversionRunner::MessageOf(const Failure& failure) {
+std::string MissingGpxElementMessage(CacheField field, std::string_view waypoint, bool child) {
+    std::string_view what = "das Element groundspeak:type";
+    switch (field) {
+        case CacheField::Text:
+            what = "das Element groundspeak:name";
+            break;
+        case CacheField::Latitude:
+            what = "das Attribut lat des Elements wpt";
+            break;
+        case CacheField::Longitude:
+            what = "das Attribut lon des Elements wpt";
+            break;
+        case CacheField::Type:
+            break;
+        case CacheField::Size:
+            what = "das Element groundspeak:container";
+            break;
+        case CacheField::Waypoint:
+            what = "das Element name (der Wegpunktcode)";
+            break;
+    }
+    std::string text = child ? "Dem Wegpunkt " : "Dem Cache ";
+    if (!waypoint.empty()) text.append(waypoint).append(" ");
+    return text + "fehlt " + std::string(what);
+}
+
+std::string ConversionRunner::MessageOf(const Failure& failure) const {
     switch (failure.kind) {
         case Failure::Kind::MissingField:
-            // Said as the export's field list says it, whatever the input was.
+            if (fromGpx_) {
+                const std::string_view waypoint =
+                    fromGpx_->Has(CacheField::Waypoint) ? fromGpx_->Get(CacheField::Waypoint) : "";
+                return MissingGpxElementMessage(failure.field, waypoint, gpxChild_);
+            }
+            // Said as the export's field list says it.
             return RecordFields::IndexFailureMessage(
                 static_cast<long long>(export_record::IndexOf(failure.field)));
         case Failure::Kind::NotADecimal:
@@ -573,7 +604,10 @@ void ConversionRunner::ConvertFields() {
 
 void ConversionRunner::FeedRecord(const CacheRecord& record, std::size_t line) {
     lineNumber_ = line;
+    fromGpx_ = &record;
+    gpxChild_ = false;
     Count(Convert(record));
+    fromGpx_ = nullptr;
 }
 
 void ConversionRunner::FeedChild(const ChildWaypoint& child, const CacheRecord& place, std::size_t line) {
@@ -583,7 +617,13 @@ void ConversionRunner::FeedChild(const ChildWaypoint& child, const CacheRecord& 
     lineNumber_ = line;
     static constexpr CacheField fields[2] = {CacheField::Latitude, CacheField::Longitude};
     for (std::size_t i = 0; i < 2; ++i) {
-        if (!place.Has(fields[i])) return Count(Missing(fields[i]));
+        if (!place.Has(fields[i])) {
+            fromGpx_ = &place;
+            gpxChild_ = true;
+            Count(Missing(fields[i]));
+            fromGpx_ = nullptr;
+            return;
+        }
         const std::string_view text = place.Get(fields[i]);
         if (!coordinates_[i].Read(text)) return Count({Failure::Kind::NotADecimal, {}, text, nullptr});
         if (coordinates_[i].Overflowed()) return Count({Failure::Kind::Overflow, {}, {}, nullptr});

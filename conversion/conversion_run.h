@@ -219,6 +219,11 @@ std::array<std::size_t, kCacheFactCount> FactBytesUsed(const FilterSettings& set
 // before a run).
 NearestSelection SelectionFor(const FilterSettings& settings);
 
+// A GPX cache (or, child, a waypoint of its own) that lacks the element or
+// attribute a step needs: "Dem Cache GC1 fehlt das Element groundspeak:type";
+// waypoint: its code, where it has one.
+std::string MissingGpxElementMessage(CacheField field, std::string_view waypoint, bool child);
+
 // One conversion run over the records of a file: an export's bytes, in
 // pieces of any size, or its lines one by one, or the records another
 // reader found (GPX). Keeps its field list and output buffer across records.
@@ -290,7 +295,7 @@ private:
         const std::string* setting = nullptr;  // Setting: a bound's or the length's own failure
     };
     static Failure Missing(CacheField field) { return {Failure::Kind::MissingField, field, {}, nullptr}; }
-    static std::string MessageOf(const Failure& failure);
+    std::string MessageOf(const Failure& failure) const;
 
     // Converts the line at start as Feed would, where the line is a plain
     // record (see SplitPlainRecordAt) and the kPlainRecordWindow bytes from
@@ -372,6 +377,10 @@ private:
     Coordinate coordinates_[2];  // the record's latitude and longitude
     PoiLineWriter writer_;
     std::size_t lineNumber_ = 0;
+    // The record or waypoint a GPX file gave, while it is converted: what it
+    // lacks is said as the file's element, not as the export's field.
+    const CacheRecord* fromGpx_ = nullptr;
+    bool gpxChild_ = false;
     std::size_t errorCount_ = 0;
     LeftOutCounts leftOut_;
     RunTally tally_;

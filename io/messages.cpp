@@ -81,12 +81,40 @@ std::string SystemReason(int error) {
         {ESTALE, "veralteter Verweis auf eine Netzwerkdatei"},
         {EBADF, "ung\xFC"
                 "ltiger Dateideskriptor"},
-        {EPIPE, "die Gegenseite hat die Verbindung geschlossen"},
+        {EPIPE, "die lesende Seite der Pipe ist geschlossen"},
         {EOPNOTSUPP, "Vorgang nicht unterst\xFCtzt"},
     };
     for (const auto& [value, reason] : kReasons)
         if (value == error) return std::string(reason);
     return "Fehler " + std::to_string(error);
+}
+
+std::string UsageErrorText(std::string_view program, std::string_view problem) {
+    const std::string name(program);
+    return name + ": " + std::string(problem) + "\nMehr dazu mit '" + name + " --help'.\n";
+}
+
+std::string OptionNeeds(std::string_view option, std::string_view what) {
+    return std::string(option) + " verlangt " + std::string(what);
+}
+
+std::string UnknownWord(std::string_view what, std::string_view word, std::string_view known) {
+    std::string text = std::string(what) + " '" + ReadableFileName(word) + "'";
+    if (!known.empty()) text += " (" + std::string(known) + ")";
+    return text;
+}
+
+std::string OptionNeedsValue(std::string_view option) {
+    return "Option '" + ReadableFileName(option) + "' verlangt einen Wert";
+}
+
+std::string AppendNeedsAsc(std::string_view format) {
+    return "--append verlangt das Format asc; eine " + std::string(format) + "-Datei wird als Ganzes geschrieben";
+}
+
+std::string AppendNeedsRegularFile(std::string_view fileName) {
+    return "--append verlangt eine gew\xF6hnliche Datei; '" + ReadableFileName(fileName) +
+           "' ist ein Ger\xE4t, eine Pipe, ein Socket, ein Ordner oder die Standardausgabe";
 }
 
 std::string LeftOutLine(const LeftOutCounts& leftOut) {

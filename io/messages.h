@@ -72,6 +72,45 @@ NothingKept NothingKeptWarning(const RunTally& tally, SourceKind kind, bool gpx)
 // What velkor-convert adds to a warning about the name.
 inline constexpr std::string_view kSeeNameOption = " (siehe --name)";
 
+// The usage errors of velkor-convert and of the window's command line. The
+// options and the names that --help gives their values (FILE, DIR/, N) are
+// said as the command line has them. The whole text: "program: problem"
+// and where to look further.
+std::string UsageErrorText(std::string_view program, std::string_view problem);
+// "OPTION verlangt WHAT"
+std::string OptionNeeds(std::string_view option, std::string_view what);
+// "WHAT 'WORD'", and the words that are known after it, where given.
+std::string UnknownWord(std::string_view what, std::string_view word, std::string_view known = {});
+// "Option 'OPTION' verlangt einen Wert"
+std::string OptionNeedsValue(std::string_view option);
+// "--append verlangt das Format asc; eine FORMAT-Datei wird als Ganzes geschrieben"
+std::string AppendNeedsAsc(std::string_view format);
+// "--append verlangt eine gewöhnliche Datei; 'NAME' ist ein Gerät, ..."
+std::string AppendNeedsRegularFile(std::string_view fileName);
+inline constexpr std::string_view kUnknownOption = "unbekannte Option";
+inline constexpr std::string_view kUnknownFormat = "unbekanntes Format";
+inline constexpr std::string_view kUnknownSplit = "unbekannte Aufteilung";
+inline constexpr std::string_view kUnknownOrder = "unbekannte Reihenfolge";
+inline constexpr std::string_view kUnknownCacheType = "unbekannter Cachetyp";
+inline constexpr std::string_view kUnknownStatus = "unbekannter Status";
+inline constexpr std::string_view kUnknownCommentPart = "unbekannter Kommentarteil";
+inline constexpr std::string_view kUnknownWaypointKind = "unbekannte Art von Wegpunkt";
+inline constexpr std::string_view kMoreThanOneFile = "mehr als eine Datei (FILE) angegeben";
+inline constexpr std::string_view kNoDisplay =
+    "keine Anzeige verf\xFCgbar (DISPLAY oder WAYLAND_DISPLAY setzen oder auf einem Desktop starten)";
+inline constexpr std::string_view kNoFileGiven = "keine Datei (FILE) angegeben";
+inline constexpr std::string_view kStandardInputTwice = "die Standardeingabe (-) ist mehr als einmal angegeben";
+inline constexpr std::string_view kAppendWithSplit = "--append und --split gehen nicht zusammen";
+inline constexpr std::string_view kFileName = "einen Dateinamen";
+inline constexpr std::string_view kNearOrAlong = "--near oder --along";
+inline constexpr std::string_view kLatLon = "LAT,LON (Breite,L\xE4nge)";
+inline constexpr std::string_view kFolderWithSlash = "--output DIR/ (einen Ordner, mit Schr\xE4gstrich)";
+inline constexpr std::string_view kGpxOrGpi = "das Format gpx oder gpi";
+inline constexpr std::string_view kLockWaitSeconds = "Sekunden von 0 bis 86400";
+inline constexpr std::string_view kJobsCount = "N von 1 bis 256";
+inline constexpr std::string_view kFormatWords = "asc, ov2, gpx, csv oder gpi";
+inline constexpr std::string_view kOrderWords = "input, distance oder route";
+
 // A file name as messages show it: see ReadableFileName.
 using velkor::ReadableFileName;
 

@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 # Without a display the window cannot start: said at once, before any build.
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-  echo "velkor: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set): run this from a desktop session." >&2
+  echo "velkor: keine Anzeige verfügbar (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt): bitte in einer Desktop-Sitzung starten." >&2
   echo "Without one, velkor-convert does the same work: see the README's \"Batch converter\"." >&2
   exit 1
 fi

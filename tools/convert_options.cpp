@@ -26,9 +26,7 @@ namespace {
 constexpr int kUsageError = 2;
 
 ParsedArguments UsageError(const std::string& problem) {
-    return {std::nullopt,
-            "velkor-convert: " + problem + "\nTry 'velkor-convert --help' for more information.\n",
-            kUsageError};
+    return {std::nullopt, messages::UsageErrorText("velkor-convert", problem), kUsageError};
 }
 
 std::string HelpText(const FilterSettings& initial, unsigned cores) {
@@ -146,10 +144,6 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "distance, by type, by status and as repeats, as unsolved, by D/T, date or\n"
            "favourites and without them, and by the nearest N.\n";
 }
-
-// A word of the command line (UTF-8, or any bytes) in a message: escaped
-// where it is no text of the code page.
-std::string Shown(std::string_view word) { return messages::ReadableFileName(word); }
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
@@ -365,7 +359,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
                 // LAT,LON: the window's two boxes in one word.
                 const std::string centre = CodePageFromUtf8(optarg);
                 const std::size_t comma = centre.find(',');
-                if (comma == std::string::npos) return UsageError("--near needs LAT,LON");
+                if (comma == std::string::npos) return UsageError(messages::OptionNeeds("--near", messages::kLatLon));
                 s.NearLatitudeText = centre.substr(0, comma);
                 s.NearLongitudeText = centre.substr(comma + 1);
                 nearGiven = true;
@@ -433,41 +427,40 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
                 const std::string word = written.starts_with("--")
                                              ? std::string(written.substr(0, written.find('=')))
                                              : std::string("-") + static_cast<char>(optopt);
-                return UsageError(c == ':' ? "option '" + Shown(word) + "' needs a value"
-                                           : "unknown option '" + Shown(word) + "'");
+                return UsageError(c == ':' ? messages::OptionNeedsValue(word)
+                                           : messages::UnknownWord(messages::kUnknownOption, word));
             }
         }
     }
     if (help) return {std::nullopt, HelpText(initial, cores), 0};
     if (version) return {std::nullopt, "velkor-convert " VELKOR_VERSION "\n", 0};
-    if (optind >= argc) return UsageError("no FILE given");
+    if (optind >= argc) return UsageError(std::string(messages::kNoFileGiven));
     options.inputPaths.assign(argv.begin() + optind, argv.begin() + argc);
     if (std::count(options.inputPaths.begin(), options.inputPaths.end(), "-") > 1)
-        return UsageError("standard input (-) given more than once");
-    if (outputGiven && options.outputPath.empty()) return UsageError("--output needs a FILE name");
-    if (options.append && !outputGiven) return UsageError("--append needs --output FILE");
+        return UsageError(std::string(messages::kStandardInputTwice));
+    if (outputGiven && options.outputPath.empty()) return UsageError(messages::OptionNeeds("--output", messages::kFileName));
+    if (options.append && !outputGiven) return UsageError(messages::OptionNeeds("--append", "--output FILE"));
     if (formatGiven) {
         const std::optional<PoiFormat> named = PoiFormatNamed(format);
-        if (!named) return UsageError("unknown format '" + Shown(format) + "' (asc, ov2, gpx, csv or gpi)");
+        if (!named) return UsageError(messages::UnknownWord(messages::kUnknownFormat, format, messages::kFormatWords));
         options.format = *named;
     } else if (outputGiven) {
         options.format = PoiFormatOfFileName(options.outputPath);
     }
     if (options.split) {
-        if (split != "type") return UsageError("unknown split '" + Shown(split) + "' (type)");
+        if (split != "type") return UsageError(messages::UnknownWord(messages::kUnknownSplit, split, "type"));
         if (!outputGiven || options.outputPath.back() != '/')
-            return UsageError("--split needs --output DIR/ (a folder, with its slash)");
-        if (options.append) return UsageError("--append and --split cannot go together");
+            return UsageError(messages::OptionNeeds("--split", messages::kFolderWithSlash));
+        if (options.append) return UsageError(std::string(messages::kAppendWithSplit));
     }
     if (options.append && options.format != PoiFormat::Asc)
-        return UsageError("--append needs the asc format; a " + std::string(PoiFormatName(options.format)) +
-                          " file is written whole");
+        return UsageError(messages::AppendNeedsAsc(PoiFormatName(options.format)));
     if (alertGiven) {
         std::uint32_t metres = 0;
         if (!TryParseAlertMetres(CodePageFromUtf8(alert), metres))
             return UsageError(AlertFailureMessage(CodePageFromUtf8(alert)));
         if (options.format != PoiFormat::Gpx && options.format != PoiFormat::Gpi)
-            return UsageError("--alert needs the gpx or gpi format");
+            return UsageError(messages::OptionNeeds("--alert", messages::kGpxOrGpi));
         options.formatOptions.alertMetres = metres;
     }
     if (options.outputPath != "-" && InheritedDescriptor(options.outputPath) < 0) {
@@ -478,8 +471,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         struct stat info {};
         if (InheritedDescriptor(options.outputPath) >= 0 ||
             (::stat(options.outputPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))) {
-            return UsageError("--append needs a regular FILE; '" + Shown(options.outputPath) +
-                              "' is a device, pipe, socket, folder or standard output");
+            return UsageError(messages::AppendNeedsRegularFile(options.outputPath));
         }
     }
     // What the window's boxes would not let go of is no run either.
@@ -516,16 +508,16 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             return UsageError(LongitudeFailureMessage(s.NearLongitudeText));
     }
     if (withinGiven && !nearGiven && !options.routePath)
-        return UsageError("--within needs --near or --along");
+        return UsageError(messages::OptionNeeds("--within", messages::kNearOrAlong));
     if (nearGiven || options.routePath) {
         if (DistanceLimit limit; !TryParseDistance(s.WithinText, limit))
             return UsageError(DistanceFailureMessage(s.WithinText));
     }
-    if (options.routePath && options.routePath->empty()) return UsageError("--along needs a FILE name");
+    if (options.routePath && options.routePath->empty()) return UsageError(messages::OptionNeeds("--along", messages::kFileName));
     if (std::size_t count = 0; !s.NearestText.empty() && !TryParseNearest(s.NearestText, count))
         return UsageError(NearestFailureMessage(s.NearestText));
     if (!s.NearestText.empty() && !nearGiven && !options.routePath)
-        return UsageError("--nearest needs --near or --along");
+        return UsageError(messages::OptionNeeds("--nearest", messages::kNearOrAlong));
     if (sortGiven) {
         const std::string_view word = Trimmed(order);
         if (word == "input") {
@@ -535,20 +527,20 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         } else if (word == "route") {
             s.Order = OutputOrder::Route;
         } else {
-            return UsageError("unknown order '" + Shown(order) + "' (input, distance or route)");
+            return UsageError(messages::UnknownWord(messages::kUnknownOrder, order, messages::kOrderWords));
         }
         if (s.Order == OutputOrder::Distance && !nearGiven && !options.routePath)
-            return UsageError("--sort distance needs --near or --along");
+            return UsageError(messages::OptionNeeds("--sort distance", messages::kNearOrAlong));
         if (s.Order == OutputOrder::Route && !options.routePath)
-            return UsageError("--sort route needs --along");
+            return UsageError(messages::OptionNeeds("--sort route", "--along"));
     }
     double seconds = 0;
     if (!WholeNumber(lockWait, seconds) || !(seconds >= 0 && seconds <= 86400))
-        return UsageError("--lock-wait needs SECONDS from 0 to 86400");
+        return UsageError(messages::OptionNeeds("--lock-wait", messages::kLockWaitSeconds));
     options.lockWait = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
     unsigned jobCount = 0;
     if (!WholeNumber(jobs, jobCount) || jobCount < 1 || jobCount > 256)
-        return UsageError("--jobs needs N from 1 to 256");
+        return UsageError(messages::OptionNeeds("--jobs", messages::kJobsCount));
     options.jobs = jobCount;
 
     std::string unknown;
@@ -568,10 +560,10 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
                 if (word != "all") rest += std::string(word) + ",";
             }
             if (!SetSwitches(rest, words, unknown))
-                return UsageError("unknown cache type '" + Shown(unknown) + "'");
+                return UsageError(messages::UnknownWord(messages::kUnknownCacheType, unknown));
             for (auto& [word, flag] : words) *flag = true;
         } else if (!SetSwitches(types, words, unknown)) {
-            return UsageError("unknown cache type '" + Shown(unknown) + "'");
+            return UsageError(messages::UnknownWord(messages::kUnknownCacheType, unknown));
         }
     }
     if (skipGiven) {
@@ -579,7 +571,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
                                                                   {"disabled", &s.SkipDisabled},
                                                                   {"found", &s.SkipFound},
                                                                   {"unsolved", &s.SkipUnsolved}}};
-        if (!SetSwitches(skip, words, unknown)) return UsageError("unknown status '" + Shown(unknown) + "'");
+        if (!SetSwitches(skip, words, unknown)) return UsageError(messages::UnknownWord(messages::kUnknownStatus, unknown));
     }
     if (commentGiven) {
         const std::array<std::pair<const char*, bool*>, 7> words{{{"waypoint", &s.AddWaypointId},
@@ -592,7 +584,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         if (Trimmed(comment) == "none") {
             s.AddWaypointId = s.AddCacheType = s.AddCacheSize = s.AddText = false;
         } else if (!SetSwitches(comment, words, unknown)) {
-            return UsageError("unknown comment part '" + Shown(unknown) + "'");
+            return UsageError(messages::UnknownWord(messages::kUnknownCommentPart, unknown));
         }
     }
     if (withGiven) {
@@ -602,7 +594,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             for (std::size_t i = 0; i < kChildKindCount; ++i) {
                 if (word == ChildKindWord(static_cast<ChildKind>(i))) bit = 1u << i;
             }
-            if (bit == 0) return UsageError("unknown kind of waypoint '" + Shown(word) + "'");
+            if (bit == 0) return UsageError(messages::UnknownWord(messages::kUnknownWaypointKind, word));
             s.WithChildren |= bit;
         }
     }

@@ -14,6 +14,7 @@
 
 #include "conversion/code_page.h"
 #include "conversion/decimal_separator.h"
+#include "io/messages.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/widget_text.h"
@@ -62,14 +63,16 @@ std::optional<int> AnswerInTerminal(int argc, char** argv) {
     return std::nullopt;
 }
 
-// option: as the command line gave it; shown as messages show a name, so
-// that nothing of it acts on the terminal.
-int UsageError(const std::string& problem, const std::string& option = {}) {
-    const std::string text = velkor::TerminalText(
-        "velkor: " + problem + (option.empty() ? "" : " '" + velkor::ReadableFileName(option) + "'") +
-        "\nTry 'velkor --help' for more information.\n");
+// An option is shown as messages show a name, so that nothing of it acts
+// on the terminal.
+int UsageError(std::string_view problem) {
+    const std::string text = velkor::TerminalText(velkor::messages::UsageErrorText("velkor", problem));
     std::fputs(text.c_str(), stderr);
     return 2;
+}
+
+int UnknownOptionError(const std::string& option) {
+    return UsageError(velkor::messages::UnknownWord(velkor::messages::kUnknownOption, option));
 }
 
 // The options Qt takes for itself (any of them also with "--"), those
@@ -145,10 +148,10 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = AnswerInTerminal(argc, argv)) return *status;
     // A mistyped option is reported as such, display or not.
     if (const std::optional<std::string> unknown = UnknownOption(argc, argv); unknown && !DisplayAvailable())
-        return UsageError("unknown option", *unknown);
+        return UnknownOptionError(*unknown);
     if (!DisplayAvailable()) {
-        std::fputs("velkor: no display available (set DISPLAY or WAYLAND_DISPLAY, or run it on a desktop)\n",
-                   stderr);
+        const std::string text = velkor::TerminalText("velkor: " + std::string(velkor::messages::kNoDisplay) + "\n");
+        std::fputs(text.c_str(), stderr);
         return 1;
     }
     velkor::Application app(argc, argv);
@@ -156,9 +159,9 @@ int main(int argc, char** argv) {
     // now; what is left are file names, kept as the bytes they are.
     std::vector<std::string> files(argv + 1, argv + argc);
     for (const std::string& argument : files) {
-        if (argument.starts_with('-') && argument != "-") return UsageError("unknown option", argument);
+        if (argument.starts_with('-') && argument != "-") return UnknownOptionError(argument);
     }
-    if (files.size() > 1) return UsageError("more than one FILE given");
+    if (files.size() > 1) return UsageError(velkor::messages::kMoreThanOneFile);
     // Number text starts with the system's decimal symbol; the window makes
     // it "." when it is first shown.
     const std::string symbol = velkor::ToCodePage(QLocale::system().decimalPoint());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/code_page.h"
+#include "conversion/record_fields.h"
 #include "input/pane_text.h"
 #include "input/refused_file.h"
 #include "tests/input/zip_builder.h"
@@ -172,6 +173,31 @@ TEST_F(AppendSessionTest, GpxOfEveryOpeningConvertsAsTheExport) {
             EXPECT_EQ(outcome.errors, fromExport_.errors);
         }
     }
+}
+
+// What a GPX cache lacks is said as the file's element, where the user
+// can find and mend it; an export's missing field keeps its own message.
+TEST_F(AppendSessionTest, AGpxCacheThatLacksAnElementIsToldWhichOne) {
+    const struct {
+        std::string removed, message;
+    } cases[] = {
+        {"<groundspeak:type>Traditional Cache</groundspeak:type>",
+         "Dem Cache GC1A025 fehlt das Element groundspeak:type"},
+        {"<groundspeak:container>Other</groundspeak:container>",
+         "Dem Cache GC1A025 fehlt das Element groundspeak:container"},
+        {" lat=\"47.85312\"", "Dem Cache GC1A025 fehlt das Attribut lat des Elements wpt"},
+        {"<name>GC1A025</name>", "Dem Cache fehlt das Element name (der Wegpunktcode)"},
+    };
+    const std::vector<std::string> before = Convert(gpx_, 4096, "GC_x.gpx").failures;
+    for (const auto& c : cases) {
+        const Outcome outcome = Convert(Replaced(gpx_, c.removed, ""), 4096, "GC_x.gpx");
+        ASSERT_EQ(outcome.failures.size(), before.size() + 1) << c.removed;
+        EXPECT_EQ(outcome.failures[0], "6: " + c.message);
+    }
+    // The export's record without its type (field 7).
+    const Outcome exported = Convert("1,N,o,1,1,47.8,8.7\r\n");
+    ASSERT_EQ(exported.failures.size(), 1u);
+    EXPECT_EQ(exported.failures[0], "1: " + RecordFields::IndexFailureMessage(7));
 }
 
 TEST_F(AppendSessionTest, ARefusedFileGivesNoLineAndNoFailure) {

@@ -10,6 +10,7 @@
 
 #include "conversion/code_page.h"
 #include "conversion/conversion_run.h"
+#include "conversion/record_fields.h"
 #include "input/append_session.h"
 #include "tests/input/zip_builder.h"
 
@@ -219,6 +220,29 @@ FilterSettings RandomSettings(std::mt19937_64& random) {
     return settings;
 }
 
+// The same failures, but for a missing field: the export names its index,
+// GPX the element (or attribute) the cache lacks.
+void ExpectSameFailures(const std::vector<std::string>& fromGpx, const std::vector<std::string>& fromExport) {
+    ASSERT_EQ(fromGpx.size(), fromExport.size());
+    const std::pair<std::size_t, std::string> elements[] = {
+        {1, "das Element groundspeak:name"},        {5, "das Attribut lat des Elements wpt"},
+        {6, "das Attribut lon des Elements wpt"},   {7, "das Element groundspeak:type"},
+        {8, "das Element groundspeak:container"}, {9, "das Element name (der Wegpunktcode)"}};
+    for (std::size_t i = 0; i < fromGpx.size(); ++i) {
+        std::string expected = fromExport[i];
+        for (const auto& [index, element] : elements) {
+            if (fromExport[i] != RecordFields::IndexFailureMessage(static_cast<long long>(index))) continue;
+            expected = "fehlt " + element;
+            EXPECT_TRUE(fromGpx[i].starts_with("Dem Cache ")) << fromGpx[i];
+            EXPECT_TRUE(fromGpx[i].ends_with(expected)) << fromGpx[i] << " for " << fromExport[i];
+            expected.clear();
+        }
+        if (!expected.empty()) {
+            EXPECT_EQ(fromGpx[i], expected);
+        }
+    }
+}
+
 TEST(GpxDifferentialTest, RandomCachesConvertAsTheirExportDoes) {
     std::mt19937_64 random(20261215);
     std::size_t converted = 0, failed = 0;
@@ -236,14 +260,14 @@ TEST(GpxDifferentialTest, RandomCachesConvertAsTheirExportDoes) {
         SCOPED_TRACE("trial " + std::to_string(trial) + "\n" + gpx);
         ASSERT_EQ(fromGpx.output, fromExport.output);
         ASSERT_EQ(fromGpx.errors, fromExport.errors);
-        ASSERT_EQ(fromGpx.messages, fromExport.messages);
+        ExpectSameFailures(fromGpx.messages, fromExport.messages);
         // In an archive, alone or after a file without caches, the same.
         const std::string archive = trial % 2 == 0
                                         ? testing_zip::Archive({{"pq.gpx", gpx}})
                                         : testing_zip::Archive({{"pq.gpx", gpx}, {"pq-wpts.gpx", "<gpx/>"}});
         const Outcome fromArchive = Converted(archive, settings, piece);
         ASSERT_EQ(fromArchive.output, fromExport.output);
-        ASSERT_EQ(fromArchive.messages, fromExport.messages);
+        ASSERT_EQ(fromArchive.messages, fromGpx.messages);
         ASSERT_EQ(fromArchive.failedLines, fromGpx.failedLines);
         // A failure names the line of its cache's <wpt>.
         for (const std::size_t line : fromGpx.failedLines) {

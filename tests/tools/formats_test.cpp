@@ -272,11 +272,11 @@ TEST_F(FormatsTest, TheFormatIsChosenByOptionOrSuffixAndMisuseIsRefused) {
         QStringList arguments;
         std::string message;
     } refused[] = {
-        {{"--format", "kml"}, "unknown format 'kml' (asc, ov2, gpx, csv or gpi)"},
-        {{"--append", "-o", Path("a.ov2")}, "--append needs the asc format; a ov2 file is written whole"},
+        {{"--format", "kml"}, "unbekanntes Format 'kml' (asc, ov2, gpx, csv oder gpi)"},
+        {{"--append", "-o", Path("a.ov2")}, "--append verlangt das Format asc; eine ov2-Datei wird als Ganzes geschrieben"},
         {{"--alert", "0", "-o", Path("a.gpx")}, "Die Warnentfernung muss zwischen 1 und 10000 m liegen"},
         {{"--alert", "x", "-o", Path("a.gpx")}, "'x' ist kein g\u00fcltiger Integerwert"},
-        {{"--alert", "50", "-o", Path("a.ov2")}, "--alert needs the gpx or gpi format"},
+        {{"--alert", "50", "-o", Path("a.ov2")}, "--alert verlangt das Format gpx oder gpi"},
         {{"-o", Path("Blitzer50.gpx")}, "Der Dateiname 'Blitzer50' enth\u00e4lt Ziffern"},
         {{"-o", Path("caches2.csv")}, "Der Dateiname 'caches2' enth\u00e4lt Ziffern"},
     };

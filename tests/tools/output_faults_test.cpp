@@ -31,11 +31,11 @@ TEST_F(OutputFaultsTest, FailedWritesToStandardOutputAreReportedNotSummarised) {
         const char* script;
         const char* cause;
     } cases[] = {
-        {"$TOOL GC_small.db > /dev/full", "Stream-Write-Fehler (No space left on device)"},
-        {"$TOOL GC_big.db > /dev/full", "Stream-Write-Fehler (No space left on device)"},
-        {"trap '' XFSZ; ulimit -f 100; $TOOL GC_big.db > out.asc", "Stream-Write-Fehler (File too large)"},
+        {"$TOOL GC_small.db > /dev/full", "Stream-Write-Fehler (kein Platz mehr auf dem Ger\u00e4t)"},
+        {"$TOOL GC_big.db > /dev/full", "Stream-Write-Fehler (kein Platz mehr auf dem Ger\u00e4t)"},
+        {"trap '' XFSZ; ulimit -f 100; $TOOL GC_big.db > out.asc", "Stream-Write-Fehler (Datei zu gro\u00df)"},
         {"trap '' PIPE; $TOOL GC_big.db | head -c 10 > /dev/null; exit ${PIPESTATUS[0]}",
-         "Stream-Write-Fehler (Broken pipe)"},
+         "Stream-Write-Fehler (die lesende Seite der Pipe ist geschlossen)"},
     };
     for (const auto& c : cases) {
         const ShellRun run = Shell(dir.path(), c.script);
@@ -62,11 +62,11 @@ TEST_F(OutputFaultsTest, OutputsThatAreNoRegularFilesAreWrittenIntoNotReplaced) 
     const ShellRun full =
         Shell(dir.path(), "$TOOL -q -o /dev/full GC_three.db; s=$?; test -c /dev/full && exit $s");
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "velkor-convert: Stream-Write-Fehler (No space left on device)\n");
+    EXPECT_EQ(full.err, "velkor-convert: Stream-Write-Fehler (kein Platz mehr auf dem Ger\u00e4t)\n");
 
     const ShellRun append = Shell(dir.path(), "mkfifo p2; $TOOL -o p2 --append GC_three.db");
     EXPECT_EQ(append.status, 2);
-    EXPECT_NE(append.err.find("--append needs a regular FILE"), std::string::npos) << append.err;
+    EXPECT_NE(append.err.find("--append verlangt eine gew\u00f6hnliche Datei"), std::string::npos) << append.err;
 
     // A symbolic link: the file it points to is saved, the link stays a link.
     const ShellRun link = Shell(dir.path(),

@@ -47,7 +47,7 @@ TEST(SettingTextsTest, EveryTextIsAcceptedOrRefusedInTheWindowsWords) {
         } else {
             EXPECT_EQ(run.status, 2);
             EXPECT_EQ(run.err, "velkor-convert: " + row.refusal +
-                                   "\nTry 'velkor-convert --help' for more information.\n");
+                                   "\nMehr dazu mit 'velkor-convert --help'.\n");
         }
     }
 }
@@ -55,7 +55,7 @@ TEST(SettingTextsTest, EveryTextIsAcceptedOrRefusedInTheWindowsWords) {
 TEST(SettingTextsTest, APlaceGivenHalfIsRefusedAsIncomplete) {
     const std::string refused =
         "velkor-convert: Der Ort ist unvollst\u00e4ndig: Breite und L\u00e4nge angeben\n"
-        "Try 'velkor-convert --help' for more information.\n";
+        "Mehr dazu mit 'velkor-convert --help'.\n";
     for (const char* place : {"48.1,", ",7.5", ","}) {
         const ToolRun run = Convert({"--near", place});
         EXPECT_EQ(run.status, 2) << place;

@@ -141,7 +141,7 @@ TEST_F(SharedMachineTest, AFileSizeLimitIsAWriteErrorNotADeath) {
     const ShellRun run =
         Run("(ulimit -f 100; exec ./velkor-convert -q -o out.asc GC_big.db); s=$?; ls -A; exit $s");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "velkor-convert: Stream-Write-Fehler (File too large)\n");
+    EXPECT_EQ(run.err, "velkor-convert: Stream-Write-Fehler (Datei zu gro\u00df)\n");
     EXPECT_EQ(run.out, "GC_big.db\nGC_three.db\nvelkor-convert\n");
 }
 
@@ -224,7 +224,7 @@ TEST_F(SharedMachineTest, ListWordsInMessagesAreEscaped) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(
         run.err,
-        "velkor-convert: unknown cache type '\\xFF'\nTry 'velkor-convert --help' for more information.\n");
+        "velkor-convert: unbekannter Cachetyp '\\xFF'\nMehr dazu mit 'velkor-convert --help'.\n");
 }
 
 }  // namespace

@@ -87,11 +87,11 @@ TEST_F(SplitTest, ASetNeedsAFolder) {
         const char* arguments;
         const char* message;
     } cases[] = {
-        {"--split type", "--split needs --output DIR/ (a folder, with its slash)"},
-        {"--split type -o set", "--split needs --output DIR/ (a folder, with its slash)"},
-        {"--split type -o -", "--split needs --output DIR/ (a folder, with its slash)"},
-        {"--split size -o set/", "unknown split 'size' (type)"},
-        {"--split type --append -o set/", "--append and --split cannot go together"},
+        {"--split type", "--split verlangt --output DIR/ (einen Ordner, mit Schr\u00e4gstrich)"},
+        {"--split type -o set", "--split verlangt --output DIR/ (einen Ordner, mit Schr\u00e4gstrich)"},
+        {"--split type -o -", "--split verlangt --output DIR/ (einen Ordner, mit Schr\u00e4gstrich)"},
+        {"--split size -o set/", "unbekannte Aufteilung 'size' (type)"},
+        {"--split type --append -o set/", "--append und --split gehen nicht zusammen"},
     };
     for (const auto& c : cases) {
         const test::ShellRun run = Shell(dir.path(), QString("$TOOL ") + c.arguments + " '" + kExample + "'");

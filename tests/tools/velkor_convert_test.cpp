@@ -113,7 +113,7 @@ TEST_F(ConvertToolTest, CommentAndNameOptions) {
         EXPECT_EQ(run.out, c.out) << c.arguments.join(' ').toStdString();
     }
     const ToolRun unnamed = Convert({Path("export.txt")});
-    EXPECT_NE(unnamed.err.find("neither GC nor NC"), std::string::npos);
+    EXPECT_NE(unnamed.err.find("weder mit GC noch mit NC"), std::string::npos);
 }
 
 // A run that keeps nothing says why, where the input points to a mistake;
@@ -372,16 +372,16 @@ TEST_F(ConvertToolTest, ExitStatuses) {
         int status;
         const char* says;
     } cases[] = {
-        {{"--bogus", "x"}, 2, "Try 'velkor-convert --help'"},
+        {{"--bogus", "x"}, 2, "Mehr dazu mit 'velkor-convert --help'"},
         {{"--types", "traditional,letterbox", "x"}, 2, "letterbox"},
         {{"--comment", "waypoint,nonsense", "x"}, 2, "nonsense"},
-        {{"--lon-min"}, 2, "Try 'velkor-convert --help'"},
-        {{}, 2, "no FILE"},
-        {{"-", "a", "-"}, 2, "standard input (-) given more than once"},
-        {{"--types", "all,lab", "x"}, 2, "unknown cache type 'lab'"},
-        {{"--skip", "archived,lost", "x"}, 2, "unknown status 'lost'"},
+        {{"--lon-min"}, 2, "Mehr dazu mit 'velkor-convert --help'"},
+        {{}, 2, "keine Datei (FILE)"},
+        {{"-", "a", "-"}, 2, "die Standardeingabe (-) ist mehr als einmal angegeben"},
+        {{"--types", "all,lab", "x"}, 2, "unbekannter Cachetyp 'lab'"},
+        {{"--skip", "archived,lost", "x"}, 2, "unbekannter Status 'lost'"},
         {{"a", "/no/such/GC.db"}, 1, "Datei a kann nicht ge\u00f6ffnet werden"},
-        {{"--append", "x"}, 2, "--append needs"},
+        {{"--append", "x"}, 2, "--append verlangt"},
         {{"/no/such/GC.db"}, 1, "Datei /no/such/GC.db kann nicht ge\u00f6ffnet werden"},
         {{"-o", "/no/such/dir/out.asc", kData + "/GC_sample.db"}, 1, "kann nicht erstellt werden"},
         // What the window's boxes would not let go of, in the window's words.
@@ -389,10 +389,10 @@ TEST_F(ConvertToolTest, ExitStatuses) {
         {{"--lat-max", "nan", "x"}, 2, "'nan' ist kein g\u00fcltiger Gleitkommawert"},
         {{"--lat-min", "", "x"}, 2, "'' ist kein g\u00fcltiger Gleitkommawert"},
         {{"--max-chars", "1.5", "x"}, 2, "'1.5' ist kein g\u00fcltiger Integerwert"},
-        {{"-o", "", "x"}, 2, "--output needs a FILE"},
-        {{"--append", "-o", "-", "x"}, 2, "--append needs a regular FILE"},
+        {{"-o", "", "x"}, 2, "--output verlangt einen Dateinamen"},
+        {{"--append", "-o", "-", "x"}, 2, "--append verlangt eine gew\u00f6hnliche Datei"},
         // Text reaches the terminal as UTF-8, as every other message does.
-        {{"--b\u00f6gus", "x"}, 2, "unknown option '--b\u00f6gus'"},
+        {{"--b\u00f6gus", "x"}, 2, "unbekannte Option '--b\u00f6gus'"},
     };
     for (const auto& c : cases) {
         const ToolRun run = Convert(c.arguments);
@@ -587,7 +587,7 @@ TEST_F(ConvertToolTest, ThreadsChangeNothingInTheOutput) {
                                   "--within", "30"};
     const ToolRun alone = Convert(QStringList{"--jobs", "1"} + distance + QStringList{Path("GC_spread.db")});
     ASSERT_EQ(alone.status, 0);
-    EXPECT_NE(alone.err.find("by distance"), std::string::npos);
+    EXPECT_NE(alone.err.find("wegen der Entfernung"), std::string::npos);
     EXPECT_GT(alone.out.size(), 100000u);
     const ToolRun together =
         Convert(QStringList{"--jobs", "4"} + distance + QStringList{Path("GC_spread.db")});
@@ -609,7 +609,7 @@ TEST_F(ConvertToolTest, ThreadsChangeNothingInTheOutput) {
         EXPECT_EQ(four.err, first.err) << what;
         if (choice.contains("1000")) {
             EXPECT_EQ(std::count(first.out.begin(), first.out.end(), '\n'), 1000) << what;
-            EXPECT_NE(first.err.find("by the nearest N"), std::string::npos) << what;
+            EXPECT_NE(first.err.find("nicht unter den n\u00e4chsten N"), std::string::npos) << what;
         }
     }
 }
@@ -882,13 +882,13 @@ TEST_F(ConvertToolTest, PlacesDistancesAndRoutesThatAreRefused) {
         int status;
         const char* says;
     } cases[] = {
-        {{"--near", "48.0", file}, 2, "--near needs LAT,LON"},
+        {{"--near", "48.0", file}, 2, "--near verlangt LAT,LON (Breite,L\u00e4nge)"},
         {{"--near", "48.0,190", file}, 2, "Die L\u00e4nge muss zwischen -180 und 180 liegen"},
         {{"--near", "x,8", file}, 2, "'x' ist kein g\u00fcltiger Gleitkommawert"},
         {{"--near", "48,8", "--within", "-1", file}, 2, "Die Entfernung muss zwischen 0 und 5000 km liegen"},
         {{"--near", "48,8", "--within", "1,5", file}, 2, "'1,5' ist kein g\u00fcltiger Gleitkommawert"},
-        {{"--within", "3", file}, 2, "--within needs --near or --along"},
-        {{"--along", "", file}, 2, "--along needs a FILE"},
+        {{"--within", "3", file}, 2, "--within verlangt --near oder --along"},
+        {{"--along", "", file}, 2, "--along verlangt einen Dateinamen"},
         {{"--along", Path("none.gpx"), file}, 1, "kann nicht ge\u00f6ffnet werden"},
         {{"--along", Path("no_route.gpx"), file}, 1, "enth\u00e4lt keine Route und keinen Track"},
         {{"--along", Path("bad_point.gpx"), file}, 1, "lat=\"91\" ist keine Breite"},
@@ -900,10 +900,10 @@ TEST_F(ConvertToolTest, PlacesDistancesAndRoutesThatAreRefused) {
          "Die Anzahl muss zwischen 1 und 1000000 liegen"},
         {{"--near", "48,8", "--nearest", "", file}, 2, "'' ist kein g\u00fcltiger Integerwert"},
         {{"--near", "48,8", "--nearest", "x", file}, 2, "'x' ist kein g\u00fcltiger Integerwert"},
-        {{"--nearest", "5", file}, 2, "--nearest needs --near or --along"},
-        {{"--sort", "distance", file}, 2, "--sort distance needs --near or --along"},
-        {{"--near", "48,8", "--sort", "route", file}, 2, "--sort route needs --along"},
-        {{"--near", "48,8", "--sort", "north", file}, 2, "unknown order 'north' (input, distance or route)"},
+        {{"--nearest", "5", file}, 2, "--nearest verlangt --near oder --along"},
+        {{"--sort", "distance", file}, 2, "--sort distance verlangt --near oder --along"},
+        {{"--near", "48,8", "--sort", "route", file}, 2, "--sort route verlangt --along"},
+        {{"--near", "48,8", "--sort", "north", file}, 2, "unbekannte Reihenfolge 'north' (input, distance oder route)"},
     };
     for (const auto& c : cases) {
         Put(Path("out.asc"), "kept");
@@ -1042,7 +1042,7 @@ TEST_F(ConvertToolTest, ACachesOwnWaypointsFollowItFromWhicheverFileTheyCome) {
               std::string::npos);
     const ToolRun unknown = Convert({"--with", "parking,car", caches});
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_NE(unknown.err.find("unknown kind of waypoint 'car'"), std::string::npos);
+    EXPECT_NE(unknown.err.find("unbekannte Art von Wegpunkt 'car'"), std::string::npos);
 }
 
 // A device's categories: the type's, but disabled caches, solved mysteries
@@ -1074,7 +1074,7 @@ TEST_F(ConvertToolTest, ChoicesByFactsThatDoNotReadAreUsageErrors) {
         {{"--placed-after", "2019-02-29"}, "'2019-02-29' ist kein g\xC3\xBCltiges Datum (JJJJ-MM-TT)"},
         {{"--min-favourites", "-1"}, "'-1' ist keine g\xC3\xBCltige Anzahl von Favoritenpunkten"},
         {{"--max-comment", "x"}, "'x' ist keine g\xC3\xBCltige L\xC3\xA4nge des Kommentars"},
-        {{"--skip", "solved"}, "unknown status 'solved'"},
+        {{"--skip", "solved"}, "unbekannter Status 'solved'"},
     };
     for (const auto& c : cases) {
         const ToolRun run = Convert(c.arguments + QStringList{Path("nothing.gpx")});

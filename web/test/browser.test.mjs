@@ -1051,7 +1051,7 @@ test("a name that announces no dialect says so at once, and nothing is converted
   const file = path.join(scratch, "west_export.db");
   fs.copyFileSync(path.join(data, "GC_sample.db"), file);
   await chooseExport(page, file);
-  assert.match(await page.$eval("#input-name", (e) => e.textContent), /neither GC nor NC/);
+  assert.match(await page.$eval("#input-name", (e) => e.textContent), /weder mit GC noch mit NC/);
   await appendAndWait(page);
   assert.equal(await page.$eval("#records", (e) => e.textContent), "0");
 
