@@ -25,8 +25,8 @@ constexpr XML_Char kSeparator = '\x01';
 // Pieces handed to expat at most (it counts a piece's length in an int).
 constexpr std::size_t kMaxPiece = std::size_t{1} << 24;
 
-// Expat's reasons in the program's language; expat's name stays after it
-// for a search. Windows-1252 bytes.
+// Expat's reasons in the program's language alone (Windows-1252 bytes); a
+// reason this table does not know is named by expat's number.
 std::string ReasonOf(XML_Error code) {
     const char* german = nullptr;
     switch (code) {
@@ -102,10 +102,9 @@ std::string ReasonOf(XML_Error code) {
             german = "zu starke Vervielfachung durch Entities";
             break;
         default:
-            german = "fehlerhaftes XML";
-            break;
+            return "fehlerhaftes XML (Fehler " + std::to_string(static_cast<int>(code)) + ")";
     }
-    return std::string(german) + " (" + XML_ErrorString(code) + ")";
+    return german;
 }
 
 // Expat reads UTF-8, UTF-16, ISO-8859-1 and US-ASCII itself; Windows-1252,

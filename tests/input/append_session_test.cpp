@@ -205,7 +205,7 @@ TEST_F(AppendSessionTest, ARefusedFileGivesNoLineAndNoFailure) {
     const Outcome outcome = Convert(gpx_ + "<gpx/>");
     EXPECT_EQ(outcome.refusal, "Datei GC_x.db ist keine g\xFCltige GPX-Datei (Zeile " +
                                    std::to_string(1 + std::count(gpx_.begin(), gpx_.end(), '\n')) +
-                                   ", Spalte 1: Daten nach dem Wurzelelement (junk after document element))");
+                                   ", Spalte 1: Daten nach dem Wurzelelement)");
     EXPECT_EQ(outcome.output, "");
     EXPECT_TRUE(outcome.failures.empty());
     EXPECT_EQ(outcome.errors, 0u);

@@ -515,6 +515,39 @@ TEST_F(ConvertToolTest, ChoosingCachesFromTwoPocketQueries) {
     }
 }
 
+// Whatever refuses a file, the run says so in one line, in German: the
+// program's message and, where the system gave one, its reason in the
+// program's words.
+TEST_F(ConvertToolTest, ARefusedFileIsOneLineInGerman) {
+    Put(Path("cut.zip"), std::string("PK\x03\x04", 4) + std::string(40, 'x'));
+    Put(Path("cut.gpx"), "<gpx><wpt lat='1' lon='2'>");
+    Put(Path("GC_a.db"), "1,T,o,1,1,49,8,Multi,Large,GC1\r\n");
+    const std::string folder = dir.path().toStdString();
+    const struct {
+        QStringList arguments;
+        std::string line;
+    } cases[] = {
+        {{Path("gone.db")}, "Datei " + Path("gone.db").toStdString() +
+                                " kann nicht ge\u00f6ffnet werden (Datei oder Verzeichnis nicht gefunden)"},
+        {{dir.path()}, "Datei " + folder + " kann nicht ge\u00f6ffnet werden (ist ein Verzeichnis)"},
+        {{Path("GC_a.db/x")}, "Datei " + Path("GC_a.db/x").toStdString() +
+                                  " kann nicht ge\u00f6ffnet werden (ein Teil des Pfades ist kein Verzeichnis)"},
+        {{Path("cut.zip")}, "Datei " + Path("cut.zip").toStdString() + " ist kein lesbares ZIP-Archiv"},
+        {{Path("cut.gpx")}, "Datei " + Path("cut.gpx").toStdString() +
+                                " ist keine g\u00fcltige GPX-Datei (Zeile 1, Spalte 27: kein Element gefunden)"},
+        {{"--along", Path("GC_a.db"), Path("GC_a.db")},
+         "Datei " + Path("GC_a.db").toStdString() + " ist keine g\u00fcltige GPX-Datei (Zeile 1, Spalte 1: Syntaxfehler)"},
+        {{"-o", Path("GC_a.db/out.asc"), Path("GC_a.db")},
+         "Datei " + Path("GC_a.db/out.asc").toStdString() +
+             " kann nicht erstellt werden (ein Teil des Pfades ist kein Verzeichnis)"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Convert(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.line;
+        EXPECT_EQ(run.err, "velkor-convert: " + c.line + "\n");
+    }
+}
+
 TEST_F(ConvertToolTest, SeveralFilesAreOneRunThatARefusedFileRefusesWhole) {
     Put(Path("GC_a.db"), "1,T,o,1,1,49,8,Multi,Large,GC1\r\n1,T,o,1,1,4x9,8,Multi,Large,GC2\r\n");
     Put(Path("NC_b.db"), "1,N,o,1,1,50,7,multi,large,N1\r\n1,N,o,1,1,50,7,multi,large,GC1\r\n");

@@ -162,6 +162,37 @@ TEST_F(CommandsTest, ReadFailureNamesTheFullPathAndKeepsThePane) {
     EXPECT_EQ(Figures(), "0 0 2");
 }
 
+// A file that Read or Append refuses shows one line in German in the
+// error box: what the readers refuse is said by the readers, the window
+// adds nothing but the full stop.
+TEST_F(CommandsTest, ARefusedFileShowsOneLineInGerman) {
+    const QString cutZip = dir.filePath("pq.zip"), cutGpx = dir.filePath("cut.gpx");
+    WriteBytes(cutZip, std::string("PK\x03\x04", 4) + std::string(40, 'x'));
+    WriteBytes(cutGpx, "<gpx><wpt lat='1' lon='2'>");
+    const struct {
+        QString path;
+        bool append;  // refused at Append, not at Read
+        QString line;
+    } cases[] = {
+        {dir.filePath("GC_gone.db"), false,
+         "Datei " + dir.filePath("GC_gone.db") + QString::fromUtf8(" kann nicht ge\u00f6ffnet werden.")},
+        {cutZip, false, "Datei " + cutZip + " ist kein lesbares ZIP-Archiv."},
+        {cutGpx, true,
+         "Datei " + cutGpx + QString::fromUtf8(" ist keine g\u00fcltige GPX-Datei (Zeile 1, Spalte 27: kein Element gefunden)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        auto answer = ChooseFile(c.path);
+        auto shown = std::make_shared<ShownError>();
+        auto box = ExpectErrorBox(shown);
+        ReadButton()->click();
+        ASSERT_TRUE(answer->Finished());
+        if (c.append) AppendButton()->click();
+        ASSERT_TRUE(box->Finished());
+        EXPECT_EQ(shown->text, c.line);
+    }
+}
+
 TEST_F(CommandsTest, AppendBeforeAnyReadMakesNothing) {
     TextPane(*InputPane()).ReplaceText("1,T,o,1,1,49,8,Multi,Large,W\r\n");
     AppendButton()->click();
