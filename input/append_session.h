@@ -12,11 +12,11 @@
 #include "conversion/conversion_run.h"
 #include "conversion/export_piece.h"
 #include "conversion/status_figures.h"
-#include "io/messages.h"
 #include "input/gpx_reader.h"
 #include "input/input_kind.h"
 #include "input/pane_text.h"
 #include "input/random_access.h"
+#include "io/messages.h"
 
 namespace velkor {
 

@@ -78,7 +78,8 @@ std::string ArchivePaneText(const RandomAccessBytes& archive, std::size_t capaci
                              file.clear();
                          },
                          [&](std::string_view bytes) {
-                             if (file.size() + bytes.size() > capacity) throw Failure(std::string(messages::kMemoCapacity));
+                             if (file.size() + bytes.size() > capacity)
+                                 throw Failure(std::string(messages::kMemoCapacity));
                              file.append(bytes);
                          },
                          [&] {

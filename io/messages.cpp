@@ -62,31 +62,72 @@ std::string SystemReason(int error) {
         {ENFILE, "zu viele offene Dateien im System"},
         {EIO, "Ein-/Ausgabefehler"},
         {EFBIG, "Datei zu gro\xDF"},
-        {EDQUOT, "Speicherkontingent \xFC"
-                 "berschritten"},
+        {EDQUOT,
+         "Speicherkontingent \xFC"
+         "berschritten"},
         {EBUSY, "Ger\xE4t oder Ressource belegt"},
         {ETXTBSY, "Programmdatei wird gerade ausgef\xFChrt"},
-        {EXDEV, "Verweis \xFC"
-                "ber Dateisystemgrenzen nicht m\xF6glich"},
+        {EXDEV,
+         "Verweis \xFC"
+         "ber Dateisystemgrenzen nicht m\xF6glich"},
         {ENXIO, "kein solches Ger\xE4t oder keine solche Adresse"},
         {ENODEV, "kein solches Ger\xE4t"},
-        {EAGAIN, "Ressource vor\xFC"
-                 "bergehend nicht verf\xFC"
-                 "gbar"},
-        {EINVAL, "ung\xFC"
-                 "ltiges Argument"},
-        {ENOMEM, "nicht gen\xFC"
-                 "gend Speicher"},
+        {EAGAIN,
+         "Ressource vor\xFC"
+         "bergehend nicht verf\xFC"
+         "gbar"},
+        {EINVAL,
+         "ung\xFC"
+         "ltiges Argument"},
+        {ENOMEM,
+         "nicht gen\xFC"
+         "gend Speicher"},
         {EOVERFLOW, "Wert zu gro\xDF f\xFCr den Datentyp"},
         {ESTALE, "veralteter Verweis auf eine Netzwerkdatei"},
-        {EBADF, "ung\xFC"
-                "ltiger Dateideskriptor"},
+        {EBADF,
+         "ung\xFC"
+         "ltiger Dateideskriptor"},
         {EPIPE, "die lesende Seite der Pipe ist geschlossen"},
         {EOPNOTSUPP, "Vorgang nicht unterst\xFCtzt"},
     };
     for (const auto& [value, reason] : kReasons)
         if (value == error) return std::string(reason);
     return "Fehler " + std::to_string(error);
+}
+
+std::string GroupedCount(std::uint64_t count) {
+    const std::string digits = std::to_string(count);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) grouped += '.';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+std::string GpxFileNote(std::uint64_t bytes) { return "(GPX-Datei, " + GroupedCount(bytes) + " Bytes)"; }
+
+std::string ZipFileNote(std::uint64_t bytes) {
+    return "(ZIP-Archiv: seine GPX-Dateien werden gelesen, " + GroupedCount(bytes) + " Bytes)";
+}
+
+std::string ExportFileNote(std::string_view dialect, std::uint64_t bytes) {
+    return "(" + (dialect.empty() ? std::string() : std::string(dialect) + "-") + "Export, " +
+           GroupedCount(bytes) + " Bytes)";
+}
+
+std::string NoRecordsNote(std::uint64_t sampleKb) {
+    const std::string where = sampleKb == 0 ? "darin" : "in den ersten " + GroupedCount(sampleKb) + " KB";
+    return "kein Datensatz " + where +
+           " gefunden (keine Zeile mit einem Typ und zwei Koordinaten), daher w\xFCrde nichts davon "
+           "umgewandelt.";
+}
+
+std::string FilesNote(std::uint64_t count) { return GroupedCount(count) + " Dateien"; }
+
+std::string ConvertedNote(std::uint64_t records, std::uint64_t failed) {
+    return "Append hat " + GroupedCount(records) + (records == 1 ? " Datensatz" : " Datens\xE4tze") +
+           " umgewandelt, " + GroupedCount(failed) + " fehlgeschlagen.";
 }
 
 std::string UsageErrorText(std::string_view program, std::string_view problem) {
@@ -109,7 +150,8 @@ std::string OptionNeedsValue(std::string_view option) {
 }
 
 std::string AppendNeedsAsc(std::string_view format) {
-    return "--append verlangt das Format asc; eine " + std::string(format) + "-Datei wird als Ganzes geschrieben";
+    return "--append verlangt das Format asc; eine " + std::string(format) +
+           "-Datei wird als Ganzes geschrieben";
 }
 
 std::string AppendNeedsRegularFile(std::string_view fileName) {
@@ -118,18 +160,19 @@ std::string AppendNeedsRegularFile(std::string_view fileName) {
 }
 
 std::string LeftOutLine(const LeftOutCounts& leftOut) {
-    const std::pair<std::size_t, const char*> parts[] = {
-        {leftOut.box, " au\xDF"
-                       "erhalb des Gebiets"},
-        {leftOut.distance, " wegen der Entfernung"},
-        {leftOut.type, " wegen des Typs"},
-        {leftOut.status, " wegen des Status"},
-        {leftOut.repeats, " als Wiederholung"},
-        {leftOut.unsolved, " als ungel\xF6st"},
-        {leftOut.facts, " wegen D/T, Datum oder Favoriten"},
-        {leftOut.lacking, " ohne D/T, Datum oder Favoriten"},
-        {leftOut.nearest, " nicht unter den n\xE4"
-                          "chsten N"}};
+    const std::pair<std::size_t, const char*> parts[] = {{leftOut.box,
+                                                          " au\xDF"
+                                                          "erhalb des Gebiets"},
+                                                         {leftOut.distance, " wegen der Entfernung"},
+                                                         {leftOut.type, " wegen des Typs"},
+                                                         {leftOut.status, " wegen des Status"},
+                                                         {leftOut.repeats, " als Wiederholung"},
+                                                         {leftOut.unsolved, " als ungel\xF6st"},
+                                                         {leftOut.facts, " wegen D/T, Datum oder Favoriten"},
+                                                         {leftOut.lacking, " ohne D/T, Datum oder Favoriten"},
+                                                         {leftOut.nearest,
+                                                          " nicht unter den n\xE4"
+                                                          "chsten N"}};
     std::string line;
     for (const auto& [count, why] : parts) {
         if (count == 0) continue;
@@ -150,8 +193,9 @@ NothingKept NothingKeptWarning(const RunTally& tally, SourceKind kind, bool gpx)
         return {"der Name beginnt weder mit GC noch mit NC, daher wird kein Datensatz umgewandelt", true};
     if (tally.kept != 0 || tally.typed == 0 || tally.otherKind != tally.typed) return {};
     const bool gc = kind == SourceKind::GC;
-    return {std::string("jeder Typ ist ein Wort des ") + (gc ? "NC" : "GC") + "-Dialekts, aber der Name w\xE4hlt " +
-                (gc ? "GC" : "NC") + ": kein Datensatz wird umgewandelt",
+    return {std::string("jeder Typ ist ein Wort des ") + (gc ? "NC" : "GC") +
+                "-Dialekts, aber der Name w\xE4hlt " + (gc ? "GC" : "NC") +
+                ": kein Datensatz wird umgewandelt",
             true};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,7 +46,11 @@ std::string CannotCreateFolder(std::string_view folderName);
 std::string SystemReason(int error);
 // The reasons the program finds itself.
 inline constexpr std::string_view kShrankWhileRead = "die Datei wurde beim Lesen k\xFCrzer";
-inline constexpr std::string_view kChangedWhileRead = "die Datei wurde w\xE4hrend des Lesens ge\xE4ndert";
+// The page: the browser reads a file no more once it changed or went away
+// after it was chosen, or a helper worker stopped (out of memory, say).
+inline constexpr std::string_view kChangedSinceChosen =
+    "die Datei wurde nach der Auswahl ge\xE4ndert oder entfernt";
+inline constexpr std::string_view kHelperStopped = "ein Hilfs-Worker der Seite hat aufgeh\xF6rt";
 
 inline constexpr std::string_view kStreamWriteError = "Stream-Write-Fehler";
 inline constexpr std::string_view kMemoCapacity =
@@ -71,6 +76,27 @@ struct NothingKept {
 NothingKept NothingKeptWarning(const RunTally& tally, SourceKind kind, bool gpx);
 // What velkor-convert adds to a warning about the name.
 inline constexpr std::string_view kSeeNameOption = " (siehe --name)";
+
+// The page's notes on the file chosen, each said after the file's name
+// (or names) as the page shows it. A count of bytes or records is grouped
+// by full stops, as German writes it: "1.234.567".
+std::string GroupedCount(std::uint64_t count);
+// "(GPX-Datei, N Bytes)"
+std::string GpxFileNote(std::uint64_t bytes);
+// "(ZIP-Archiv: seine GPX-Dateien werden gelesen, N Bytes)"
+std::string ZipFileNote(std::uint64_t bytes);
+// "(GC-Export, N Bytes)"; dialect "GC", "NC" or empty
+std::string ExportFileNote(std::string_view dialect, std::uint64_t bytes);
+// After ": ": an export without a record line in its first sampleKb KB (0:
+// in the whole file).
+std::string NoRecordsNote(std::uint64_t sampleKb);
+// "N Dateien", before their names.
+std::string FilesNote(std::uint64_t count);
+inline constexpr std::string_view kSeveralFilesNote = "Append wandelt sie nacheinander um.";
+// After ": ": what the last Append converted and failed.
+std::string ConvertedNote(std::uint64_t records, std::uint64_t failed);
+inline constexpr std::string_view kOutputHoldsNote =
+    "die Ausgabe enth\xE4lt jetzt diese POI-Datei; Append f\xFCgt Zeilen an.";
 
 // The usage errors of velkor-convert and of the window's command line. The
 // options and the names that --help gives their values (FILE, DIR/, N) are
@@ -99,7 +125,8 @@ inline constexpr std::string_view kMoreThanOneFile = "mehr als eine Datei (FILE)
 inline constexpr std::string_view kNoDisplay =
     "keine Anzeige verf\xFCgbar (DISPLAY oder WAYLAND_DISPLAY setzen oder auf einem Desktop starten)";
 inline constexpr std::string_view kNoFileGiven = "keine Datei (FILE) angegeben";
-inline constexpr std::string_view kStandardInputTwice = "die Standardeingabe (-) ist mehr als einmal angegeben";
+inline constexpr std::string_view kStandardInputTwice =
+    "die Standardeingabe (-) ist mehr als einmal angegeben";
 inline constexpr std::string_view kAppendWithSplit = "--append und --split gehen nicht zusammen";
 inline constexpr std::string_view kFileName = "einen Dateinamen";
 inline constexpr std::string_view kNearOrAlong = "--near oder --along";

@@ -359,7 +359,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
                 // LAT,LON: the window's two boxes in one word.
                 const std::string centre = CodePageFromUtf8(optarg);
                 const std::size_t comma = centre.find(',');
-                if (comma == std::string::npos) return UsageError(messages::OptionNeeds("--near", messages::kLatLon));
+                if (comma == std::string::npos)
+                    return UsageError(messages::OptionNeeds("--near", messages::kLatLon));
                 s.NearLatitudeText = centre.substr(0, comma);
                 s.NearLongitudeText = centre.substr(comma + 1);
                 nearGiven = true;
@@ -438,11 +439,14 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     options.inputPaths.assign(argv.begin() + optind, argv.begin() + argc);
     if (std::count(options.inputPaths.begin(), options.inputPaths.end(), "-") > 1)
         return UsageError(std::string(messages::kStandardInputTwice));
-    if (outputGiven && options.outputPath.empty()) return UsageError(messages::OptionNeeds("--output", messages::kFileName));
+    if (outputGiven && options.outputPath.empty())
+        return UsageError(messages::OptionNeeds("--output", messages::kFileName));
     if (options.append && !outputGiven) return UsageError(messages::OptionNeeds("--append", "--output FILE"));
     if (formatGiven) {
         const std::optional<PoiFormat> named = PoiFormatNamed(format);
-        if (!named) return UsageError(messages::UnknownWord(messages::kUnknownFormat, format, messages::kFormatWords));
+        if (!named)
+            return UsageError(
+                messages::UnknownWord(messages::kUnknownFormat, format, messages::kFormatWords));
         options.format = *named;
     } else if (outputGiven) {
         options.format = PoiFormatOfFileName(options.outputPath);
@@ -513,7 +517,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
         if (DistanceLimit limit; !TryParseDistance(s.WithinText, limit))
             return UsageError(DistanceFailureMessage(s.WithinText));
     }
-    if (options.routePath && options.routePath->empty()) return UsageError(messages::OptionNeeds("--along", messages::kFileName));
+    if (options.routePath && options.routePath->empty())
+        return UsageError(messages::OptionNeeds("--along", messages::kFileName));
     if (std::size_t count = 0; !s.NearestText.empty() && !TryParseNearest(s.NearestText, count))
         return UsageError(NearestFailureMessage(s.NearestText));
     if (!s.NearestText.empty() && !nearGiven && !options.routePath)
@@ -571,7 +576,8 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
                                                                   {"disabled", &s.SkipDisabled},
                                                                   {"found", &s.SkipFound},
                                                                   {"unsolved", &s.SkipUnsolved}}};
-        if (!SetSwitches(skip, words, unknown)) return UsageError(messages::UnknownWord(messages::kUnknownStatus, unknown));
+        if (!SetSwitches(skip, words, unknown))
+            return UsageError(messages::UnknownWord(messages::kUnknownStatus, unknown));
     }
     if (commentGiven) {
         const std::array<std::pair<const char*, bool*>, 7> words{{{"waypoint", &s.AddWaypointId},

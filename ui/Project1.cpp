@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
     if (const std::optional<std::string> unknown = UnknownOption(argc, argv); unknown && !DisplayAvailable())
         return UnknownOptionError(*unknown);
     if (!DisplayAvailable()) {
-        const std::string text = velkor::TerminalText("velkor: " + std::string(velkor::messages::kNoDisplay) + "\n");
+        const std::string text =
+            velkor::TerminalText("velkor: " + std::string(velkor::messages::kNoDisplay) + "\n");
         std::fputs(text.c_str(), stderr);
         return 1;
     }

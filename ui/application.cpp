@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "conversion/failure.h"
-
 #include "io/messages.h"
 #include "ui/error_box.h"
 #include "velkor_version.h"

@@ -164,8 +164,7 @@ std::size_t TextLoader::Size() const { return TextPane(*document_).WholeText().s
 
 void TextLoader::Put(std::string_view normalized) {
     if (normalized.empty()) return;
-    if (normalized.size() > TextPane::kCapacity - Size())
-        throw Failure(std::string(messages::kMemoCapacity));
+    if (normalized.size() > TextPane::kCapacity - Size()) throw Failure(std::string(messages::kMemoCapacity));
     try {
         document_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
                                  static_cast<unsigned long>(normalized.size()), normalized.data());

@@ -34,10 +34,10 @@
 #include "conversion/seen_waypoints.h"
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
-#include "io/messages.h"
 #include "input/append_session.h"
 #include "input/refused_file.h"
 #include "input/route_reader.h"
+#include "io/messages.h"
 #include "web/set_archive.h"
 
 namespace {
@@ -236,8 +236,7 @@ EM_JS(double, velkor_read_page_file, (double offset, char* buffer, double size),
         if (Module["velkorFileRead"]) Module["velkorFileRead"](got);
         return got;
     } catch (error) {
-        Module["velkorFileError"] = error.message;
-        return -1;
+        return -1;  // the worker says why, in the program's words
     }
 });
 
@@ -772,6 +771,45 @@ EMSCRIPTEN_KEEPALIVE void velkor_abandon() {
     session.append.reset();
 }
 
+// The page's notes on the file chosen (io/messages.h), each said after
+// the file's name: which is a PageNote; a and b its figures.
+enum class PageNote { Gpx, Zip, Export, NoRecords, Files, SeveralFiles, Converted, OutputHolds };
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_note(int which, double a, double b) {
+    static Kept kept;
+    const auto count = static_cast<std::uint64_t>(a < 0 ? 0 : a);
+    switch (static_cast<PageNote>(which)) {
+        case PageNote::Gpx:
+            return kept.Hand(messages::GpxFileNote(count));
+        case PageNote::Zip:
+            return kept.Hand(messages::ZipFileNote(count));
+        case PageNote::Export:  // b: the dialect, -1 none, 0 GC, 1 NC (velkor_source_kind)
+            return kept.Hand(messages::ExportFileNote(b == 0 ? "GC" : b == 1 ? "NC" : "", count));
+        case PageNote::NoRecords:
+            return kept.Hand(messages::NoRecordsNote(count));
+        case PageNote::Files:
+            return kept.Hand(messages::FilesNote(count));
+        case PageNote::SeveralFiles:
+            return kept.Hand(std::string(messages::kSeveralFilesNote));
+        case PageNote::Converted:
+            return kept.Hand(messages::ConvertedNote(count, static_cast<std::uint64_t>(b < 0 ? 0 : b)));
+        case PageNote::OutputHolds:
+            return kept.Hand(std::string(messages::kOutputHoldsNote));
+    }
+    return kept.Hand(std::string());
+}
+
+// A file the browser would not read, in the program's words: it changed or
+// went away after it was chosen, or (helperStopped) the helper reading it
+// stopped. name: UTF-8.
+EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_unreadable(const char* name, std::size_t size,
+                                                         int helperStopped) {
+    static Kept kept;
+    const Failure failure(
+        messages::CannotRead(std::string_view(name, size)),
+        std::string(helperStopped ? messages::kHelperStopped : messages::kChangedSinceChosen));
+    return kept.Hand(failure.Described());
+}
+
 // What a run over an export of this name will say when it keeps nothing,
 // told before it: an empty file (empty: 1) holds no record; a name that
 // chooses no dialect converts none. Empty otherwise.
@@ -779,7 +817,8 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_export_warning(const char* name, s
     static Kept kept;
     RunTally tally;
     tally.records = empty ? 0 : 1;
-    return kept.Hand(messages::NothingKeptWarning(tally, DetectSourceKind(std::string_view(name, size)), false).text);
+    return kept.Hand(
+        messages::NothingKeptWarning(tally, DetectSourceKind(std::string_view(name, size)), false).text);
 }
 
 // What an Append gave, read by the page once (velkorResult in

@@ -225,8 +225,8 @@ FilterSettings RandomSettings(std::mt19937_64& random) {
 void ExpectSameFailures(const std::vector<std::string>& fromGpx, const std::vector<std::string>& fromExport) {
     ASSERT_EQ(fromGpx.size(), fromExport.size());
     const std::pair<std::size_t, std::string> elements[] = {
-        {1, "das Element groundspeak:name"},        {5, "das Attribut lat des Elements wpt"},
-        {6, "das Attribut lon des Elements wpt"},   {7, "das Element groundspeak:type"},
+        {1, "das Element groundspeak:name"},      {5, "das Attribut lat des Elements wpt"},
+        {6, "das Attribut lon des Elements wpt"}, {7, "das Element groundspeak:type"},
         {8, "das Element groundspeak:container"}, {9, "das Element name (der Wegpunktcode)"}};
     for (std::size_t i = 0; i < fromGpx.size(); ++i) {
         std::string expected = fromExport[i];

@@ -300,21 +300,17 @@ TEST(GpxReaderTest, RefusesWhatIsNoGpxWithThePlaceAndTheReason) {
         {Fixture("external_entity.gpx"), "Zeile 2, Spalte 43: eine Dokumenttypdeklaration ist nicht erlaubt"},
         {"<gpx>\n <wpt lat='1' lon='2'>a & b</wpt></gpx>",
          "Zeile 2, Spalte 26: ung\xFCltiges Zeichen oder Token"},
-        {"<?xml version='1.0' encoding='KOI8-R'?><gpx/>",
-         "Zeile 1, Spalte 31: unbekannte Kodierung (unknown encoding)"},
+        {"<?xml version='1.0' encoding='KOI8-R'?><gpx/>", "Zeile 1, Spalte 31: unbekannte Kodierung"},
         {"<?xml version='1.0'?>\n<kml></kml>", "Zeile 2, Spalte 1: das Wurzelelement ist nicht <gpx>"},
         {"<gpx xmlns='http://example.org/gpx'/>", "Zeile 1, Spalte 1: das Wurzelelement ist nicht <gpx>"},
         // UTF-8 that is none.
         {"<gpx><wpt lat='1' lon='2'><name>\xFC</name></wpt></gpx>",
          "Zeile 1, Spalte 33: ung\xFCltiges Zeichen oder Token"},
-        {"<gpx></gpx>\ntrailing",
-         "Zeile 2, Spalte 1: Daten nach dem Wurzelelement"},
+        {"<gpx></gpx>\ntrailing", "Zeile 2, Spalte 1: Daten nach dem Wurzelelement"},
         {"", "Zeile 1, Spalte 1: kein Element gefunden"},
         // One file is one document: a second root or declaration is refused.
-        {"<gpx></gpx><gpx></gpx>",
-         "Zeile 1, Spalte 12: Daten nach dem Wurzelelement"},
-        {"<gpx></gpx>\n<?xml version='1.0'?><gpx/>",
-         "Zeile 2, Spalte 1: Daten nach dem Wurzelelement"},
+        {"<gpx></gpx><gpx></gpx>", "Zeile 1, Spalte 12: Daten nach dem Wurzelelement"},
+        {"<gpx></gpx>\n<?xml version='1.0'?><gpx/>", "Zeile 2, Spalte 1: Daten nach dem Wurzelelement"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gpx.substr(0, 60));

@@ -38,8 +38,9 @@ TEST(MessagesTest, SystemReasonsAreGermanFromOneTable) {
         {ENOSPC, "kein Platz mehr auf dem Ger\xE4t"},
         {EROFS, "Dateisystem ist nur lesbar"},
         {EFBIG, "Datei zu gro\xDF"},
-        {EDQUOT, "Speicherkontingent \xFC"
-                 "berschritten"},
+        {EDQUOT,
+         "Speicherkontingent \xFC"
+         "berschritten"},
         {0x7FFF, "Fehler 32767"},
         {-1, "Fehler -1"},
     };
@@ -47,9 +48,10 @@ TEST(MessagesTest, SystemReasonsAreGermanFromOneTable) {
     // Every value that opening, reading, locking or saving a file gives has
     // words of its own.
     std::set<std::string> reasons;
-    for (const int error : {ENOENT, EACCES, EPERM, EISDIR, ENOTDIR, ENOSPC, EROFS, EEXIST, ENAMETOOLONG, ELOOP,
-                            EMFILE, ENFILE, EIO, EFBIG, EDQUOT, EBUSY, ETXTBSY, EXDEV, ENXIO, ENODEV, EAGAIN,
-                            EINVAL, ENOMEM, EOVERFLOW, ESTALE, EBADF, EPIPE, EOPNOTSUPP}) {
+    for (const int error :
+         {ENOENT, EACCES, EPERM,  EISDIR,    ENOTDIR, ENOSPC, EROFS,   EEXIST,    ENAMETOOLONG, ELOOP,
+          EMFILE, ENFILE, EIO,    EFBIG,     EDQUOT,  EBUSY,  ETXTBSY, EXDEV,     ENXIO,        ENODEV,
+          EAGAIN, EINVAL, ENOMEM, EOVERFLOW, ESTALE,  EBADF,  EPIPE,   EOPNOTSUPP}) {
         const std::string reason = messages::SystemReason(error);
         EXPECT_FALSE(reason.starts_with("Fehler ")) << error;
         reasons.insert(reason);
@@ -62,8 +64,9 @@ TEST(MessagesTest, WhatARunLeftOutIsSaidInGerman) {
     EXPECT_EQ(messages::LeftOutLine(left), "");
     left.distance = 3;
     left.nearest = 2;
-    EXPECT_EQ(messages::LeftOutLine(left), "Ausgelassen: 3 wegen der Entfernung, 2 nicht unter den n\xE4"
-                                           "chsten N");
+    EXPECT_EQ(messages::LeftOutLine(left),
+              "Ausgelassen: 3 wegen der Entfernung, 2 nicht unter den n\xE4"
+              "chsten N");
     left = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     EXPECT_EQ(messages::LeftOutLine(left),
               "Ausgelassen: 1 au\xDF"

@@ -273,7 +273,8 @@ TEST_F(FormatsTest, TheFormatIsChosenByOptionOrSuffixAndMisuseIsRefused) {
         std::string message;
     } refused[] = {
         {{"--format", "kml"}, "unbekanntes Format 'kml' (asc, ov2, gpx, csv oder gpi)"},
-        {{"--append", "-o", Path("a.ov2")}, "--append verlangt das Format asc; eine ov2-Datei wird als Ganzes geschrieben"},
+        {{"--append", "-o", Path("a.ov2")},
+         "--append verlangt das Format asc; eine ov2-Datei wird als Ganzes geschrieben"},
         {{"--alert", "0", "-o", Path("a.gpx")}, "Die Warnentfernung muss zwischen 1 und 10000 m liegen"},
         {{"--alert", "x", "-o", Path("a.gpx")}, "'x' ist kein g\u00fcltiger Integerwert"},
         {{"--alert", "50", "-o", Path("a.ov2")}, "--alert verlangt das Format gpx oder gpi"},

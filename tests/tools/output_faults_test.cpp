@@ -33,7 +33,8 @@ TEST_F(OutputFaultsTest, FailedWritesToStandardOutputAreReportedNotSummarised) {
     } cases[] = {
         {"$TOOL GC_small.db > /dev/full", "Stream-Write-Fehler (kein Platz mehr auf dem Ger\u00e4t)"},
         {"$TOOL GC_big.db > /dev/full", "Stream-Write-Fehler (kein Platz mehr auf dem Ger\u00e4t)"},
-        {"trap '' XFSZ; ulimit -f 100; $TOOL GC_big.db > out.asc", "Stream-Write-Fehler (Datei zu gro\u00df)"},
+        {"trap '' XFSZ; ulimit -f 100; $TOOL GC_big.db > out.asc",
+         "Stream-Write-Fehler (Datei zu gro\u00df)"},
         {"trap '' PIPE; $TOOL GC_big.db | head -c 10 > /dev/null; exit ${PIPESTATUS[0]}",
          "Stream-Write-Fehler (die lesende Seite der Pipe ist geschlossen)"},
     };
@@ -66,7 +67,8 @@ TEST_F(OutputFaultsTest, OutputsThatAreNoRegularFilesAreWrittenIntoNotReplaced) 
 
     const ShellRun append = Shell(dir.path(), "mkfifo p2; $TOOL -o p2 --append GC_three.db");
     EXPECT_EQ(append.status, 2);
-    EXPECT_NE(append.err.find("--append verlangt eine gew\u00f6hnliche Datei"), std::string::npos) << append.err;
+    EXPECT_NE(append.err.find("--append verlangt eine gew\u00f6hnliche Datei"), std::string::npos)
+        << append.err;
 
     // A symbolic link: the file it points to is saved, the link stays a link.
     const ShellRun link = Shell(dir.path(),
@@ -171,9 +173,9 @@ TEST_F(OutputFaultsTest, FileNamesAreBytes) {
     EXPECT_EQ(run.out, "8.5000000,49.5000000,\"W1;Mult;Larg;T\"\r\n");
     const ShellRun missing = Shell(dir.path(), "$TOOL \"$(printf 'GC_\\375.db')\"");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(
-        missing.err,
-        "velkor-convert: Datei GC_\\xFD.db kann nicht ge\u00f6ffnet werden (Datei oder Verzeichnis nicht gefunden)\n");
+    EXPECT_EQ(missing.err,
+              "velkor-convert: Datei GC_\\xFD.db kann nicht ge\u00f6ffnet werden (Datei oder Verzeichnis "
+              "nicht gefunden)\n");
     Shell(dir.path(), "rm -f ./*");  // names that Qt's own clean-up cannot spell
 }
 

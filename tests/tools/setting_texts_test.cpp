@@ -46,8 +46,8 @@ TEST(SettingTextsTest, EveryTextIsAcceptedOrRefusedInTheWindowsWords) {
             EXPECT_EQ(run.err, "");
         } else {
             EXPECT_EQ(run.status, 2);
-            EXPECT_EQ(run.err, "velkor-convert: " + row.refusal +
-                                   "\nMehr dazu mit 'velkor-convert --help'.\n");
+            EXPECT_EQ(run.err,
+                      "velkor-convert: " + row.refusal + "\nMehr dazu mit 'velkor-convert --help'.\n");
         }
     }
 }

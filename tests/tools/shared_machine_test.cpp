@@ -179,7 +179,8 @@ TEST_F(SharedMachineTest, MoreFilesThanMayBeOpenAtOnceAndOneThatCannotBeOpened) 
             "GC_{51..100}.db); s=$?; cat out.asc; exit $s");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "velkor-convert: Datei gone.db kann nicht ge\u00f6ffnet werden (Datei oder Verzeichnis nicht gefunden)\n");
+              "velkor-convert: Datei gone.db kann nicht ge\u00f6ffnet werden (Datei oder Verzeichnis nicht "
+              "gefunden)\n");
     EXPECT_EQ(run.out, "OLD\n");
 
     // GC_late.db goes while the pipe before it is read: the pipe's writer has
@@ -191,9 +192,9 @@ TEST_F(SharedMachineTest, MoreFilesThanMayBeOpenAtOnceAndOneThatCannotBeOpened) 
             "./velkor-convert -q --name GC -o out.asc GC_1.db pipe GC_late.db & "
             "exec 3>pipe; cat GC_pipe.db >&3; rm GC_late.db; exec 3>&-; wait $!; s=$?; cat out.asc; exit $s");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(
-        run.err,
-        "velkor-convert: Datei GC_late.db kann nicht ge\u00f6ffnet werden (Datei oder Verzeichnis nicht gefunden)\n");
+    EXPECT_EQ(run.err,
+              "velkor-convert: Datei GC_late.db kann nicht ge\u00f6ffnet werden (Datei oder Verzeichnis "
+              "nicht gefunden)\n");
     EXPECT_EQ(run.out, "OLD\n");
 }
 
@@ -222,9 +223,8 @@ TEST_F(SharedMachineTest, AnyInputEndsAndGivesTheSameBytesForEveryJobCount) {
 TEST_F(SharedMachineTest, ListWordsInMessagesAreEscaped) {
     const ShellRun run = Run("./velkor-convert --types $'\\xff' GC_three.db");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(
-        run.err,
-        "velkor-convert: unbekannter Cachetyp '\\xFF'\nMehr dazu mit 'velkor-convert --help'.\n");
+    EXPECT_EQ(run.err,
+              "velkor-convert: unbekannter Cachetyp '\\xFF'\nMehr dazu mit 'velkor-convert --help'.\n");
 }
 
 }  // namespace

@@ -141,13 +141,15 @@ TEST_F(ConvertToolTest, ARunThatKeepsNothingSaysWhyWhereItCan) {
         {{Path("GC_mixed.db")}, ""},                       // Earthcache is no NC word either
         {{"--lat-max", "40", Path("GC_outside.db")}, ""},  // the box kept nothing
         {{Path("none.gpx")},
-         "velkor-convert: '" + gpx + "': kein Geocache in dieser GPX-Datei: ihre Wegpunkte sind keine Caches\n"},
+         "velkor-convert: '" + gpx +
+             "': kein Geocache in dieser GPX-Datei: ihre Wegpunkte sind keine Caches\n"},
         {{"-q", Path("none.gpx")}, ""},
         {{Path("GC_empty.db")}, "velkor-convert: '" + Path("GC_empty.db").toStdString() + noRecord},
         {{Path("GC_comments.db")}, "velkor-convert: '" + Path("GC_comments.db").toStdString() + noRecord},
         {{Path("pfalz.db")},
          "velkor-convert: '" + Path("pfalz.db").toStdString() +
-             "': der Name beginnt weder mit GC noch mit NC, daher wird kein Datensatz umgewandelt (siehe --name)\n"},
+             "': der Name beginnt weder mit GC noch mit NC, daher wird kein Datensatz umgewandelt (siehe "
+             "--name)\n"},
     };
     for (const auto& c : cases) {
         const ToolRun run = Convert(c.arguments);
@@ -318,8 +320,7 @@ TEST_F(ConvertToolTest, InputThatIsNoGpxIsRefusedAndTheOutputKept) {
         std::string message;
     } cases[] = {
         {"truncated.gpx",
-         "truncated.gpx ist keine g\u00fcltige GPX-Datei (Zeile 6, Spalte 30: kein Element gefunden (no "
-         "element found))\n"},
+         "truncated.gpx ist keine g\u00fcltige GPX-Datei (Zeile 6, Spalte 30: kein Element gefunden)\n"},
         {"entity_bomb.gpx",
          "entity_bomb.gpx ist keine g\u00fcltige GPX-Datei (Zeile 2, Spalte 15: eine "
          "Dokumenttypdeklaration ist nicht erlaubt)\n"},
@@ -527,16 +528,20 @@ TEST_F(ConvertToolTest, ARefusedFileIsOneLineInGerman) {
         QStringList arguments;
         std::string line;
     } cases[] = {
-        {{Path("gone.db")}, "Datei " + Path("gone.db").toStdString() +
-                                " kann nicht ge\u00f6ffnet werden (Datei oder Verzeichnis nicht gefunden)"},
+        {{Path("gone.db")},
+         "Datei " + Path("gone.db").toStdString() +
+             " kann nicht ge\u00f6ffnet werden (Datei oder Verzeichnis nicht gefunden)"},
         {{dir.path()}, "Datei " + folder + " kann nicht ge\u00f6ffnet werden (ist ein Verzeichnis)"},
-        {{Path("GC_a.db/x")}, "Datei " + Path("GC_a.db/x").toStdString() +
-                                  " kann nicht ge\u00f6ffnet werden (ein Teil des Pfades ist kein Verzeichnis)"},
+        {{Path("GC_a.db/x")},
+         "Datei " + Path("GC_a.db/x").toStdString() +
+             " kann nicht ge\u00f6ffnet werden (ein Teil des Pfades ist kein Verzeichnis)"},
         {{Path("cut.zip")}, "Datei " + Path("cut.zip").toStdString() + " ist kein lesbares ZIP-Archiv"},
-        {{Path("cut.gpx")}, "Datei " + Path("cut.gpx").toStdString() +
-                                " ist keine g\u00fcltige GPX-Datei (Zeile 1, Spalte 27: kein Element gefunden)"},
+        {{Path("cut.gpx")},
+         "Datei " + Path("cut.gpx").toStdString() +
+             " ist keine g\u00fcltige GPX-Datei (Zeile 1, Spalte 27: kein Element gefunden)"},
         {{"--along", Path("GC_a.db"), Path("GC_a.db")},
-         "Datei " + Path("GC_a.db").toStdString() + " ist keine g\u00fcltige GPX-Datei (Zeile 1, Spalte 1: Syntaxfehler)"},
+         "Datei " + Path("GC_a.db").toStdString() +
+             " ist keine g\u00fcltige GPX-Datei (Zeile 1, Spalte 1: Syntaxfehler)"},
         {{"-o", Path("GC_a.db/out.asc"), Path("GC_a.db")},
          "Datei " + Path("GC_a.db/out.asc").toStdString() +
              " kann nicht erstellt werden (ein Teil des Pfades ist kein Verzeichnis)"},
@@ -558,12 +563,11 @@ TEST_F(ConvertToolTest, SeveralFilesAreOneRunThatARefusedFileRefusesWhole) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "8.0000000,49.0000000,\"GC1;\"\r\n7.0000000,50.0000000,\"N1;\"\r\n");
     const std::string a = Path("GC_a.db").toStdString();
-    EXPECT_EQ(
-        run.err,
-        a + ":2: '4x9' ist kein g\u00fcltiger Gleitkommawert\n"
-            "velkor-convert: '-': der Name beginnt weder mit GC noch mit NC, daher wird kein Datensatz umgewandelt (siehe "
-            "--name)\n"
-            "Records: 2  Size: 57  Errors: 1\nAusgelassen: 1 als Wiederholung\n");
+    EXPECT_EQ(run.err, a + ":2: '4x9' ist kein g\u00fcltiger Gleitkommawert\n"
+                           "velkor-convert: '-': der Name beginnt weder mit GC noch mit NC, daher wird kein "
+                           "Datensatz umgewandelt (siehe "
+                           "--name)\n"
+                           "Records: 2  Size: 57  Errors: 1\nAusgelassen: 1 als Wiederholung\n");
     // --name names every file, standard input included.
     run = Convert({"-q", "--name", "GC_x", "--comment", "waypoint", Path("GC_a.db"), "-"},
                   "1,S,o,1,1,51,6,Multi,Large,GC9\r\n");
@@ -886,14 +890,16 @@ TEST_F(ConvertToolTest, TheNearestInTheOrderAsked) {
         Convert(freiburg + QStringList{"--nearest", "3", "--sort", "distance",
                                        examples + "/GC_schwarzwald.db", examples + "/GC_schwarzwald.gpx"});
     EXPECT_EQ(ids(both.out), (std::vector<std::string>{"GC1A431", "GC1A431", "GC1A39D"}));
-    EXPECT_EQ(both.err.substr(both.err.find('\n') + 1), "Ausgelassen: 64 wegen der Entfernung, 11 nicht unter den n\u00e4chsten N\n");
+    EXPECT_EQ(both.err.substr(both.err.find('\n') + 1),
+              "Ausgelassen: 64 wegen der Entfernung, 11 nicht unter den n\u00e4chsten N\n");
     // With --unique, a repeat is a repeat of a cache chosen from or not.
     const ToolRun once =
         Convert(freiburg + QStringList{"--nearest", "3", "--unique", examples + "/GC_schwarzwald.db",
                                        examples + "/GC_schwarzwald.gpx"});
     EXPECT_EQ(ids(once.out), (std::vector<std::string>{"GC1A206", "GC1A39D", "GC1A431"}));
-    EXPECT_EQ(once.err.substr(once.err.find('\n') + 1),
-              "Ausgelassen: 64 wegen der Entfernung, 7 als Wiederholung, 4 nicht unter den n\u00e4chsten N\n");
+    EXPECT_EQ(
+        once.err.substr(once.err.find('\n') + 1),
+        "Ausgelassen: 64 wegen der Entfernung, 7 als Wiederholung, 4 nicht unter den n\u00e4chsten N\n");
     // A cache's own waypoints follow it where it is chosen, and go with it where not.
     const ToolRun parking =
         Convert({"--with", "parking", "--near", "48.4,8.4", "--within", "200", "--nearest", "2", "--sort",
@@ -902,7 +908,8 @@ TEST_F(ConvertToolTest, TheNearestInTheOrderAsked) {
               "8.4000000,48.4000000,\"GCLEFT1;Even;Othe;Left Out Event\"\r\n"
               "8.4010000,48.4010000,\"PKLEFT1;Park;Othe;Left Out Event\"\r\n"
               "8.3000000,48.3000000,\"GCNONE1;Trad;Micr;No Parking\"\r\n");
-    EXPECT_EQ(parking.err.substr(parking.err.find('\n') + 1), "Ausgelassen: 2 nicht unter den n\u00e4chsten N\n");
+    EXPECT_EQ(parking.err.substr(parking.err.find('\n') + 1),
+              "Ausgelassen: 2 nicht unter den n\u00e4chsten N\n");
 }
 
 TEST_F(ConvertToolTest, PlacesDistancesAndRoutesThatAreRefused) {
@@ -936,7 +943,9 @@ TEST_F(ConvertToolTest, PlacesDistancesAndRoutesThatAreRefused) {
         {{"--nearest", "5", file}, 2, "--nearest verlangt --near oder --along"},
         {{"--sort", "distance", file}, 2, "--sort distance verlangt --near oder --along"},
         {{"--near", "48,8", "--sort", "route", file}, 2, "--sort route verlangt --along"},
-        {{"--near", "48,8", "--sort", "north", file}, 2, "unbekannte Reihenfolge 'north' (input, distance oder route)"},
+        {{"--near", "48,8", "--sort", "north", file},
+         2,
+         "unbekannte Reihenfolge 'north' (input, distance oder route)"},
     };
     for (const auto& c : cases) {
         Put(Path("out.asc"), "kept");

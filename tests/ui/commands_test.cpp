@@ -178,7 +178,9 @@ TEST_F(CommandsTest, ARefusedFileShowsOneLineInGerman) {
          "Datei " + dir.filePath("GC_gone.db") + QString::fromUtf8(" kann nicht ge\u00f6ffnet werden.")},
         {cutZip, false, "Datei " + cutZip + " ist kein lesbares ZIP-Archiv."},
         {cutGpx, true,
-         "Datei " + cutGpx + QString::fromUtf8(" ist keine g\u00fcltige GPX-Datei (Zeile 1, Spalte 27: kein Element gefunden)")},
+         "Datei " + cutGpx +
+             QString::fromUtf8(
+                 " ist keine g\u00fcltige GPX-Datei (Zeile 1, Spalte 27: kein Element gefunden)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -782,13 +784,17 @@ TEST_F(CommandsTest, TheNearestInOrderGiveTheBatchConvertersBytes) {
         bool along;
         const char* leftOut;
     } cases[] = {
-        {"48.0", "7.85", "25", "3", "distance", false, "Ausgelassen: 32 wegen der Entfernung, 4 nicht unter den n\u00e4chsten N"},
-        {"48.0", "7.85", "25", "3", "input", false, "Ausgelassen: 32 wegen der Entfernung, 4 nicht unter den n\u00e4chsten N"},
+        {"48.0", "7.85", "25", "3", "distance", false,
+         "Ausgelassen: 32 wegen der Entfernung, 4 nicht unter den n\u00e4chsten N"},
+        {"48.0", "7.85", "25", "3", "input", false,
+         "Ausgelassen: 32 wegen der Entfernung, 4 nicht unter den n\u00e4chsten N"},
         {"48.0", "7.85", "25", "", "distance", false, "Ausgelassen: 32 wegen der Entfernung"},
         {"48.0", "7.85", "25", "1000", "distance", false, "Ausgelassen: 32 wegen der Entfernung"},
-        {"", "", "5", "2", "route", true, "Ausgelassen: 34 wegen der Entfernung, 3 nicht unter den n\u00e4chsten N"},
+        {"", "", "5", "2", "route", true,
+         "Ausgelassen: 34 wegen der Entfernung, 3 nicht unter den n\u00e4chsten N"},
         {"", "", "5", "", "route", true, "Ausgelassen: 34 wegen der Entfernung"},
-        {"48.0", "7.85", "15", "1", "route", true, "Ausgelassen: 37 wegen der Entfernung, 1 nicht unter den n\u00e4chsten N"},
+        {"48.0", "7.85", "15", "1", "route", true,
+         "Ausgelassen: 37 wegen der Entfernung, 1 nicht unter den n\u00e4chsten N"},
     };
     for (const auto& c : cases) {
         Control<NumberEdit>("NearLatitudeEdit")->setText(c.lat);

@@ -116,6 +116,9 @@
   // What the core's answers mean (web/velkor_wasm.cpp).
   const InputKind = Object.freeze({ undecided: -1, export: 0, gpx: 1, zip: 2 });
   const Dialect = Object.freeze({ none: -1, GC: 0, NC: 1 });
+  // The notes the core words (PageNote in web/velkor_wasm.cpp), said after a file's name.
+  const PageNote = Object.freeze({ gpx: 0, zip: 1, export: 2, noRecords: 3, files: 4, severalFiles: 5, converted: 6, outputHolds: 7 });
+  const pageNote = (which, a = 0, b = 0) => codePage.decode(velkorTaken(core, core._velkor_take_note(which, a, b)));
   let inputFiles = [];  // what Append converts, one after another
   let inputKind = InputKind.export;
   // What the note says of the file before it is converted; after Append it
@@ -133,14 +136,13 @@
     // A new file's conversion has not begun.
     $("progress").value = 0;
     const note = $("input-name");
-    const size = `${file.size.toLocaleString("en")} bytes`;
     let warning = false;
     inputHasDialect = true;
     if (inputKind === InputKind.gpx) {
-      inputLabel = `${file.name} (GPX file, ${size})`;
+      inputLabel = `${file.name} ${pageNote(PageNote.gpx, file.size)}`;
       note.textContent = inputLabel;
     } else if (inputKind === InputKind.zip) {
-      inputLabel = `${file.name} (zip archive: its GPX files are read, ${size})`;
+      inputLabel = `${file.name} ${pageNote(PageNote.zip, file.size)}`;
       note.textContent = inputLabel;
     } else {
       const kind = withBytes(encoder.encode(file.name), (name, size) => core._velkor_source_kind(name, size));
@@ -153,12 +155,11 @@
         velkorTaken(core, core._velkor_take_export_warning(name, nameSize, file.size === 0 ? 1 : 0))));
       warning = told !== "" || records === 0;
       inputHasDialect = kind !== Dialect.none;
-      inputLabel = `${file.name} (${kind === Dialect.GC ? "GC " : kind === Dialect.NC ? "NC " : ""}export, ${size})`;
+      inputLabel = `${file.name} ${pageNote(PageNote.export, file.size, kind)}`;
       if (told !== "") {
         note.textContent = `${file.name}: ${told}.`;
       } else if (records === 0) {
-        const where = file.size > kRecordSample ? `in its first ${kRecordSample / 1024} KB` : "in it";
-        note.textContent = `${file.name}: no records found ${where} (no line with a type and two coordinates), so nothing of it would be converted.`;
+        note.textContent = `${file.name}: ${pageNote(PageNote.noRecords, file.size > kRecordSample ? kRecordSample / 1024 : 0)}`;
       } else {
         note.textContent = inputLabel;
       }
@@ -186,8 +187,8 @@
     if (files.length === 1) return;
     inputFiles = [...files];
     inputHasDialect = true;
-    inputLabel = `${files.length} files (${inputFiles.map((f) => f.name).join(", ")})`;
-    $("input-name").textContent = `${inputLabel}: Append converts them one after another.`;
+    inputLabel = `${pageNote(PageNote.files, files.length)} (${inputFiles.map((f) => f.name).join(", ")})`;
+    $("input-name").textContent = `${inputLabel}: ${pageNote(PageNote.severalFiles)}`;
     $("input-name").classList.toggle("warning", false);
   }
   $("input-file").addEventListener("change", () => {
@@ -375,8 +376,7 @@
   function tellConverted(added, errors) {
     if (inputFiles.length === 0 || !inputHasDialect) return;
     const note = $("input-name");
-    const records = `${added.toLocaleString("en")} record${added === 1 ? "" : "s"}`;
-    note.textContent = `${inputLabel}: Append converted ${records}, ${errors.toLocaleString("en")} failed.`;
+    note.textContent = `${inputLabel}: ${pageNote(PageNote.converted, added, errors)}`;
     note.classList.toggle("warning", added === 0 && errors === 0);
   }
 
@@ -596,7 +596,7 @@
     plotted = [];
     plottedCount = 0;
     showStatus(result);
-    $("input-name").textContent = `${file.name}: the output now holds this POI file; Append adds to it.`;
+    $("input-name").textContent = `${file.name}: ${pageNote(PageNote.outputHolds)}`;
     drawPlot();
   }
 

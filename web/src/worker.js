@@ -29,6 +29,10 @@ function velkorWorkerMain(factory) {
   const take = (pointer) => velkorTaken(core, pointer);
 
   const points = () => velkorTaken(core, core._velkor_take_points(), true);
+  // A file the browser would not read (changed or gone since it was chosen,
+  // or its helper stopped), in the program's words rather than the browser's.
+  const unreadableMessage = (file, helperStopped = false) =>
+    withBytes(encoder.encode(file.name), (name, size) => take(core._velkor_take_unreadable(name, size, helperStopped ? 1 : 0)));
 
   function report(type, extra, plotted = points()) {
     const output = take(core._velkor_take_output());
@@ -107,7 +111,7 @@ function velkorWorkerMain(factory) {
       // A helper that dies (out of memory, say) fails its piece, as a read error would.
       helper.onerror = (event) => {
         event.preventDefault();
-        resolve({ error: event.message || "a helper worker stopped" });
+        resolve({ error: "stopped" });
       };
       helper.postMessage({ type: "piece", ...piece });
     });
@@ -170,7 +174,7 @@ function velkorWorkerMain(factory) {
       // After a NUL the text has ended: later pieces count for nothing.
       if (ended || unreadable) continue;
       if (piece.error) {
-        unreadable = encoder.encode(`${file.name}: ${piece.error}`);
+        unreadable = unreadableMessage(file, piece.error === "stopped");
         continue;
       }
       ended = !velkorMergePiece(core, piece.piece);
@@ -231,7 +235,7 @@ function velkorWorkerMain(factory) {
         }
         if (head && withBytes(head, (bytes, size) => core._velkor_input_kind(bytes, size, complete)) === kZipKind) {
           read = readWhole(file);
-          if (read < 0) unreadable = encoder.encode(`${file.name}: ${core.velkorFileError}`);
+          if (read < 0) unreadable = unreadableMessage(file);
         } else {
           // A refused file is read no further.
           await eachPiece(file, 0, file ? file.size : 0, (piece, to) => {
@@ -242,7 +246,7 @@ function velkorWorkerMain(factory) {
           if (read) read = core._velkor_finish();
         }
       } catch (error) {
-        unreadable = encoder.encode(`${file.name}: ${error.message}`);
+        unreadable = unreadableMessage(file);
         core._velkor_abandon();
       }
       finished(unreadable);
@@ -258,7 +262,7 @@ function velkorWorkerMain(factory) {
           return going;
         });
       } catch (error) {
-        postMessage({ type: "piece-done", error: error.message });
+        postMessage({ type: "piece-done", error: "unreadable" });
         return;
       }
       // All it gave, as bytes for the converting worker's core (velkor_merge_piece).
@@ -292,7 +296,7 @@ function velkorWorkerMain(factory) {
       } catch (error) {
         // The browser could not read the file (gone, changed).
         ok = 0;
-        refusal = encoder.encode(`${file.name}: ${error.message}`);
+        refusal = unreadableMessage(file);
       }
       if (routeJob === job) routeJob = null;
       if (job.cancelled || !ok) {

@@ -222,7 +222,7 @@ test("GPX files and pocket queries give velkor-convert's bytes; a refused file c
   for (const file of [path.join(examples, "GC_schwarzwald.gpx"), path.join(examples, "pocket_query.zip")]) {
     await page.reload();
     await chooseExport(page, file);
-    assert.match(await page.$eval("#input-name", (e) => e.textContent), /GPX|zip archive/);
+    assert.match(await page.$eval("#input-name", (e) => e.textContent), /GPX-Datei|ZIP-Archiv/);
     // The first lines of a GPX file; an archive's compressed bytes have none, and the pane says so.
     const head = await page.$eval("#input-head", (e) => e.textContent);
     if (file.endsWith(".zip")) assert.match(head, /^\(A zip archive has no lines to show here/);
@@ -245,6 +245,7 @@ test("GPX files and pocket queries give velkor-convert's bytes; a refused file c
     const message = spawnSync(convert, ["-q", "-o", path.join(scratch, "refused.asc"), bad], { cwd: path.join(data, "gpx") })
       .stderr.toString("utf8").replace(/^velkor-convert: /, "").trimEnd();
     const shown = message.charCodeAt(message.length - 1) > 46 ? message + "." : message;
+    assert.match(shown, /^Datei [^\n]+$/, bad);
     assert.equal(await page.$eval("#error-text", (e) => e.textContent), shown, bad);
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => !document.getElementById("error-box").open && !document.getElementById("append").disabled);
@@ -274,7 +275,7 @@ test("choosing caches gives velkor-convert's bytes for every setting of its swit
     await page.reload();
     const input = await page.$("#input-file");
     await input.uploadFile(...files);
-    await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 files"));
+    await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 Dateien"));
     for (const [i, [id, option]] of switches.entries()) {
       if (!((combination >> i) & 1)) continue;
       await page.click(`#${id}`);
@@ -294,7 +295,7 @@ test("choosing caches gives velkor-convert's bytes for every setting of its swit
   // output knows no cache, and the same files give the same bytes.
   await page.reload();
   await (await page.$("#input-file")).uploadFile(...files);
-  await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 files"));
+  await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 Dateien"));
   await page.click("#each-once");
   await appendAndWait(page);
   const once = await download(page, downloads);
@@ -356,7 +357,7 @@ test("several files with a refused one among them convert nothing, as velkor-con
   const listed = await page.$eval("#failures", (e) => e.textContent);
   const chosen = ["choosing_a.gpx", "truncated.gpx", "choosing_b.gpx"];
   await (await page.$("#input-file")).uploadFile(...chosen.map((name) => path.join(gpx, name)));
-  await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("3 files"));
+  await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("3 Dateien"));
   const note = await page.$eval("#input-name", (e) => e.textContent);
   await page.click("#append");
   await page.waitForSelector("#error-box[open]");
@@ -374,7 +375,7 @@ test("several files with a refused one among them convert nothing, as velkor-con
   assert.equal(await page.$eval("#progress", (e) => e.value), 0);
   // The first file's caches were forgotten with the refusal: none is a repeat now.
   await (await page.$("#input-file")).uploadFile(path.join(gpx, "choosing_a.gpx"), path.join(gpx, "choosing_b.gpx"));
-  await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 files"));
+  await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 Dateien"));
   await appendAndWait(page);
   assert.deepEqual(await download(page, downloads),
     native(["--unique", sample, path.join(gpx, "choosing_a.gpx"), path.join(gpx, "choosing_b.gpx")]));
@@ -470,7 +471,8 @@ test("an archive is read with seeks, not into memory, and converts as velkor-con
   fs.utimesSync(changing, later, later);
   await page.click("#append");
   await page.waitForSelector("#error-box[open]");
-  assert.match(await page.$eval("#error-text", (e) => e.textContent), /^GC_changing\.zip: /);
+  assert.equal(await page.$eval("#error-text", (e) => e.textContent),
+    "Datei GC_changing.zip kann nicht gelesen werden (die Datei wurde nach der Auswahl ge\u00E4ndert oder entfernt)");
   await page.keyboard.press("Enter");
   await page.waitForFunction(() => !document.getElementById("error-box").open && !document.getElementById("append").disabled);
   assert.deepEqual(await download(page, downloads), kept);
@@ -484,15 +486,15 @@ test("every opening is told as velkor-convert tells it, and converts or is refus
   const utf16 = gpx.replace('encoding="utf-8"', 'encoding="UTF-16"');
   const bigEndian = (text) => Buffer.from(text, "utf16le").swap16();
   const cases = [
-    ["GC_comment.gpx", Buffer.from("<!-- a pocket query -->\n" + body), /GPX file/],
-    ["GC_le.gpx", Buffer.from(body, "utf16le"), /GPX file/],
-    ["GC_be.gpx", bigEndian(body), /GPX file/],
-    ["GC_blanks.gpx", Buffer.from(" ".repeat(5000) + body), /GPX file/],
-    ["GC_doctype.gpx", Buffer.from("<!DOCTYPE gpx>" + body), /GPX file/],
-    ["GC_export.db", fs.readFileSync(path.join(data, "GC_sample.db")), /GC export/],
+    ["GC_comment.gpx", Buffer.from("<!-- a pocket query -->\n" + body), /GPX-Datei/],
+    ["GC_le.gpx", Buffer.from(body, "utf16le"), /GPX-Datei/],
+    ["GC_be.gpx", bigEndian(body), /GPX-Datei/],
+    ["GC_blanks.gpx", Buffer.from(" ".repeat(5000) + body), /GPX-Datei/],
+    ["GC_doctype.gpx", Buffer.from("<!DOCTYPE gpx>" + body), /GPX-Datei/],
+    ["GC_export.db", fs.readFileSync(path.join(data, "GC_sample.db")), /GC-Export/],
     ["GC_utf16.zip", storedZip([["a.gpx", Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(utf16, "utf16le")])],
-      ["b.gpx", bigEndian(body)]]), /zip archive/],
-    ["GC_second.zip", storedZip([["a.gpx", Buffer.from(gpx + "<gpx/>")]]), /zip archive/],
+      ["b.gpx", bigEndian(body)]]), /ZIP-Archiv/],
+    ["GC_second.zip", storedZip([["a.gpx", Buffer.from(gpx + "<gpx/>")]]), /ZIP-Archiv/],
   ];
   for (const [name, bytes, label] of cases) {
     const file = path.join(scratch, name);
@@ -571,13 +573,13 @@ for (const [name, viewport] of viewports) {
     fs.writeFileSync(commented, Buffer.concat([Buffer.from("# a comment line of an export\r\n".repeat(3000)),
       fs.readFileSync(path.join(data, "GC_sample.db"))]));
     await chooseExport(page, commented);
-    assert.doesNotMatch(await page.$eval("#input-name", (e) => e.textContent), /no records found/);
+    assert.doesNotMatch(await page.$eval("#input-name", (e) => e.textContent), /kein Datensatz/);
     await appendAndWait(page);
     const records = await page.$eval("#records", (e) => e.textContent);
     const errors = await page.$eval("#errors", (e) => e.textContent);
     assert.notEqual(records, "0");
     assert.match(await page.$eval("#input-name", (e) => e.textContent),
-      new RegExp(`Append converted ${records} records?, ${errors} failed`));
+      new RegExp(`Append hat ${records} Datens(atz|\u00E4tze) umgewandelt, ${errors} fehlgeschlagen`));
     assert.deepEqual(await download(page, downloads), native([commented]));
 
     // A new file starts with the progress bar at zero.
@@ -934,7 +936,7 @@ test("the nearest N in order give velkor-convert's bytes and its left-out line",
   await page.waitForFunction(() => document.getElementById("within").value !== "");
   const both = ["GC_schwarzwald.db", "GC_schwarzwald.gpx"].map((name) => path.join(examples, name));
   await (await page.$("#input-file")).uploadFile(...both);
-  await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 files"));
+  await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 Dateien"));
   await setBox(page, "near-lat", "48.0");
   await setBox(page, "near-lon", "7.85");
   await setBox(page, "within", "25");
@@ -1060,7 +1062,7 @@ test("a name that announces no dialect says so at once, and nothing is converted
   const random = path.join(scratch, "GC_random.db");
   fs.writeFileSync(random, Buffer.from(Array.from({ length: 5000 }, (_, i) => (i * 7919 + 13) % 251)));
   await chooseExport(page, random);
-  assert.match(await page.$eval("#input-name", (e) => e.textContent), /GC_random\.db: no records found/);
+  assert.match(await page.$eval("#input-name", (e) => e.textContent), /GC_random\.db: kein Datensatz/);
   assert.equal(await page.$eval("#input-head", (e) => e.textContent), "");
   await page.close();
 });
@@ -1245,7 +1247,7 @@ test("what a GPX file knows chooses and comments caches as velkor-convert does",
     await page.waitForFunction(() => document.getElementById("within").value !== "");
     const files = names.map((name) => path.join(gpx, name));
     await (await page.$("#input-file")).uploadFile(...files);
-    await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 files"));
+    await page.waitForFunction(() => document.getElementById("input-name").textContent.startsWith("2 Dateien"));
     await page.click("#with-parking");
     await appendAndWait(page);
     assert.deepEqual(await download(page, downloads), native(["--with", "parking", ...files]), names.join(" "));
