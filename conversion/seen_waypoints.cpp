@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <stdexcept>
+#include <string>
+
+#include "conversion/failure.h"
 
 namespace velkor {
 
 namespace {
+
+constexpr std::string_view kTooManyWaypoints = "Zu viele Wegpunkt-IDs in der Ausgabe";
 
 // Eight bytes at a time, mixed by multiplication: quick for IDs of a few
 // bytes and of megabytes alike. (Only the table's layout depends on it.)
@@ -76,7 +80,7 @@ std::string_view SeenWaypoints::IdIn(const Piece& piece, std::size_t& offset) {
 }
 
 void SeenWaypoints::Append(std::string_view id) {
-    if (count_ >= UINT32_MAX - 1) throw std::length_error("too many waypoint IDs");
+    if (count_ >= UINT32_MAX - 1) throw Failure(std::string(kTooManyWaypoints));
     const std::size_t need = LengthBytes(id.size()) + id.size();
     if (pieces_.empty() || pieces_.back().capacity - pieces_.back().used < need) {
         if (!pieces_.empty()) {
@@ -92,7 +96,7 @@ void SeenWaypoints::Append(std::string_view id) {
             }
         }
         if (pieces_.size() >= (std::size_t{1} << (64 - kOffsetBits)) - 1)
-            throw std::length_error("too many waypoint IDs");
+            throw Failure(std::string(kTooManyWaypoints));
         Piece piece;
         piece.capacity = std::max(kPieceBytes, need);
         piece.bytes.reset(static_cast<char*>(std::malloc(piece.capacity)));

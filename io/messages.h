@@ -52,11 +52,15 @@ inline constexpr std::string_view kChangedSinceChosen =
     "die Datei wurde nach der Auswahl ge\xE4ndert oder entfernt";
 inline constexpr std::string_view kHelperStopped = "ein Hilfs-Worker der Seite hat aufgeh\xF6rt";
 
+// The page's zip archive of a set of files, when minizip cannot make it.
+inline constexpr std::string_view kSetNotWritten = "Das ZIP-Archiv der Dateien kann nicht geschrieben werden";
+
 inline constexpr std::string_view kStreamWriteError = "Stream-Write-Fehler";
 inline constexpr std::string_view kMemoCapacity =
     "Text \xFC"
     "berschreitet Memo-Kapazit\xE4t";
 inline constexpr std::string_view kUnknownError = "Unbekannter Fehler";
+inline constexpr std::string_view kOutOfMemory = "Nicht gen\xFCgend Arbeitsspeicher";
 
 // What a run left out, the steps that left nothing out not named:
 // "Ausgelassen: B außerhalb des Gebiets, D wegen der Entfernung, ...";

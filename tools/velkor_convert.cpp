@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -450,6 +451,8 @@ int main(int argc, char** argv) {
         return velkor::Convert(*parsed.options);
     } catch (const velkor::Failure& failure) {
         velkor::PrintError("velkor-convert: " + failure.Described());
+    } catch (const std::bad_alloc&) {
+        velkor::PrintError("velkor-convert: " + std::string(velkor::messages::kOutOfMemory));
     } catch (const std::exception& error) {
         velkor::PrintError(std::string("velkor-convert: ") + error.what());
     }

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 #include "conversion/category_files.h"
@@ -966,6 +967,8 @@ void TForm1::ShowingFailure(const std::function<void()>& handler) {
         // The user stopped it: there is nothing to tell.
     } catch (const Failure& failure) {
         ShowErrorBox(failure.message());
+    } catch (const std::bad_alloc&) {
+        ShowErrorBox(messages::kOutOfMemory);
     } catch (const std::exception& error) {
         ShowErrorBox(error.what());
     }

@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <exception>
+#include <new>
 
 #include "conversion/failure.h"
 #include "io/messages.h"
@@ -29,6 +30,8 @@ bool Application::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const Failure& failure) {
         ShowErrorBox(failure.message());
+    } catch (const std::bad_alloc&) {
+        ShowErrorBox(messages::kOutOfMemory);
     } catch (const std::exception& error) {
         ShowErrorBox(error.what());
     } catch (...) {

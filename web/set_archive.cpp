@@ -3,7 +3,10 @@
 #include <zip.h>
 
 #include <cstring>
-#include <stdexcept>
+#include <string>
+
+#include "conversion/failure.h"
+#include "io/messages.h"
 
 namespace velkor {
 
@@ -62,7 +65,7 @@ std::string SetArchive(std::span<const PoiSetFile> files) {
             zipCloseFileInZip(zip) == ZIP_OK;
     }
     if (zip && zipClose(zip, nullptr) != ZIP_OK) ok = false;
-    if (!ok) throw std::runtime_error("zip archive not written");
+    if (!ok) throw Failure(std::string(messages::kSetNotWritten));
     return memory.bytes;
 }
 

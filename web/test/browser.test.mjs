@@ -1138,6 +1138,9 @@ test("a file that changes before it is read converts nothing, shared or not, and
     fs.utimesSync(file, later, later);
     await page.click("#append");
     await page.waitForSelector("#error-box[open]");
+    // In the program's words, not the browser's.
+    assert.equal(await page.$eval("#error-text", (e) => e.textContent),
+      `Datei GC_changing_${records}.db kann nicht gelesen werden (die Datei wurde nach der Auswahl ge\u00E4ndert oder entfernt)`);
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => !document.getElementById("error-box").open && !document.getElementById("append").disabled);
     assert.deepEqual(await page.$$eval("#status dd", (dds) => dds.map((d) => d.textContent)), figures, String(records));
