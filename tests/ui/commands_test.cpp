@@ -842,7 +842,8 @@ TEST_F(CommandsTest, TheNearestInOrderGiveTheBatchConvertersBytes) {
                                        "--sort", "distance", db, gpx});
         ASSERT_TRUE(convert.waitForFinished(60000));
         EXPECT_EQ(Output(), convert.readAllStandardOutput().toStdString());
-        EXPECT_EQ(Control<QLabel>("AppendNote")->text(), "Ausgelassen: 64 wegen der Entfernung, 11 nicht unter den n\u00e4chsten N");
+        EXPECT_EQ(Control<QLabel>("AppendNote")->text(),
+                  "Ausgelassen: 64 wegen der Entfernung, 11 nicht unter den n\u00e4chsten N");
     }
     // Each Append chooses its own; with Each cache once the second takes the
     // next nearest, as only the chosen are in the output.
