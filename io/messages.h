@@ -99,6 +99,10 @@ std::string FilesNote(std::uint64_t count);
 inline constexpr std::string_view kSeveralFilesNote = "Append wandelt sie nacheinander um.";
 // After ": ": what the last Append converted and failed.
 std::string ConvertedNote(std::uint64_t records, std::uint64_t failed);
+// In place of an archive's first lines, which are compressed bytes.
+inline constexpr std::string_view kArchiveHeadNote =
+    "(Ein ZIP-Archiv hat hier keine Zeilen zu zeigen: seine GPX-Dateien sind darin komprimiert, und Append "
+    "liest sie.)";
 inline constexpr std::string_view kOutputHoldsNote =
     "die Ausgabe enth\xE4lt jetzt diese POI-Datei; Append f\xFCgt Zeilen an.";
 

@@ -773,7 +773,7 @@ EMSCRIPTEN_KEEPALIVE void velkor_abandon() {
 
 // The page's notes on the file chosen (io/messages.h), each said after
 // the file's name: which is a PageNote; a and b its figures.
-enum class PageNote { Gpx, Zip, Export, NoRecords, Files, SeveralFiles, Converted, OutputHolds };
+enum class PageNote { Gpx, Zip, Export, NoRecords, Files, SeveralFiles, Converted, OutputHolds, ArchiveHead };
 EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_note(int which, double a, double b) {
     static Kept kept;
     const auto count = static_cast<std::uint64_t>(a < 0 ? 0 : a);
@@ -794,6 +794,8 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_note(int which, double a, double b
             return kept.Hand(messages::ConvertedNote(count, static_cast<std::uint64_t>(b < 0 ? 0 : b)));
         case PageNote::OutputHolds:
             return kept.Hand(std::string(messages::kOutputHoldsNote));
+        case PageNote::ArchiveHead:
+            return kept.Hand(std::string(messages::kArchiveHeadNote));
     }
     return kept.Hand(std::string());
 }

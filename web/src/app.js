@@ -117,7 +117,8 @@
   const InputKind = Object.freeze({ undecided: -1, export: 0, gpx: 1, zip: 2 });
   const Dialect = Object.freeze({ none: -1, GC: 0, NC: 1 });
   // The notes the core words (PageNote in web/velkor_wasm.cpp), said after a file's name.
-  const PageNote = Object.freeze({ gpx: 0, zip: 1, export: 2, noRecords: 3, files: 4, severalFiles: 5, converted: 6, outputHolds: 7 });
+  const PageNote = Object.freeze({ gpx: 0, zip: 1, export: 2, noRecords: 3, files: 4, severalFiles: 5, converted: 6, outputHolds: 7,
+    archiveHead: 8 });
   const pageNote = (which, a = 0, b = 0) => codePage.decode(velkorTaken(core, core._velkor_take_note(which, a, b)));
   let inputFiles = [];  // what Append converts, one after another
   let inputKind = InputKind.export;
@@ -126,7 +127,6 @@
   let inputLabel = "";
   let inputHasDialect = true;
   const kRecordSample = 64 * 1024;
-  const kZipHead = "(A zip archive has no lines to show here: its GPX files are compressed in it, and Append reads them.)";
   async function chooseInput(file) {
     inputFiles = [file];
     // The kind is told as the conversion tells it, from as many first bytes.
@@ -173,7 +173,7 @@
     // GPX is UTF-8 text (or says otherwise in its declaration); an export is the code page's.
     // An archive's files are compressed: the pane says so rather than stand empty.
     if (inputKind === InputKind.zip) {
-      $("input-head").textContent = kZipHead;
+      $("input-head").textContent = pageNote(PageNote.archiveHead);
       return;
     }
     const shown = head.subarray(0, 4096);

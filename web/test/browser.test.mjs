@@ -225,7 +225,7 @@ test("GPX files and pocket queries give velkor-convert's bytes; a refused file c
     assert.match(await page.$eval("#input-name", (e) => e.textContent), /GPX-Datei|ZIP-Archiv/);
     // The first lines of a GPX file; an archive's compressed bytes have none, and the pane says so.
     const head = await page.$eval("#input-head", (e) => e.textContent);
-    if (file.endsWith(".zip")) assert.match(head, /^\(A zip archive has no lines to show here/);
+    if (file.endsWith(".zip")) assert.match(head, /^\(Ein ZIP-Archiv hat hier keine Zeilen zu zeigen/);
     else assert.equal(head, fs.readFileSync(file, "utf8").split(/\r\n|\r|\n/).slice(0, 12).join("\n"));
     await appendAndWait(page);
     assert.deepEqual(await download(page, downloads), native([file]), file);
