@@ -105,15 +105,21 @@ std::string GroupedCount(std::uint64_t count) {
     return grouped;
 }
 
-std::string GpxFileNote(std::uint64_t bytes) { return "(GPX-Datei, " + GroupedCount(bytes) + " Bytes)"; }
+namespace {
+
+std::string Bytes(std::uint64_t bytes) { return GroupedCount(bytes) + (bytes == 1 ? " Byte" : " Bytes"); }
+
+}  // namespace
+
+std::string GpxFileNote(std::uint64_t bytes) { return "(GPX-Datei, " + Bytes(bytes) + ")"; }
 
 std::string ZipFileNote(std::uint64_t bytes) {
-    return "(ZIP-Archiv: seine GPX-Dateien werden gelesen, " + GroupedCount(bytes) + " Bytes)";
+    return "(ZIP-Archiv: seine GPX-Dateien werden gelesen, " + Bytes(bytes) + ")";
 }
 
 std::string ExportFileNote(std::string_view dialect, std::uint64_t bytes) {
-    return "(" + (dialect.empty() ? std::string() : std::string(dialect) + "-") + "Export, " +
-           GroupedCount(bytes) + " Bytes)";
+    return "(" + (dialect.empty() ? std::string() : std::string(dialect) + "-") + "Export, " + Bytes(bytes) +
+           ")";
 }
 
 std::string NoRecordsNote(std::uint64_t sampleKb) {

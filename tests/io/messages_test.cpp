@@ -76,5 +76,19 @@ TEST(MessagesTest, WhatARunLeftOutIsSaidInGerman) {
               "chsten N");
 }
 
+// The page's notes count as German writes numbers.
+TEST(MessagesTest, ThePagesNotesGroupTheirCountsByFullStops) {
+    const struct {
+        std::uint64_t count;
+        std::string grouped;
+    } cases[] = {{0, "0"}, {999, "999"}, {1000, "1.000"}, {1234567, "1.234.567"}, {100000, "100.000"}};
+    for (const auto& c : cases) EXPECT_EQ(messages::GroupedCount(c.count), c.grouped) << c.count;
+    EXPECT_EQ(messages::ConvertedNote(1, 0), "Append hat 1 Datensatz umgewandelt, 0 fehlgeschlagen.");
+    EXPECT_EQ(messages::ConvertedNote(2500, 3),
+              "Append hat 2.500 Datens\xE4tze umgewandelt, 3 fehlgeschlagen.");
+    EXPECT_EQ(messages::ExportFileNote("NC", 12345), "(NC-Export, 12.345 Bytes)");
+    EXPECT_EQ(messages::ExportFileNote("", 1), "(Export, 1 Byte)");
+}
+
 }  // namespace
 }  // namespace velkor
