@@ -266,7 +266,12 @@ std::string MissingGpxElementMessage(CacheField field, std::string_view waypoint
             break;
     }
     std::string text = child ? "Dem Wegpunkt " : "Dem Cache ";
-    if (!waypoint.empty()) text.append(waypoint).append(" ");
+    // A code is a few letters; a long name is cut, so that each failure's
+    // message stays short in the list.
+    constexpr std::size_t kShownCode = 40;
+    if (!waypoint.empty()) {
+        text.append(waypoint.substr(0, kShownCode)).append(waypoint.size() > kShownCode ? "... " : " ");
+    }
     return text + "fehlt " + std::string(what);
 }
 
