@@ -37,14 +37,16 @@ constexpr std::size_t kNoType = 6;
 
 std::string_view FirstFour(std::string_view field) { return field.substr(0, 4); }
 
-// Which type word typeCode is, or kNoType.
+// Which type word typeCode is, or kNoType. All six are compared at once:
+// a search that stops at the type's word would mispredict its end as the
+// types of the records change.
 std::size_t TypeIndex(std::string_view typeCode, const TypeCodes& codes) {
     if (typeCode.size() != 4) return kNoType;
     std::uint32_t code;
     std::memcpy(&code, typeCode.data(), 4);
-    std::size_t i = 0;
-    while (i < codes.size() && codes[i] != code) ++i;
-    return i;
+    unsigned hits = 1u << kNoType;
+    for (std::size_t i = 0; i < codes.size(); ++i) hits |= static_cast<unsigned>(codes[i] == code) << i;
+    return static_cast<std::size_t>(std::countr_zero(hits));
 }
 
 // The type words of a mystery: the unknown type's, and the name newer
@@ -308,21 +310,28 @@ std::string ConversionRunner::MessageOf(const Failure& failure) const {
     for (std::size_t i = 0; i < 2; ++i) {
         if (!record.Has(fields[i])) return Missing(fields[i]);
         const std::string_view text = record.Get(fields[i]);
-        if (!coordinates_[i].Read(text)) return {Failure::Kind::NotADecimal, {}, text, nullptr};
+        // A field of a plain line far enough from the window's end is read by words.
+        const bool inWindow = window_ && text.data() + kShortDecimalWindow <= window_ + kPlainRecordWindow;
+        if (!(inWindow ? coordinates_[i].ReadInWindow(text) : coordinates_[i].Read(text)))
+            return {Failure::Kind::NotADecimal, {}, text, nullptr};
         if (coordinates_[i].Overflowed()) return {Failure::Kind::Overflow, {}, {}, nullptr};
     }
     Coordinate& latitude = coordinates_[0];
     Coordinate& longitude = coordinates_[1];
-    if (wideBox_ < 0) {
+    if (!sureKnown_) {
         const auto bound = [](LazyNumber<BoxBound>& number) {
             return number.Get(TryParseBoxBound, DecimalFailureMessage);
         };
         const BoxBound *lonMin = bound(lonMin_), *lonMax = bound(lonMax_), *latMin = bound(latMin_),
                        *latMax = bound(latMax_);
-        wideBox_ = lonMin && lonMax && latMin && latMax && lonMin->above <= -100 && lonMax->below >= 100 &&
-                   latMin->above <= -100 && latMax->below >= 100;
+        // A bound that fails leaves nothing sure: the tests below report it.
+        if (lonMin && lonMax && latMin && latMax) {
+            sureLongitude_ = SureInside::Of(*lonMin, *lonMax);
+            sureLatitude_ = SureInside::Of(*latMin, *latMax);
+        }
+        sureKnown_ = true;
     }
-    if (wideBox_ == 1 && latitude.WithinHundred() && longitude.WithinHundred()) {
+    if (latitude.SurelyInside(sureLatitude_) && longitude.SurelyInside(sureLongitude_)) {
         inside = true;
         return {};
     }
@@ -604,6 +613,7 @@ std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std:
 
 void ConversionRunner::ConvertFields() {
     export_record::View(fields_, record_);
+    window_ = fields_.Window();
     Count(Convert(record_));
 }
 
@@ -611,6 +621,7 @@ void ConversionRunner::FeedRecord(const CacheRecord& record, std::size_t line) {
     lineNumber_ = line;
     fromGpx_ = &record;
     gpxChild_ = false;
+    window_ = nullptr;
     Count(Convert(record));
     fromGpx_ = nullptr;
 }

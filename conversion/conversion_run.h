@@ -337,10 +337,11 @@ private:
     LineSink sink_;
     FailureSink onFailure_;
     LazyNumber<BoxBound> lonMin_, lonMax_, latMin_, latMax_;
-    // Whether all four bounds have converted and lie at 100 degrees or
-    // beyond (the whole world by default): a coordinate known to lie within
-    // 100 degrees is then inside without the four tests. -1: not yet known.
-    int wideBox_ = -1;
+    // Where the box holds a coordinate for sure (the whole world by
+    // default), once all four bounds have converted: a coordinate found
+    // there by its digits is inside without the four tests.
+    bool sureKnown_ = false;
+    SureInside sureLongitude_, sureLatitude_;
     LazyNumber<std::int32_t> maxChars_;
     bool nearPlace_;
     LazyNumber<double> nearLatitude_, nearLongitude_;
@@ -366,6 +367,7 @@ private:
     std::size_t fieldLimit_;  // the run reads no field beyond these
     LineReader reader_;
     RecordFields fields_;
+    const char* window_ = nullptr;  // fields_.Window() while it converts; null for other records
     CacheRecord record_;
     // Where repeats are left out, a plain line is split one line ahead of
     // its conversion, so that the memory its ID's search reads is fetched

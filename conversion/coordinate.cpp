@@ -1,6 +1,8 @@
 #include "conversion/coordinate.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "conversion/byte_scan.h"
@@ -17,6 +19,13 @@ constexpr double kTenths[8] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
 // |x| * 2^-50, about 9e-16 |x|), and than the rounding of the tests' sums.
 constexpr double kMargin = 1e-12;
 
+// M below 10^14 is exact as a double; two roundings of 2^-53 each. The
+// sign is set as a bit, not chosen by a branch that would mispredict.
+double CloseValue(const ShortDecimal& d) {
+    const double magnitude = static_cast<double>(d.m) * kTenths[d.decimals];
+    return BitCast<double>(BitCast<std::uint64_t>(magnitude) | static_cast<std::uint64_t>(d.negative) << 63);
+}
+
 }  // namespace
 
 bool TryParseBoxBound(std::string_view text, BoxBound& bound) {
@@ -30,16 +39,38 @@ bool TryParseBoxBound(std::string_view text, BoxBound& bound) {
     return true;
 }
 
+SureInside SureInside::Of(const BoxBound& lower, const BoxBound& upper) {
+    // A short decimal below K lies 10^-7 or more inside it, its double
+    // within 2^-32 of it: so K may pass the bounds by half of 10^-7 (a strict
+    // bound of 180 gives 180). Capped where K * 10^7 still fits and the
+    // doubles near K are that fine.
+    constexpr double kMost = 1e6;
+    const double k = std::floor(std::fmin(std::fmin(-lower.above, upper.below), kMost) + 5e-8);
+    SureInside range;
+    if (!(k >= 1)) return range;
+    std::uint64_t limit = static_cast<std::uint64_t>(k);
+    for (std::uint64_t& digits : range.digitLimits) {
+        digits = limit;
+        limit *= 10;
+    }
+    return range;
+}
+
 bool Coordinate::Read(std::string_view text) {
     haveExact_ = false;
     text_ = text;
     isShort_ = ReadShortDecimal(text, short_);
-    if (isShort_) {
-        // M below 10^14 is exact as a double; two roundings of 2^-53 each.
-        const double magnitude = static_cast<double>(short_.m) * kTenths[short_.decimals];
-        close_ = short_.negative ? -magnitude : magnitude;
-        return true;
-    }
+    return isShort_ ? (close_ = CloseValue(short_), true) : ReadOther(text);
+}
+
+bool Coordinate::ReadInWindow(std::string_view text) {
+    haveExact_ = false;
+    text_ = text;
+    isShort_ = ReadShortDecimalInWindow(text, short_);
+    return isShort_ ? (close_ = CloseValue(short_), true) : ReadOther(text);
+}
+
+bool Coordinate::ReadOther(std::string_view text) {
     haveExact_ = TryParseDecimalAsDouble(text, exact_);
     return haveExact_;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "conversion/numeric_text.h"
@@ -17,6 +18,16 @@ struct BoxBound {
 // Reads a bound's text as TryParseDecimal does; false where it fails.
 bool TryParseBoxBound(std::string_view text, BoxBound& bound);
 
+// A whole number K such that every short decimal x with |x| < K, and its
+// double, lies strictly inside a box's two bounds on one axis; as limits on
+// the decimal's digits, since |x| < K just when M < K * 10^decimals. A
+// coordinate below it is inside without a comparison of doubles. K is 0
+// (none is known inside) where the box reaches less than 1 from 0 on a side.
+struct SureInside {
+    std::uint64_t digitLimits[8] = {};
+    static SureInside Of(const BoxBound& lower, const BoxBound& upper);
+};
+
 // A coordinate of one record, read from its field. The run compares its
 // double with the location box and writes it with fixed decimals; for the
 // common short texts neither needs that double: a close enough value decides
@@ -26,6 +37,8 @@ class Coordinate {
 public:
     // False where the text is no decimal (see TryParseDecimal).
     bool Read(std::string_view text);
+    // The same, where the kShortDecimalWindow bytes from text.data() may be read.
+    bool ReadInWindow(std::string_view text);
     // Beyond the range of doubles (only a text not of the short shape can be).
     bool Overflowed() const { return !isShort_ && std::isinf(exact_); }
     // The double lies strictly above, or strictly below, the bound.
@@ -34,12 +47,10 @@ public:
     // double >= limit, and double <= limit.
     bool AtLeast(double limit);
     bool AtMost(double limit);
-    // Known cheaply to lie strictly between -100 and 100 (so do its double
-    // and every close value); false says nothing.
-    bool WithinHundred() const {
-        static constexpr std::uint64_t kHundreds[8] = {100,     1000,     10000,     100000,
-                                                       1000000, 10000000, 100000000, 1000000000};
-        return isShort_ && short_.m < kHundreds[short_.decimals];
+    // Known cheaply to lie inside the bounds the range was made of (so does
+    // its double); false says nothing.
+    bool SurelyInside(const SureInside& range) const {
+        return isShort_ && short_.m < range.digitLimits[short_.decimals];
     }
     // The double itself.
     double Value() { return Exact(); }
@@ -51,6 +62,7 @@ public:
 
 private:
     double Exact();
+    bool ReadOther(std::string_view text);
 
     std::string_view text_;  // the field's text, for the time of the record
     bool isShort_ = false;

@@ -33,6 +33,7 @@ void SplitRecordLine(std::string_view line, RecordFields& fields) { SplitRecordL
 
 void SplitRecordLine(std::string_view line, RecordFields& fields, std::size_t limit) {
     fields.spans_.clear();
+    fields.window_ = nullptr;
     std::string& unquoted = fields.unquoted_;
     unquoted.clear();
 
@@ -135,6 +136,7 @@ std::ptrdiff_t SplitPlainRecordAt(const char* text, RecordFields& fields, std::s
         closedBefore = closing >> 63;
     }
     fields.spans_.clear();
+    fields.window_ = text;
     std::size_t start = 0;
     const auto add = [&](std::size_t end) {
         const char* field = text + start;

@@ -26,12 +26,16 @@ public:
     const std::string_view* Spans() const { return spans_.data(); }
     // Field's message for an index beyond the fields.
     static std::string IndexFailureMessage(long long index);
+    // Where the fields were split by SplitPlainRecordAt: the line's start,
+    // from which kPlainRecordWindow bytes may be read. Null otherwise.
+    const char* Window() const { return window_; }
 
 private:
     friend void SplitRecordLine(std::string_view line, RecordFields& fields, std::size_t limit);
     friend std::ptrdiff_t SplitPlainRecordAt(const char* text, RecordFields& fields, std::size_t limit);
     std::string unquoted_;  // fields with doubled quotes, undone
     std::vector<std::string_view> spans_;
+    const char* window_ = nullptr;
 };
 
 // Splits a line at commas and blanks (bytes 0x01..0x20) outside double quotes.
