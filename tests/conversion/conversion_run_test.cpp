@@ -169,6 +169,14 @@ TEST(ConversionRunTest, TheBoxIsStrictAndComparesAtFullPrecision) {
         {"-99.5", "180", "-180", "180", "49", "-99.6", false},
         {"-180", "180", "-180", "99.9999999", "99.99999991", "8", false},
         {"-180", "180", "-180", "99.9999999", "99.9999999", "8", false},
+        // Boxes whose sure range is narrower than the whole world's, at its
+        // edges; and one with none.
+        {"-179.5", "180", "-90", "90", "49", "-179.4999999", true},
+        {"-179.5", "180", "-90", "90", "49", "-179.5", false},
+        {"-180", "180", "-90", "90", "-89.9999999", "8", true},
+        {"-180", "180", "-90", "90", "90.0", "8", false},
+        {"-0.5", "0.5", "-0.5", "0.5", "0.4999999", "-0.4999999", true},
+        {"-0.5", "0.5", "-0.5", "0.5", "0", "0.5", false},
     };
     for (const auto& c : cases) {
         FilterSettings settings;

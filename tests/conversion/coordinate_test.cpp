@@ -88,6 +88,60 @@ TEST(CoordinateTest, OtherTextsGoThroughTheirDouble) {
     EXPECT_FALSE(small.Overflowed());
 }
 
+// A coordinate found inside a box's sure range lies strictly inside its
+// bounds, as the doubles' comparisons find; and the range of the whole
+// world holds every short coordinate of it (below 180 degrees).
+TEST(CoordinateTest, TheSureRangeHoldsOnlyWhatTheBoundsHold) {
+    const auto bound = [](const char* text) {
+        BoxBound b{};
+        EXPECT_TRUE(TryParseBoxBound(text, b)) << text;
+        return b;
+    };
+    const char* bounds[] = {
+        "-180.0", "180.0",      "-180",        "180.00000004", "-179.99999996", "179.9999999",
+        "-100",   "100",        "99.99999995", "-0.5",         "0.5",           "1",
+        "-1",     "0",          "-0",          "1e300",        "-1e300",        "1234567.5",
+        "-7",     "7.00000001", "90",          "-90"};
+    std::mt19937_64 random(23);
+    for (const char* lower : bounds) {
+        for (const char* upper : bounds) {
+            const BoxBound low = bound(lower), high = bound(upper);
+            const SureInside range = SureInside::Of(low, high);
+            for (int i = 0; i < 2000; ++i) {
+                std::string text = random() % 2 ? "-" : "";
+                const int whole = 1 + static_cast<int>(random() % 7),
+                          decimals = static_cast<int>(random() % 8);
+                const int lead = static_cast<int>(random() % 4);  // small values are as common as large ones
+                for (int d = 0; d < whole; ++d)
+                    text += static_cast<char>('0' + (d < lead ? 0 : random() % 10));
+                if (decimals > 0) text += '.';
+                for (int d = 0; d < decimals; ++d)
+                    text += static_cast<char>(random() % 5 ? '9' : '0' + random() % 10);
+                Coordinate at;
+                ASSERT_TRUE(at.Read(text));
+                if (at.SurelyInside(range)) {
+                    ASSERT_TRUE(at.Above(low) && at.Below(high)) << lower << " " << upper << " " << text;
+                }
+            }
+        }
+    }
+    const SureInside world = SureInside::Of(bound("-180.0"), bound("180.0"));
+    for (const char* text : {"179.9999999", "-179.9999999", "0", "-0.0", "99.5", "-100"}) {
+        Coordinate at;
+        ASSERT_TRUE(at.Read(text));
+        EXPECT_TRUE(at.SurelyInside(world)) << text;
+    }
+    for (const char* text : {"180", "-180.0", "1e2", "180.0000001"}) {
+        Coordinate at;
+        ASSERT_TRUE(at.Read(text));
+        EXPECT_FALSE(at.SurelyInside(world)) << text;
+    }
+    // A box that keeps less than one degree either side of zero has no sure range.
+    Coordinate zero;
+    ASSERT_TRUE(zero.Read("0"));
+    EXPECT_FALSE(zero.SurelyInside(SureInside::Of(bound("-0.5"), bound("0.5"))));
+}
+
 // The digits give the double's text, or nothing where they cannot tell.
 TEST(CoordinateTest, DigitsGiveTheTextOrStepAside) {
     ShortDecimal d{};

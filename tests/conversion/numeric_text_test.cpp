@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
@@ -282,6 +284,93 @@ TEST(FormatFixedTest, ExtremeExtendedValuesDoNotBreakIt) {
     EXPECT_EQ(FormatFixed(Bits(false, 0x7FFE, ~0ULL), 6), "1.18973149535723176E4932");  // the largest
     EXPECT_EQ(FormatFixed(Bits(false, 0, 1), 18), "0.000000000000000000");              // the smallest
     EXPECT_EQ(FormatFixed(ParseDecimal("1e4000"), 0), "1E4000");
+}
+
+// The reader by words of a window must read every text as the plain short
+// reader does, whatever bytes follow the text in the window (they are read
+// but are none of the text's), with either separator.
+TEST(ReadShortDecimalTest, TheWindowReaderReadsWhatThePlainOneReads) {
+    const auto same = [](std::string_view text, std::string_view after) {
+        std::string window(text);
+        window += after;
+        window.resize(std::max(window.size(), text.size() + kShortDecimalWindow), '7');
+        ShortDecimal plain{}, words{};
+        const bool plainRead = ReadShortDecimal(text, plain);
+        const bool wordsRead =
+            ReadShortDecimalInWindow(std::string_view(window).substr(0, text.size()), words);
+        if (plainRead != wordsRead) return false;
+        return !plainRead || (plain.negative == words.negative && plain.m == words.m &&
+                              plain.decimals == words.decimals && plain.asWritten == words.asWritten);
+    };
+    const std::string digits20 = "12345678901234567890";
+    std::vector<std::string> texts = {"",
+                                      "-",
+                                      "+",
+                                      ".",
+                                      "-.",
+                                      "+.",
+                                      "5.",
+                                      ".5",
+                                      "-0",
+                                      "0",
+                                      "00",
+                                      "007.50",
+                                      "-0.0",
+                                      "0.0000000",
+                                      "1e5",
+                                      "1.5e3",
+                                      " 5",
+                                      "5 ",
+                                      "--5",
+                                      "+-5",
+                                      "5.5.5",
+                                      "5,5",
+                                      "x",
+                                      "-x",
+                                      "1234567.",
+                                      ".1234567",
+                                      "12345678.",
+                                      ".12345678",
+                                      "1234567.1234567",
+                                      "-1234567.1234567",
+                                      "+1234567.1234567",
+                                      "12345678.1234567",
+                                      "1234567.12345678",
+                                      "-77.911124",
+                                      "42.13424"};
+    // Digit runs of 1 to 20 on either side, around the borders of a word
+    // and of the short shape, with and without sign and separator.
+    for (std::size_t w = 0; w <= 20; ++w) {
+        for (std::size_t f = 0; f <= 20; f += (f < 9 ? 1 : 11)) {
+            for (const char* sign : {"", "-", "+"}) {
+                texts.push_back(sign + digits20.substr(0, w) + (f > 0 ? "." + digits20.substr(20 - f) : ""));
+                texts.push_back(sign + digits20.substr(0, w) + ".");
+            }
+        }
+    }
+    for (const char separator : {'.', ','}) {
+        SetDecimalSeparator(separator);
+        for (std::string text : texts) {
+            if (separator == ',') {
+                for (char& c : text) c = c == '.' ? ',' : c == ',' ? '.' : c;
+            }
+            for (const char* after : {"", "9", "99999999", ".5", ",5", "\0", "\"", " ", "-", "e7"}) {
+                EXPECT_PRED2(same, text, after) << separator;
+            }
+        }
+    }
+    SetDecimalSeparator('.');
+    // Random texts of the bytes that matter, followed by more of them.
+    const char alphabet[] = {'0', '1', '5', '9', '.', '.', '-', '+', ',', 'e', ' ', '\0', '/', ':'};
+    std::mt19937_64 random(17);
+    for (int i = 0; i < 300000; ++i) {
+        std::string text(random() % 18, ' ');
+        for (char& c : text)
+            c = random() % 3 ? static_cast<char>('0' + random() % 10) : alphabet[random() % 14];
+        std::string after(random() % 4, ' ');
+        for (char& c : after) c = alphabet[random() % 14];
+        ASSERT_PRED2(same, text, after);
+    }
 }
 
 TEST(DecimalSeparatorTest, ParseAndFormatUseTheCurrentSeparator) {
