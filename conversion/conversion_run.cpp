@@ -575,7 +575,10 @@ std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std:
         line = WriteExtended(record, waypoint, typeCode, size, text, failure);
         if (failure.kind != Failure::Kind::None) return failure;
     } else {
-        line = writer_.Write(coordinates_[1], coordinates_[0], waypoint, typeCode, size, text);
+        // The text of a plain line with room after it in the window.
+        const bool textAhead =
+            addText_ && window_ && text.data() + PoiLineWriter::kTextAhead <= window_ + kPlainRecordWindow;
+        line = writer_.Write(coordinates_[1], coordinates_[0], waypoint, typeCode, size, text, textAhead);
     }
     // The parts a waypoint of the cache names for itself.
     const auto prefix = [&] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,8 +20,15 @@ public:
         : addWaypoint_(addWaypoint), addType_(addType), addSize_(addSize) {}
 
     // The line, valid until the next Write. Parts that are off are not read.
+    // textAhead: the kTextAhead bytes from text.data() may be read.
     std::string_view Write(Coordinate& longitude, Coordinate& latitude, std::string_view waypoint,
-                           std::string_view type, std::string_view size, std::string_view text);
+                           std::string_view type, std::string_view size, std::string_view text,
+                           bool textAhead = false);
+
+    // A text this long or shorter, with its bytes ahead readable, is copied
+    // as whole words of this many bytes: its length varies from record to
+    // record, and a copy chosen by it would mispredict.
+    static constexpr std::size_t kTextAhead = 64;
 
 private:
     bool addWaypoint_, addType_, addSize_;
@@ -29,14 +38,14 @@ private:
 // Inline: it is written once for every kept record.
 inline std::string_view PoiLineWriter::Write(Coordinate& longitude, Coordinate& latitude,
                                              std::string_view waypoint, std::string_view type,
-                                             std::string_view size, std::string_view text) {
+                                             std::string_view size, std::string_view text, bool textAhead) {
     // The room each part can take, counted from the parts themselves: the
     // two numbers with their padding and commas, the quotes, and each
     // comment part with its separator.
     constexpr std::size_t kNumbers = 2 * (kMaxFixedLength + 3);
     const std::size_t most = kNumbers + 2 + (addWaypoint_ ? waypoint.size() + 1 : 0) +
                              (addType_ ? type.size() + 1 : 0) + (addSize_ ? size.size() + 1 : 0) +
-                             text.size();
+                             std::max(text.size(), kTextAhead);
     if (line_.size() < most) line_.resize(2 * most);
     char* const start = line_.data();
     char* p = start;
@@ -59,7 +68,12 @@ inline std::string_view PoiLineWriter::Write(Coordinate& longitude, Coordinate& 
         put(size);
         *p++ = ';';
     }
-    put(text);
+    if (textAhead && text.size() <= kTextAhead) {
+        std::memcpy(p, text.data(), kTextAhead);
+        p += text.size();
+    } else {
+        put(text);
+    }
     *p++ = '"';
     return {start, static_cast<std::size_t>(p - start)};
 }

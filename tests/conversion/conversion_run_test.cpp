@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -127,6 +128,30 @@ TEST(ConversionRunTest, TheDialectComesFromTheFileName) {
 std::string Record(std::string_view lat, std::string_view lon, std::string_view type = "Traditional") {
     return "1,\"Some Text Here\",o,1,1," + std::string(lat) + "," + std::string(lon) + "," +
            std::string(type) + ",Small,GC1";
+}
+
+// Texts of every length up to beyond the words a plain line's text is
+// copied by, quoted or not, cut by the length setting or not: the comment
+// holds the text's bytes and no more, fed as lines or as bytes.
+TEST(ConversionRunTest, TextsOfEveryLengthAreCopiedWhole) {
+    for (const char* maxChars : {"200", "63", "64", "65", "7"}) {
+        FilterSettings settings;
+        settings.MaxCharsText = maxChars;
+        const std::size_t most = std::stoul(maxChars);
+        for (std::size_t length = 0; length <= 80; ++length) {
+            std::string text;
+            for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+            for (const bool quoted : {false, true}) {
+                const std::string field = quoted ? "\"" + text + "\"" : text;
+                const Outcome outcome =
+                    RunLines({"1," + field + ",o,1,1,49,8,Multi,Large,W1"}, "gc.db", settings);
+                ASSERT_EQ(outcome.lines.size(), 1u) << field;
+                EXPECT_EQ(outcome.lines[0], "8.0000000,49.0000000,\"W1;Mult;Larg;" +
+                                                text.substr(0, std::min(most, length)) + "\"")
+                    << field << " " << maxChars;
+            }
+        }
+    }
 }
 
 TEST(ConversionRunTest, CommentAndEmptyLinesCountNothing) {
