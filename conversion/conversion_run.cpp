@@ -35,7 +35,13 @@ constexpr TypeCodes kNcTypeCodes{CodeOf("norm"), CodeOf("mult"), CodeOf("webc"),
                                  CodeOf("even"), CodeOf("virt"), CodeOf("unkn")};
 constexpr std::size_t kNoType = 6;
 
-std::string_view FirstFour(std::string_view field) { return field.substr(0, 4); }
+// The first n bytes of text, or all of it: substr without its check for a
+// start beyond the end, which keeps it from being inlined.
+std::string_view Prefix(std::string_view text, std::size_t n) {
+    return {text.data(), std::min(text.size(), n)};
+}
+
+std::string_view FirstFour(std::string_view field) { return Prefix(field, 4); }
 
 // Which type word typeCode is, or kNoType. All six are compared at once:
 // a search that stops at the type's word would mispredict its end as the
@@ -505,8 +511,7 @@ std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std:
         if (!record.Has(CacheField::Text)) return Missing(CacheField::Text);
         const std::int32_t* maxChars = maxChars_.Get(TryParseInteger, IntegerFailureMessage);
         if (!maxChars) return {Failure::Kind::Setting, {}, {}, &maxChars_.Failure()};
-        text =
-            record.Get(CacheField::Text).substr(0, *maxChars > 0 ? static_cast<std::size_t>(*maxChars) : 0);
+        text = Prefix(record.Get(CacheField::Text), *maxChars > 0 ? static_cast<std::size_t>(*maxChars) : 0);
     }
     return {};
 }
