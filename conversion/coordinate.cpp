@@ -19,8 +19,10 @@ constexpr double kTenths[8] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
 // |x| * 2^-50, about 9e-16 |x|), and than the rounding of the tests' sums.
 constexpr double kMargin = 1e-12;
 
-// M below 10^14 is exact as a double; two roundings of 2^-53 each. The
-// sign is set as a bit, not chosen by a branch that would mispredict.
+// A short text's value to within |x| * 2^-50, from one multiplication
+// (only where the box's tests are reached): M below 10^14 is exact as a
+// double; two roundings of 2^-53 each. The sign is set as a bit, not chosen
+// by a branch that would mispredict.
 double CloseValue(const ShortDecimal& d) {
     const double magnitude = static_cast<double>(d.m) * kTenths[d.decimals];
     return BitCast<double>(BitCast<std::uint64_t>(magnitude) | static_cast<std::uint64_t>(d.negative) << 63);
@@ -60,14 +62,14 @@ bool Coordinate::Read(std::string_view text) {
     haveExact_ = false;
     text_ = text;
     isShort_ = ReadShortDecimal(text, short_);
-    return isShort_ ? (close_ = CloseValue(short_), true) : ReadOther(text);
+    return isShort_ || ReadOther(text);
 }
 
 bool Coordinate::ReadInWindow(std::string_view text) {
     haveExact_ = false;
     text_ = text;
     isShort_ = ReadShortDecimalInWindow(text, short_);
-    return isShort_ ? (close_ = CloseValue(short_), true) : ReadOther(text);
+    return isShort_ || ReadOther(text);
 }
 
 bool Coordinate::ReadOther(std::string_view text) {
@@ -85,18 +87,20 @@ double Coordinate::Exact() {
 
 bool Coordinate::AtLeast(double limit) {
     if (!haveExact_) {
-        const double margin = std::fabs(close_) * kMargin;
-        if (close_ - margin >= limit) return true;
-        if (close_ + margin < limit) return false;
+        const double close = CloseValue(short_);
+        const double margin = std::fabs(close) * kMargin;
+        if (close - margin >= limit) return true;
+        if (close + margin < limit) return false;
     }
     return Exact() >= limit;
 }
 
 bool Coordinate::AtMost(double limit) {
     if (!haveExact_) {
-        const double margin = std::fabs(close_) * kMargin;
-        if (close_ + margin <= limit) return true;
-        if (close_ - margin > limit) return false;
+        const double close = CloseValue(short_);
+        const double margin = std::fabs(close) * kMargin;
+        if (close + margin <= limit) return true;
+        if (close - margin > limit) return false;
     }
     return Exact() <= limit;
 }

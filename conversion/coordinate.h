@@ -67,9 +67,6 @@ private:
     std::string_view text_;  // the field's text, for the time of the record
     bool isShort_ = false;
     ShortDecimal short_{};
-    // For a short text: its value to within |x| * 2^-50, from one
-    // multiplication.
-    double close_ = 0;
     bool haveExact_ = false;
     double exact_ = 0;
 };
