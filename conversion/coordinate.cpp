@@ -65,13 +65,6 @@ bool Coordinate::Read(std::string_view text) {
     return isShort_ || ReadOther(text);
 }
 
-bool Coordinate::ReadInWindow(std::string_view text) {
-    haveExact_ = false;
-    text_ = text;
-    isShort_ = ReadShortDecimalInWindow(text, short_);
-    return isShort_ || ReadOther(text);
-}
-
 bool Coordinate::ReadOther(std::string_view text) {
     haveExact_ = TryParseDecimalAsDouble(text, exact_);
     return haveExact_;

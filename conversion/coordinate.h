@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "conversion/decimal_in_window.h"
 #include "conversion/numeric_text.h"
 
 namespace velkor {
@@ -37,8 +38,14 @@ class Coordinate {
 public:
     // False where the text is no decimal (see TryParseDecimal).
     bool Read(std::string_view text);
-    // The same, where the kShortDecimalWindow bytes from text.data() may be read.
-    bool ReadInWindow(std::string_view text);
+    // The same, where the kShortDecimalWindow bytes from text.data() may be
+    // read. Inline: it runs twice for every record.
+    bool ReadInWindow(std::string_view text) {
+        haveExact_ = false;
+        text_ = text;
+        isShort_ = ReadShortDecimalInWindow(text, short_);
+        return isShort_ || ReadOther(text);
+    }
     // Beyond the range of doubles (only a text not of the short shape can be).
     bool Overflowed() const { return !isShort_ && std::isinf(exact_); }
     // The double lies strictly above, or strictly below, the bound.

@@ -39,14 +39,6 @@ struct ShortDecimal {
 // Reads text where it has that shape (TryParseDecimal reads the same value);
 // false otherwise.
 bool ReadShortDecimal(std::string_view text, ShortDecimal& result);
-// How many bytes from a text's start ReadShortDecimalInWindow may read,
-// whatever the text's size.
-constexpr std::size_t kShortDecimalWindow = 17;
-// ReadShortDecimal(text, result), where the kShortDecimalWindow bytes from
-// text.data() may be read: the text is then read as two words at once, the
-// separator found in them, and the whole digits and the decimals valued
-// side by side instead of one after the other.
-bool ReadShortDecimalInWindow(std::string_view text, ShortDecimal& result);
 // TryParseDecimal's value of the same text, narrowed to a double.
 double ToDouble(const ShortDecimal& d);
 // ParseDecimal's message for text: "'text' ist kein gültiger Gleitkommawert".

@@ -1,4 +1,5 @@
 #include "conversion/numeric_text.h"
+#include "conversion/decimal_in_window.h"
 
 #include <gtest/gtest.h>
 
