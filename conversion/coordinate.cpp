@@ -98,15 +98,7 @@ bool Coordinate::AtMost(double limit) {
     return Exact() <= limit;
 }
 
-char* Coordinate::Write(char* to, int decimals) {
-    // The text as it stands, with zeros for the decimals it lacks: what
-    // WriteFixed(to, short_, decimals) writes, copied.
-    if (isShort_ && short_.asWritten && short_.decimals <= decimals && decimals <= 8) {
-        to = byte_scan::CopyShort(to, text_);  // at most 16 bytes
-        if (short_.decimals == 0 && decimals > 0) *to++ = DecimalSeparator();
-        std::memcpy(to, "00000000", 8);
-        return to + (decimals - short_.decimals);
-    }
+char* Coordinate::WriteRounded(char* to, int decimals) {
     if (isShort_) {
         if (char* end = WriteFixed(to, short_, decimals)) return end;
     }

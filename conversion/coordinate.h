@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "conversion/byte_scan.h"
 #include "conversion/decimal_in_window.h"
+#include "conversion/decimal_separator.h"
 #include "conversion/numeric_text.h"
 
 namespace velkor {
@@ -65,11 +68,24 @@ public:
     // without the exact conversion: for tests with a margin of their own.
     double Close() const { return haveExact_ ? exact_ : close_; }
     // WriteFixed(to, double, decimals): to has room for kMaxFixedLength bytes.
-    char* Write(char* to, int decimals);
+    // Inline: it runs twice for every line written.
+    char* Write(char* to, int decimals) {
+        // The text as it stands, with zeros for the decimals it lacks: what
+        // WriteFixed(to, short_, decimals) writes, copied.
+        if (isShort_ && short_.asWritten && short_.decimals <= decimals && decimals <= 8) {
+            to = byte_scan::CopyShort(to, text_);  // at most 16 bytes
+            if (short_.decimals == 0 && decimals > 0) *to++ = DecimalSeparator();
+            std::memcpy(to, "00000000", 8);
+            return to + (decimals - short_.decimals);
+        }
+        return WriteRounded(to, decimals);
+    }
 
 private:
     double Exact();
     bool ReadOther(std::string_view text);
+    // Write's other texts: rounded from the digits, or from the double.
+    char* WriteRounded(char* to, int decimals);
 
     std::string_view text_;  // the field's text, for the time of the record
     bool isShort_ = false;
