@@ -138,8 +138,8 @@ NearestSelection SelectionFor(const FilterSettings& settings) {
 }
 
 template <typename Value>
-const Value* ConversionRunner::LazyNumber<Value>::Get(bool (*parse)(std::string_view, Value&),
-                                                      std::string (*message)(std::string_view)) {
+const Value* ConversionRunner::LazyNumber<Value>::Convert(bool (*parse)(std::string_view, Value&),
+                                                          std::string (*message)(std::string_view)) {
     if (!value_ && failure_.empty()) {
         Value value{};
         if (parse(text_, value)) {

@@ -277,11 +277,16 @@ private:
     public:
         explicit LazyNumber(std::string text) : text_(std::move(text)) {}
         // The value, or null when the text does not convert (see Failure()).
-        const Value* Get(bool (*parse)(std::string_view, Value&), std::string (*message)(std::string_view));
+        // Inline once converted: some are read for every record.
+        const Value* Get(bool (*parse)(std::string_view, Value&), std::string (*message)(std::string_view)) {
+            return value_ ? &*value_ : Convert(parse, message);
+        }
         const std::string& Failure() const { return failure_; }
         const std::string& Text() const { return text_; }
 
     private:
+        const Value* Convert(bool (*parse)(std::string_view, Value&),
+                             std::string (*message)(std::string_view));
         std::string text_;
         std::optional<Value> value_;
         std::string failure_;  // never empty once the text failed
