@@ -14,16 +14,11 @@ void OutputText::Continue(std::string_view present) {
     size_ += present.size();
 }
 
-void OutputText::AppendLine(std::string_view line) {
+void OutputText::AppendAfterText(std::string_view line) {
     const std::size_t before = pending_.size();
-    if (atLineStart_) {
-        pending_ += line;
-        pending_ += "\r\n";
-    } else {
-        pending_ += "\r\n";
-        pending_ += line;
-        atLineStart_ = line.empty();
-    }
+    pending_ += "\r\n";
+    pending_ += line;
+    atLineStart_ = line.empty();
     ++breaks_;
     size_ += pending_.size() - before;
     endsWithCr_ = pending_.back() == '\r';

@@ -18,7 +18,14 @@ public:
     // text, a file's present content); it may come in pieces.
     void Continue(std::string_view present);
     // Adds line by the rule. The bytes it adds collect in Pending().
-    void AppendLine(std::string_view line);
+    // Inline: it runs for every line of a conversion.
+    void AppendLine(std::string_view line) {
+        if (!atLineStart_) return AppendAfterText(line);
+        pending_.append(line).append("\r\n", 2);
+        ++breaks_;
+        size_ += line.size() + 2;
+        endsWithCr_ = false;
+    }
     // Adds lineCount lines at once, given as each line followed by CR LF (as
     // they are added to a text that ends with a break): the same as one
     // AppendLine each. For output made elsewhere, such as on another thread.
@@ -37,6 +44,8 @@ public:
     std::size_t Size() const { return size_; }
 
 private:
+    // AppendLine where the text does not end with a break.
+    void AppendAfterText(std::string_view line);
     std::string pending_;
     std::size_t breaks_ = 0;
     std::size_t size_ = 0;
