@@ -4,6 +4,7 @@
 
 #include "conversion/conversion_error.h"
 #include "conversion/coordinate.h"
+#include "conversion/decimal_in_window.h"
 #include "conversion/numeric_text.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/conversion/oracle/extended_operands.h"
@@ -39,6 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     if (read) {
         FUZZ_CHECK(velkor::BitCast<std::uint64_t>(narrowed) ==
                    velkor::BitCast<std::uint64_t>(extended.ToDouble()));
+    }
+    // Read by words in a window, the text is read as the plain reader reads
+    // it, whatever bytes follow it (here the text again).
+    {
+        const std::string window = text + text + std::string(velkor::kShortDecimalWindow, '7');
+        velkor::ShortDecimal plain{}, words{};
+        const bool plainRead = velkor::ReadShortDecimal(text, plain);
+        FUZZ_CHECK(velkor::ReadShortDecimalInWindow(std::string_view(window).substr(0, size), words) ==
+                   plainRead);
+        FUZZ_CHECK(!plainRead || (plain.negative == words.negative && plain.m == words.m &&
+                                  plain.decimals == words.decimals && plain.asWritten == words.asWritten));
+        velkor::Coordinate inWindow;
+        FUZZ_CHECK(inWindow.ReadInWindow(std::string_view(window).substr(0, size)) == read);
     }
     // A coordinate compares and writes as its double, however it gets there.
     velkor::Coordinate coordinate;
