@@ -19,15 +19,6 @@ constexpr double kTenths[8] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
 // |x| * 2^-50, about 9e-16 |x|), and than the rounding of the tests' sums.
 constexpr double kMargin = 1e-12;
 
-// A short text's value to within |x| * 2^-50, from one multiplication
-// (only where the box's tests are reached): M below 10^14 is exact as a
-// double; two roundings of 2^-53 each. The sign is set as a bit, not chosen
-// by a branch that would mispredict.
-double CloseValue(const ShortDecimal& d) {
-    const double magnitude = static_cast<double>(d.m) * kTenths[d.decimals];
-    return BitCast<double>(BitCast<std::uint64_t>(magnitude) | static_cast<std::uint64_t>(d.negative) << 63);
-}
-
 }  // namespace
 
 bool TryParseBoxBound(std::string_view text, BoxBound& bound) {
@@ -68,6 +59,15 @@ bool Coordinate::Read(std::string_view text) {
 bool Coordinate::ReadOther(std::string_view text) {
     haveExact_ = TryParseDecimalAsDouble(text, exact_);
     return haveExact_;
+}
+
+// A short text's value to within |x| * 2^-50, from one multiplication
+// (only where a test asks for it): M below 10^14 is exact as a
+// double; two roundings of 2^-53 each. The sign is set as a bit, not chosen
+// by a branch that would mispredict.
+double Coordinate::CloseValue(const ShortDecimal& d) {
+    const double magnitude = static_cast<double>(d.m) * kTenths[d.decimals];
+    return BitCast<double>(BitCast<std::uint64_t>(magnitude) | static_cast<std::uint64_t>(d.negative) << 63);
 }
 
 double Coordinate::Exact() {

@@ -66,7 +66,7 @@ public:
     double Value() { return Exact(); }
     // The double, or for a short text a value within |x| * 2^-50 of it,
     // without the exact conversion: for tests with a margin of their own.
-    double Close() const { return haveExact_ ? exact_ : close_; }
+    double Close() const { return haveExact_ ? exact_ : CloseValue(short_); }
     // WriteFixed(to, double, decimals): to has room for kMaxFixedLength bytes.
     // Inline: it runs twice for every line written.
     char* Write(char* to, int decimals) {
@@ -84,6 +84,8 @@ public:
 private:
     double Exact();
     bool ReadOther(std::string_view text);
+    // A short text's value to within |x| * 2^-50, made where it is asked for.
+    static double CloseValue(const ShortDecimal& d);
     // Write's other texts: rounded from the digits, or from the double.
     char* WriteRounded(char* to, int decimals);
 
