@@ -310,11 +310,13 @@ void AppendSession::Read(const RandomAccessBytes& file) {
 void AppendSession::ReadArchive(const RandomAccessBytes& archive) {
     if (!run_) StartRecords();
     RefusingFile([&] {
-        ReadZipGpx(archive, {[&](std::string_view name) {
-                                 entry_ = name;
-                                 gpx_ = NewReader(false);
-                             },
-                             [&](std::string_view bytes) { gpx_->Feed(bytes); }, [&] { gpx_->Finish(); }});
+        ReadZipGpx(archive,
+                   {[&](std::string_view name) {
+                        entry_ = name;
+                        gpx_ = NewReader(false);
+                    },
+                    [&](std::string_view bytes) { gpx_->Feed(bytes); }, [&] { gpx_->Finish(); }},
+                   gpxThreads_ > 1);
     });
 }
 

@@ -103,8 +103,10 @@ public:
     void ReadAsPaneText() { paneText_ = true; }
 
     // A GPX file given to Read is parsed in pieces on up to this many
-    // threads at once where it is large enough (see ReadGpxInPieces), with
-    // the same lines, failures and refusals. Before the first bytes.
+    // threads at once where it is large enough (see ReadGpxInPieces), and
+    // with more than one an archive's files are inflated ahead on another
+    // (see ReadZipGpx), with the same lines, failures and refusals. Before
+    // the first bytes.
     static constexpr std::size_t kGpxPiece = 1 << 20;
     void ReadGpxOnThreads(unsigned threads, std::size_t pieceBytes = kGpxPiece) {
         gpxThreads_ = threads;

@@ -4,9 +4,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -218,16 +223,18 @@ void Locate(Archive& archive, Entry& entry, const unz_file_info64& info, std::op
     if (entry.end < data) throw ZipRefusal{ZipRefusal::Reason::Damaged, entry.name, {}};
 }
 
-// An entry's data inflated piece by piece into each, checked against the
-// directory's size and checksum (as 64-bit values; minizip's own reading
-// stops at 4 GiB where it missed them). Stored or deflated data only.
+// An entry's data inflated piece by piece, checked against the directory's
+// size and checksum (as 64-bit values; minizip's own reading stops at 4 GiB
+// where it missed them). Stored or deflated data only. The data is given
+// in pieces of kChunk bytes, in order, as the inflation asks for them.
 class Inflation {
 public:
-    Inflation(const RandomAccessBytes& bytes, const Entry& entry) : bytes_(bytes), entry_(entry) {
+    static constexpr std::size_t kChunk = 1 << 16;
+    static constexpr std::size_t kPiece = 1 << 16;  // inflated at most at once
+
+    explicit Inflation(const Entry& entry) : entry_(entry) {
         if (entry.method != 0 && entry.method != Z_DEFLATED) Damaged();
         if (entry.method == Z_DEFLATED && inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-        input_.resize(1 << 16);
-        output_.resize(1 << 16);
     }
     ~Inflation() {
         if (entry_.method == Z_DEFLATED) inflateEnd(&stream_);
@@ -235,56 +242,223 @@ public:
     Inflation(const Inflation&) = delete;
     Inflation& operator=(const Inflation&) = delete;
 
-    // Hands the next inflated bytes to each; false at the end, where the
+    const Entry& entry() const { return entry_; }
+    bool Ended() const { return ended_; }
+    // The next chunk is wanted before the next step.
+    bool WantsChunk() const { return !ended_ && stream_.avail_in == 0 && read_ < DataSize(); }
+    // The size of chunk number i of the data.
+    std::size_t ChunkSize(std::uint64_t i) const {
+        return static_cast<std::size_t>(
+            std::min<ZPOS64_T>(kChunk, DataSize() - std::min<ZPOS64_T>(DataSize(), i * kChunk)));
+    }
+    // The next chunk, got of the bytes wanted; held by the caller until the next.
+    void Give(const char* chunk, std::size_t got) {
+        if (got != ChunkSize(read_ / kChunk)) Damaged();
+        read_ += got;
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk));
+        stream_.avail_in = static_cast<uInt>(got);
+    }
+    // The next inflated bytes, into out (kPiece bytes) where they are inflated,
+    // else (stored data) in the chunk given; empty at times. At the end the
     // data has been checked.
-    template <typename Each>
-    bool Next(const Each& each) {
-        if (ended_) return false;
-        if (stream_.avail_in == 0 && read_ < entry_.end - entry_.data) Refill();
+    std::string_view Step(char* out) {
         std::size_t got = 0;
-        const char* out = output_.data();
         if (entry_.method == 0) {
             got = stream_.avail_in;
-            out = reinterpret_cast<const char*>(stream_.next_in);
+            out = reinterpret_cast<char*>(stream_.next_in);
             stream_.avail_in = 0;
-            ended_ = read_ == entry_.end - entry_.data;
+            ended_ = read_ == DataSize();
         } else {
-            stream_.next_out = reinterpret_cast<Bytef*>(output_.data());
-            stream_.avail_out = static_cast<uInt>(output_.size());
+            stream_.next_out = reinterpret_cast<Bytef*>(out);
+            stream_.avail_out = static_cast<uInt>(kPiece);
             const int status = inflate(&stream_, Z_NO_FLUSH);
-            got = output_.size() - stream_.avail_out;
+            got = kPiece - stream_.avail_out;
             ended_ = status == Z_STREAM_END;
             if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR) Damaged();
             // The data ends before the stream.
-            if (!ended_ && got == 0 && stream_.avail_in == 0 && read_ == entry_.end - entry_.data) Damaged();
+            if (!ended_ && got == 0 && stream_.avail_in == 0 && read_ == DataSize()) Damaged();
         }
         inflated_ += got;
         if (inflated_ > entry_.size) Damaged();
         crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got));
         if (ended_ && (inflated_ != entry_.size || crc_ != entry_.crc)) Damaged();
-        if (got > 0) each(std::string_view(out, got));
-        return true;
+        return {out, got};
     }
 
 private:
     [[noreturn]] void Damaged() const { throw ZipRefusal{ZipRefusal::Reason::Damaged, entry_.name, {}}; }
-    void Refill() {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<ZPOS64_T>(input_.size(), entry_.end - entry_.data - read_));
-        const std::size_t got = bytes_.ReadAt(entry_.data + read_, input_.data(), want);
-        if (got != want) Damaged();
-        read_ += got;
-        stream_.next_in = reinterpret_cast<Bytef*>(input_.data());
-        stream_.avail_in = static_cast<uInt>(got);
-    }
+    ZPOS64_T DataSize() const { return entry_.end - entry_.data; }
 
-    const RandomAccessBytes& bytes_;
     const Entry& entry_;
     z_stream stream_{};
-    std::vector<char> input_, output_;
     ZPOS64_T read_ = 0, inflated_ = 0;
     uLong crc_ = crc32(0, nullptr, 0);
     bool ended_ = false;
+};
+
+// An entry's inflated pieces in order, each valid until the next is asked
+// for. Where asked, and the entry is deflated, the next pieces are inflated
+// on another thread while the present one is used: this thread reads the
+// data ahead (so that the reading counts here as any other) and the other
+// inflates it, each ahead by a few pieces at most. A failure of either
+// comes where it would come inflating here.
+class InflatedPieces {
+public:
+    InflatedPieces(const RandomAccessBytes& bytes, const Entry& entry, bool ahead)
+        : bytes_(bytes), inflation_(entry) {
+#ifndef __EMSCRIPTEN__
+        if (ahead && entry.method == Z_DEFLATED) {
+            for (auto& chunk : chunks_) chunk.bytes.resize(Inflation::kChunk);
+            for (auto& piece : pieces_) piece.bytes.resize(Inflation::kPiece);
+            try {
+                thread_ = std::thread([this] { Inflate(); });
+                return;
+            } catch (const std::system_error&) {
+                // No thread to spare: inflated here.
+            }
+        }
+#else
+        (void)ahead;
+#endif
+        here_.resize(Inflation::kPiece + Inflation::kChunk);
+    }
+    ~InflatedPieces() {
+        if (!thread_.joinable()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    InflatedPieces(const InflatedPieces&) = delete;
+    InflatedPieces& operator=(const InflatedPieces&) = delete;
+
+    // The next bytes; false at the end, where the data has been checked.
+    bool Next(std::string_view& bytes) {
+        if (!thread_.joinable()) {
+            while (!inflation_.Ended()) {
+                if (inflation_.WantsChunk()) {
+                    char* chunk = here_.data() + Inflation::kPiece;
+                    const std::uint64_t number = chunksRead_++;
+                    inflation_.Give(chunk,
+                                    bytes_.ReadAt(ChunkStart(number), chunk, inflation_.ChunkSize(number)));
+                }
+                bytes = inflation_.Step(here_.data());
+                if (!bytes.empty()) return true;
+            }
+            return false;
+        }
+        std::unique_lock lock(mutex_);
+        if (holding_) {
+            // The piece given last is free again.
+            holding_ = false;
+            ++piecesTaken_;
+            changed_.notify_all();
+        }
+        for (;;) {
+            ReadAhead(lock);
+            if (piecesMade_ > piecesTaken_) {
+                const Piece& piece = pieces_[piecesTaken_ % kPieces];
+                bytes = {piece.bytes.data(), piece.size};
+                holding_ = true;
+                return true;
+            }
+            if (failure_) std::rethrow_exception(failure_);
+            if (ended_) return false;
+            changed_.wait(lock);
+        }
+    }
+
+private:
+    static constexpr std::size_t kChunks = 4, kPieces = 8;
+    struct Chunk {
+        std::vector<char> bytes;
+        std::size_t size = 0;
+        std::exception_ptr failure;  // reading it threw
+    };
+    struct Piece {
+        std::vector<char> bytes;
+        std::size_t size = 0;
+    };
+
+    std::uint64_t ChunkStart(std::uint64_t number) const {
+        return inflation_.entry().data + number * Inflation::kChunk;
+    }
+    std::uint64_t ChunkCount() const {
+        const ZPOS64_T size = inflation_.entry().end - inflation_.entry().data;
+        return (size + Inflation::kChunk - 1) / Inflation::kChunk;
+    }
+
+    // Reads the data's next chunks while there is room for them.
+    void ReadAhead(std::unique_lock<std::mutex>& lock) {
+        while (chunksRead_ < ChunkCount() && chunksRead_ - chunksFreed_ < kChunks && !ended_ && !failure_) {
+            Chunk& chunk = chunks_[chunksRead_ % kChunks];
+            const std::uint64_t number = chunksRead_;
+            lock.unlock();
+            chunk.failure = nullptr;
+            try {
+                chunk.size =
+                    bytes_.ReadAt(ChunkStart(number), chunk.bytes.data(), inflation_.ChunkSize(number));
+            } catch (...) {
+                chunk.failure = std::current_exception();
+            }
+            lock.lock();
+            ++chunksRead_;
+            changed_.notify_all();
+        }
+    }
+
+    // On the other thread.
+    void Inflate() {
+        try {
+            std::uint64_t taken = 0;  // chunks given to the inflation
+            for (;;) {
+                std::unique_lock lock(mutex_);
+                if (inflation_.WantsChunk()) {
+                    // The chunk given before is used up.
+                    chunksFreed_ = taken;
+                    changed_.notify_all();
+                    changed_.wait(lock, [&] { return stop_ || chunksRead_ > taken; });
+                    if (stop_) return;
+                    const Chunk& chunk = chunks_[taken % kChunks];
+                    ++taken;
+                    lock.unlock();
+                    if (chunk.failure) std::rethrow_exception(chunk.failure);
+                    inflation_.Give(chunk.bytes.data(), chunk.size);
+                    lock.lock();
+                }
+                changed_.wait(lock, [&] { return stop_ || piecesMade_ - piecesTaken_ < kPieces; });
+                if (stop_) return;
+                Piece& piece = pieces_[piecesMade_ % kPieces];
+                lock.unlock();
+                piece.size = inflation_.Step(piece.bytes.data()).size();
+                lock.lock();
+                if (piece.size != 0) ++piecesMade_;
+                if (inflation_.Ended()) ended_ = true;
+                changed_.notify_all();
+                if (ended_) return;
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+            changed_.notify_all();
+        }
+    }
+
+    const RandomAccessBytes& bytes_;
+    Inflation inflation_;
+    std::vector<char> here_;  // inflated here: a piece, then a chunk
+    std::uint64_t chunksRead_ = 0;
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<Chunk, kChunks> chunks_;
+    std::array<Piece, kPieces> pieces_;
+    std::uint64_t chunksFreed_ = 0, piecesMade_ = 0, piecesTaken_ = 0;
+    bool holding_ = false, ended_ = false, stop_ = false;
+    std::exception_ptr failure_;
 };
 
 // The first bytes of another: an archive seen without the comment after its end record.
@@ -322,7 +496,7 @@ std::uint64_t ExtentForMinizip(const RandomAccessBytes& bytes) {
 
 }  // namespace
 
-void ReadZipGpx(const RandomAccessBytes& whole, const ZipGpxSink& sink) {
+void ReadZipGpx(const RandomAccessBytes& whole, const ZipGpxSink& sink, bool inflateAhead) {
     const Prefix bytes(whole, ExtentForMinizip(whole));
     // An archive that starts with its end record has no file before it
     // (minizip does not open one).
@@ -361,16 +535,16 @@ void ReadZipGpx(const RandomAccessBytes& whole, const ZipGpxSink& sink) {
                      [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
     for (const Entry& entry : entries) {
-        Inflation inflation(bytes, entry);
+        InflatedPieces pieces(bytes, entry, inflateAhead);
         sink.begin(entry.name);
+        std::string_view piece;
         try {
-            while (inflation.Next(sink.bytes)) {
-            }
+            while (pieces.Next(piece)) sink.bytes(piece);
         } catch (const XmlRefusal&) {
             // Text that the reader refused may be a damaged entry's: the
             // archive's checksum tells which to report. (Anything else the
             // sink throws ends the reading at once.)
-            while (inflation.Next([](std::string_view) {})) {
+            while (pieces.Next(piece)) {
             }
             throw;
         }

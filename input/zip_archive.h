@@ -34,7 +34,10 @@ struct ZipGpxSink {
 // seeks. Every entry is checked before the first is read: an encrypted one,
 // none at all, two that share bytes, a local header that names another
 // file are said before anything is converted; a damaged one when it is met.
-// Throws ZipRefusal.
-void ReadZipGpx(const RandomAccessBytes& archive, const ZipGpxSink& sink);
+// Throws ZipRefusal. inflateAhead: each deflated file's next pieces are
+// inflated on another thread while sink takes the present one, with the
+// same calls of sink and the same refusals; the archive's bytes are still
+// read on this thread alone.
+void ReadZipGpx(const RandomAccessBytes& archive, const ZipGpxSink& sink, bool inflateAhead = false);
 
 }  // namespace velkor
