@@ -166,6 +166,15 @@ void SeenWaypoints::MakeRoom() const {
     if (4 * (distinct_ + 1) > 3 * slots_.size()) Rebuild(slots_.empty() ? kFirstSlots : 2 * slots_.size());
 }
 
+void SeenWaypoints::Expect(std::size_t ids) {
+    IndexNoted();
+    const std::size_t wanted = distinct_ + std::min(ids, std::size_t{UINT32_MAX});
+    std::size_t slotCount = std::max(slots_.size(), kFirstSlots);
+    while (4 * wanted > 3 * slotCount) slotCount *= 2;
+    if (slotCount > slots_.size()) Rebuild(slotCount);
+    everySixteenth_.reserve((count_ + ids) / 16 + 1);
+}
+
 bool SeenWaypoints::Insert(std::string_view id) {
     IndexNoted();
     MakeRoom();

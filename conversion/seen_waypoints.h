@@ -34,6 +34,11 @@ public:
     void Note(std::string_view id) { Append(id); }
     // The IDs remembered, each once.
     std::size_t Size() const;
+    // Makes room in the table for about ids more IDs at once (a reader's
+    // guess from the part of a file read so far), where it would otherwise
+    // grow step by step: each step puts every ID into a new table, and the
+    // old one is held meanwhile.
+    void Expect(std::size_t ids);
     // Every ID in the order remembered (a noted one as often as noted), to
     // hand what one run converted on to another set.
     template <typename Use>

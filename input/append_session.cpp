@@ -15,6 +15,8 @@ namespace {
 
 // Pieces of a file read anywhere, as velkor-convert reads a stream.
 constexpr std::size_t kReadPiece = 256 << 10;
+// A file's IDs are counted to guess the rest's from this many bytes on.
+constexpr std::uint64_t kExpectFrom = 8 << 20;
 
 // Bytes gathered in memory, up to a limit (an archive from a stream).
 class MemorySpool : public Spool {
@@ -300,9 +302,20 @@ void AppendSession::Read(const RandomAccessBytes& file) {
     std::uint64_t at = head.size();
     if (!PassToReader(head)) return Finish();
     std::string piece(kReadPiece, '\0');
+    // Where each cache is kept once, the IDs of the file's first part tell
+    // about how many the rest holds: the set makes room for them at once.
+    const std::size_t idsBefore = seen_ && settings_.EachCacheOnce ? seen_->Size() : 0;
+    bool expected = !(seen_ && settings_.EachCacheOnce);
     while (const std::size_t got = file.ReadAt(at, piece.data(), piece.size())) {
         at += got;
         if (!Feed({piece.data(), got})) break;
+        if (!expected && at >= kExpectFrom && at >= file.Size() / 8 && at < file.Size()) {
+            expected = true;
+            const auto added = static_cast<double>(seen_->Size() - idsBefore);
+            // A little less than the guess: the table's sizes are powers of two.
+            seen_->Expect(static_cast<std::size_t>(0.9 * added * static_cast<double>(file.Size() - at) /
+                                                   static_cast<double>(at)));
+        }
     }
     Finish();
 }

@@ -64,6 +64,47 @@ TEST(SeenWaypointsTest, HoldsWhatAStandardSetHolds) {
     EXPECT_TRUE(seen.Contains("GC1"));
 }
 
+// Room made ahead for a guessed number of IDs, too few, about right or
+// too many, before the first or among others, changes nothing of what the
+// set holds, and a fair guess costs no more than growing step by step.
+TEST(SeenWaypointsTest, RoomMadeAheadHoldsTheSame) {
+    const struct {
+        const char* what;
+        std::size_t before, guess;
+    } cases[] = {
+        {"no guess", 0, 0},          {"too few", 1000, 5000},          {"about right", 1000, 90'000},
+        {"too many", 10, 1'000'000}, {"before the first", 0, 100'000},
+    };
+    constexpr std::size_t kIds = 100'000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeenWaypoints seen;
+        std::size_t idBytes = 0;
+        for (std::size_t i = 0; i < kIds; ++i) {
+            if (i == c.before) seen.Expect(c.guess);
+            // Every tenth ID comes again; IDs differing only in their last
+            // bytes collide in a short table.
+            const std::string id = "GC" + std::to_string(i % 10 == 9 ? i - 9 : i);
+            if (i % 10 != 9) idBytes += id.size();
+            ASSERT_EQ(seen.Insert(id), i % 10 != 9) << id;
+            if (i == c.before + 10) {
+                // Forgetting what came after a mark keeps the room made.
+                const SeenWaypoints::Mark mark = seen.Checkpoint();
+                seen.Insert("GCROLLED");
+                seen.RollBack(mark);
+                ASSERT_FALSE(seen.Contains("GCROLLED"));
+            }
+        }
+        EXPECT_EQ(seen.Size(), kIds - kIds / 10);
+        for (std::size_t i = 0; i < kIds; ++i)
+            ASSERT_EQ(seen.Contains("GC" + std::to_string(i)), i % 10 != 9) << i;
+        if (c.guess <= kIds) {
+            const std::size_t count = kIds - kIds / 10;
+            EXPECT_LE(seen.MemoryBytes(), idBytes + idBytes / 16 + 24 * count + (64 << 10));
+        }
+    }
+}
+
 // The set holds at most the IDs' bytes, a sixteenth of them for the pieces'
 // ends, and 24 bytes for each ID (its length, its slot in a table at least
 // three eighths full, where it starts), whatever the IDs' lengths: millions

@@ -57,15 +57,20 @@ Outcome Convert(std::string_view bytes, std::size_t piece = 4096, const std::str
     return outcome;
 }
 
-// The same as read anywhere (an archive with seeks).
-Outcome ConvertWhole(std::string_view bytes) {
+// The same as read anywhere (an archive with seeks), on up to threads threads.
+Outcome ConvertWhole(std::string_view bytes, unsigned threads = 1) {
     Outcome outcome;
     SessionSinks sinks;
     sinks.line = [&](std::string_view line) {
         outcome.output.append(line);
         outcome.output += "\r\n";
     };
+    sinks.failure = [&](std::string_view entry, std::size_t line, std::string_view message) {
+        outcome.failures.push_back(std::string(entry) + ":" + std::to_string(line) + ": " +
+                                   std::string(message));
+    };
     AppendSession session("GC_x.db", "GC_x.db", FilterSettings{}, sinks);
+    session.ReadGpxOnThreads(threads);
     try {
         session.Read(MemoryBytes(bytes));
     } catch (const RefusedFile& refused) {
@@ -420,6 +425,82 @@ TEST_F(AppendSessionTest, ArchivesConvertEntryByEntryStreamedOrReadAnywhere) {
     const Outcome named = Convert(Archive({{"q.gpx", gpx_}}));
     ASSERT_EQ(named.failures.size(), 1u);
     EXPECT_TRUE(named.failures[0].starts_with("q.gpx:")) << named.failures[0];
+}
+
+TEST_F(AppendSessionTest, ArchivesInflatedAheadConvertAsInflatedInTurn) {
+    // A GPX file of many pieces of inflated text: the example's caches again and again.
+    const std::size_t first = gpx_.find("<wpt"), last = gpx_.rfind("</wpt>") + 6;
+    std::string many = gpx_.substr(0, first);
+    while (many.size() < 600'000) many += gpx_.substr(first, last - first) + "\n";
+    many += gpx_.substr(last);
+    // Faults past the first piece: a tag closed wrongly, a damaged stream.
+    std::string misclosed = many;
+    misclosed.replace(misclosed.find("</wpt>", 200'000), 6, "</wpx>");
+    const struct {
+        const char* what;
+        std::string archive;
+        std::string refusal;
+    } cases[] = {
+        {"the example", Example("pocket_query.zip"), ""},
+        {"a file of many pieces and a small one",
+         Archive({Made("a.gpx", many, false, true), Made("b.gpx", gpx_, false, true)}), ""},
+        {"a tag closed wrongly in the fourth piece",
+         Archive({Made("a.gpx", gpx_, false, true), Made("b.gpx", misclosed, false, true)}),
+         "Datei GC_x.db/b.gpx ist keine g\xFCltige GPX-Datei (Zeile "},
+        {"a stream cut short", Archive({Made("a.gpx", many, false, true, 0, 40)}),
+         "Datei GC_x.db ist kein lesbares ZIP-Archiv (a.gpx ist besch\xE4"
+         "digt)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome inTurn = ConvertWhole(c.archive, 1);
+        EXPECT_TRUE(inTurn.refusal.starts_with(c.refusal)) << inTurn.refusal;
+        EXPECT_EQ(inTurn.output.empty(), !c.refusal.empty());
+        const Outcome ahead = ConvertWhole(c.archive, 4);
+        EXPECT_EQ(ahead.refusal, inTurn.refusal);
+        EXPECT_EQ(ahead.output, inTurn.output);
+        EXPECT_EQ(ahead.failures, inTurn.failures);
+        EXPECT_EQ(ahead.errors, inTurn.errors);
+    }
+}
+
+// A large export read anywhere keeping each cache once makes room for the
+// IDs its first part lets guess: the same caches are left out as when fed.
+TEST(AppendSessionExpectTest, ALargeExportKeepsEachCacheOnceAsFed) {
+    std::string text = "#no,name,owner,difficulty,terrain,lat,lon,type,size,waypoint\r\n";
+    // Repeats only late in the file, after the guess; long lines first, so
+    // that the guess falls short of the IDs and the table grows after it.
+    for (std::size_t i = 0; text.size() < (30 << 20); ++i) {
+        const std::size_t id = i < 300'000 ? i : i - 300'000;
+        text += std::to_string(i) + ",\"" + std::string(i < 40'000 ? 150 : 20, 'n') +
+                "\",o,2,2,48.1,7.8,\"Traditional Cache\",Micro,GC" + std::to_string(id) + "\r\n";
+    }
+    FilterSettings settings;
+    settings.EachCacheOnce = true;
+    const auto convert = [&](bool whole, SeenWaypoints& seen) {
+        std::string output;
+        AppendSession session("GC_x.db", "GC_x.db", settings,
+                              {[&](std::string_view line) {
+                                   output.append(line);
+                                   output += "\n";
+                               },
+                               {},
+                               {}},
+                              {}, &seen);
+        if (whole) {
+            session.Read(MemoryBytes(text));
+        } else {
+            for (std::size_t at = 0; at < text.size(); at += 1 << 16)
+                session.Feed(std::string_view(text).substr(at, 1 << 16));
+            session.Finish();
+        }
+        return output;
+    };
+    SeenWaypoints fed, read;
+    const std::string expected = convert(false, fed);
+    EXPECT_EQ(convert(true, read), expected);
+    EXPECT_EQ(read.Size(), fed.Size());
+    EXPECT_EQ(read.Size(), 300'000u);
 }
 
 TEST_F(AppendSessionTest, HostileArchivesAreRefusedBeforeAnythingIsInflated) {
