@@ -75,8 +75,8 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
     const bool babel = HasProgram("gpsbabel");
     // GPSBabel is slow: fewer rounds of it on the large file.
     const int runs = caches <= 10000 ? 15 : 3;
-    std::vector<Measure> exports, gpxs, gpxOnes, zips, babels;
-    std::vector<double> exportRatios, babelRatios, coreRatios, zipRatios;
+    std::vector<Measure> exports, gpxs, gpxOnes, zips, zipOnes, babels;
+    std::vector<double> exportRatios, babelRatios, coreRatios, zipRatios, zipOneRatios, zipAheadRatios;
     for (int i = 0; i < runs; ++i) {
         exports.push_back(RunOnce({tool, "-q", "--jobs", "1", inputPath}));
         // Five threads: the GPX is cut into pieces parsed at once.
@@ -86,6 +86,10 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
         coreRatios.push_back(gpxOnes.back().seconds / gpxs.back().seconds);
         zips.push_back(RunOnce({tool, "-q", "--jobs", "5", zipPath}));
         zipRatios.push_back(zips.back().seconds / gpxs.back().seconds);
+        // One job: inflated in turn with the parsing, not ahead.
+        zipOnes.push_back(RunOnce({tool, "-q", "--jobs", "1", zipPath}));
+        zipOneRatios.push_back(zips.back().seconds / gpxOnes.back().seconds);
+        zipAheadRatios.push_back(zipOnes.back().seconds / zips.back().seconds);
         if (babel && (caches <= 10000 || i == 0)) {
             babels.push_back(
                 RunOnce({"gpsbabel", "-i", "gpx", "-f", gpxPath, "-o", "tomtom_asc", "-F", "/dev/null"}));
@@ -108,6 +112,12 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
         " the same output bytes: %s\n",
         FileSize(zipPath) / 1e6, zipRun.seconds, zipRun.peakKiB / 1024.0, sameFromZip ? "yes" : "NO");
     std::printf("  the zip takes %.2fx its GPX's time (aim: at most 1.1x)\n", Median(zipRatios));
+    // The zip's GPX is parsed in one piece: against the GPX read so, the
+    // inflation's own cost shows.
+    std::printf(
+        "  the zip on 5 jobs takes %.2fx the time of its GPX on 1 job; inflated ahead it is %.2fx as fast as "
+        "on 1 job (%.3f s)\n",
+        Median(zipOneRatios), Median(zipAheadRatios), Summary(zipOnes).seconds);
     if (babel) {
         const Measure babelRun = Summary(babels);
         std::printf("  gpsbabel -i gpx -o tomtom_asc %7.3f s   peak memory %6.1f MB\n", babelRun.seconds,

@@ -17,7 +17,8 @@ build-bench/bench/format_bench
 echo "== software extended type against the x87 unit"
 build-bench/bench/extended_vs_x87
 echo "== whole program"
-for records in 400000 4000000; do
+# 10 M records for --unique's figure at the size the set must hold.
+for records in 400000 4000000 10000000; do
   build-bench/bench/velkor-program-compare build-bench/tools/velkor-convert build-bench/bench/naive-convert "$records"
 done
 # Threads against one thread where 5 cores are all there is: the process may
