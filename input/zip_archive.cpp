@@ -351,10 +351,11 @@ public:
         }
         std::unique_lock lock(mutex_);
         if (holding_) {
-            // The piece given last is free again.
+            // The piece given last is free again; the inflating thread,
+            // where it waits for room, goes on once half the pieces are.
             holding_ = false;
             ++piecesTaken_;
-            changed_.notify_all();
+            if (inflaterWaits_ && piecesMade_ - piecesTaken_ <= kPieces / 2) changed_.notify_all();
         }
         for (;;) {
             ReadAhead(lock);
@@ -366,7 +367,9 @@ public:
             }
             if (failure_) std::rethrow_exception(failure_);
             if (ended_) return false;
+            readerWaits_ = true;
             changed_.wait(lock);
+            readerWaits_ = false;
         }
     }
 
@@ -405,8 +408,17 @@ private:
             }
             lock.lock();
             ++chunksRead_;
-            changed_.notify_all();
+            if (inflaterWaits_) changed_.notify_all();
         }
+    }
+
+    // On the other thread: waits until ready, as the other thread knows.
+    template <typename Ready>
+    void Wait(std::unique_lock<std::mutex>& lock, const Ready& ready) {
+        if (ready()) return;
+        inflaterWaits_ = true;
+        changed_.wait(lock, ready);
+        inflaterWaits_ = false;
     }
 
     // On the other thread.
@@ -418,8 +430,8 @@ private:
                 if (inflation_.WantsChunk()) {
                     // The chunk given before is used up.
                     chunksFreed_ = taken;
-                    changed_.notify_all();
-                    changed_.wait(lock, [&] { return stop_ || chunksRead_ > taken; });
+                    if (readerWaits_) changed_.notify_all();
+                    Wait(lock, [&] { return stop_ || chunksRead_ > taken; });
                     if (stop_) return;
                     const Chunk& chunk = chunks_[taken % kChunks];
                     ++taken;
@@ -428,7 +440,7 @@ private:
                     inflation_.Give(chunk.bytes.data(), chunk.size);
                     lock.lock();
                 }
-                changed_.wait(lock, [&] { return stop_ || piecesMade_ - piecesTaken_ < kPieces; });
+                Wait(lock, [&] { return stop_ || piecesMade_ - piecesTaken_ < kPieces; });
                 if (stop_) return;
                 Piece& piece = pieces_[piecesMade_ % kPieces];
                 lock.unlock();
@@ -436,7 +448,7 @@ private:
                 lock.lock();
                 if (piece.size != 0) ++piecesMade_;
                 if (inflation_.Ended()) ended_ = true;
-                changed_.notify_all();
+                if (readerWaits_) changed_.notify_all();
                 if (ended_) return;
             }
         } catch (...) {
@@ -458,6 +470,8 @@ private:
     std::array<Piece, kPieces> pieces_;
     std::uint64_t chunksFreed_ = 0, piecesMade_ = 0, piecesTaken_ = 0;
     bool holding_ = false, ended_ = false, stop_ = false;
+    // Each thread is woken only where it waits.
+    bool readerWaits_ = false, inflaterWaits_ = false;
     std::exception_ptr failure_;
 };
 
