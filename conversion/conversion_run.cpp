@@ -9,6 +9,7 @@
 #include "conversion/child_places.h"
 #include "conversion/conversion_error.h"
 #include "conversion/export_record.h"
+#include "conversion/setting_rows.h"
 
 namespace velkor {
 
@@ -138,14 +139,14 @@ NearestSelection SelectionFor(const FilterSettings& settings) {
 }
 
 template <typename Value>
-const Value* ConversionRunner::LazyNumber<Value>::Convert(bool (*parse)(std::string_view, Value&),
-                                                          std::string (*message)(std::string_view)) {
+template <Parsed<Value> (*Read)(std::string_view)>
+const Value* ConversionRunner::LazyNumber<Value>::Convert() {
     if (!value_ && failure_.empty()) {
-        Value value{};
-        if (parse(text_, value)) {
-            value_ = value;
+        Parsed<Value> parsed = Read(text_);
+        if (parsed) {
+            value_ = parsed.value;
         } else {
-            failure_ = message(text_);
+            failure_ = std::move(parsed.reason);
         }
     }
     return value_ ? &*value_ : nullptr;
@@ -325,9 +326,7 @@ std::string ConversionRunner::MessageOf(const Failure& failure) const {
     Coordinate& latitude = coordinates_[0];
     Coordinate& longitude = coordinates_[1];
     if (!sureKnown_) {
-        const auto bound = [](LazyNumber<BoxBound>& number) {
-            return number.Get(TryParseBoxBound, DecimalFailureMessage);
-        };
+        const auto bound = [](LazyNumber<BoxBound>& number) { return number.Get<ReadBoxBound>(); };
         const BoxBound *lonMin = bound(lonMin_), *lonMax = bound(lonMax_), *latMin = bound(latMin_),
                        *latMax = bound(latMax_);
         // A bound that fails leaves nothing sure: the tests below report it.
@@ -347,7 +346,7 @@ std::string ConversionRunner::MessageOf(const Failure& failure) const {
     // looped over a table: a table is built anew for every record.
     Failure failure;
     const auto outside = [&failure](LazyNumber<BoxBound>& number, bool lower, Coordinate& coordinate) {
-        const BoxBound* bound = number.Get(TryParseBoxBound, DecimalFailureMessage);
+        const BoxBound* bound = number.Get<ReadBoxBound>();
         if (!bound) {
             failure = {Failure::Kind::Setting, {}, {}, &number.Failure()};
             return true;
@@ -366,12 +365,12 @@ ConversionRunner::Failure ConversionRunner::Near(bool& near) {
     const auto setting = [](const auto& number) {
         return Failure{Failure::Kind::Setting, {}, {}, &number.Failure()};
     };
-    const DistanceLimit* limit = within_.Get(TryParseDistance, DistanceFailureMessage);
+    const DistanceLimit* limit = within_.Get<ReadDistance>();
     if (!limit) return setting(within_);
     if (nearPlace_ && !place_) {
-        const double* latitude = nearLatitude_.Get(TryParseLatitude, LatitudeFailureMessage);
+        const double* latitude = nearLatitude_.Get<ReadLatitude>();
         if (!latitude) return setting(nearLatitude_);
-        const double* longitude = nearLongitude_.Get(TryParseLongitude, LongitudeFailureMessage);
+        const double* longitude = nearLongitude_.Get<ReadLongitude>();
         if (!longitude) return setting(nearLongitude_);
         place_.emplace(GeoPoint{*latitude, *longitude});
     }
@@ -426,8 +425,7 @@ ConversionRunner::Failure ConversionRunner::Chosen(const CacheRecord& record, bo
     for (const auto& [number, fact] : ratings) {
         if (number->Text().empty()) continue;
         const RatingRange* range =
-            number->Get(TryParseRatingRange,
-                        fact == CacheFact::Difficulty ? DifficultyFailureMessage : TerrainFailureMessage);
+            fact == CacheFact::Difficulty ? number->Get<ReadDifficulty>() : number->Get<ReadTerrain>();
         if (!range) return setting(*number);
         double rating = 0;
         if (!RatingOf(record, fact, rating)) {
@@ -437,7 +435,7 @@ ConversionRunner::Failure ConversionRunner::Chosen(const CacheRecord& record, bo
         if (!range->Holds(rating)) return {};
     }
     if (!placedAfter_.Text().empty()) {
-        const std::uint32_t* after = placedAfter_.Get(TryParseDay, DayFailureMessage);
+        const std::uint32_t* after = placedAfter_.Get<ReadPlacedAfter>();
         if (!after) return setting(placedAfter_);
         std::uint32_t day = 0;
         if (!PlacedDayOf(record, day)) {
@@ -447,7 +445,7 @@ ConversionRunner::Failure ConversionRunner::Chosen(const CacheRecord& record, bo
         if (day <= *after) return {};
     }
     if (!minFavourites_.Text().empty()) {
-        const std::int32_t* least = minFavourites_.Get(TryParseFavourites, FavouritesFailureMessage);
+        const std::int32_t* least = minFavourites_.Get<ReadMinFavourites>();
         if (!least) return setting(minFavourites_);
         std::int32_t points = 0;
         if (!FavouritesOf(record, points)) {
@@ -472,7 +470,7 @@ std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std:
         extras.terrain = record.Fact(CacheFact::Terrain);
     }
     if (addHint_ && record.HasFact(CacheFact::Hint)) {
-        const std::int32_t* maxChars = maxChars_.Get(TryParseInteger, IntegerFailureMessage);
+        const std::int32_t* maxChars = maxChars_.Get<ReadMaxChars>();
         if (!maxChars) {
             failure = {Failure::Kind::Setting, {}, {}, &maxChars_.Failure()};
             return {};
@@ -484,7 +482,7 @@ std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std:
     extras.disabled = (record.Status() & kCacheDisabled) != 0;
     std::int32_t budget = -1;
     if (hasBudget_) {
-        const std::int32_t* most = maxComment_.Get(TryParseCommentBudget, CommentBudgetFailureMessage);
+        const std::int32_t* most = maxComment_.Get<ReadCommentBudget>();
         if (!most) {
             failure = {Failure::Kind::Setting, {}, {}, &maxComment_.Failure()};
             return {};
@@ -509,7 +507,7 @@ std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std:
     }
     if (addText_) {
         if (!record.Has(CacheField::Text)) return Missing(CacheField::Text);
-        const std::int32_t* maxChars = maxChars_.Get(TryParseInteger, IntegerFailureMessage);
+        const std::int32_t* maxChars = maxChars_.Get<ReadMaxChars>();
         if (!maxChars) return {Failure::Kind::Setting, {}, {}, &maxChars_.Failure()};
         text = Prefix(record.Get(CacheField::Text), *maxChars > 0 ? static_cast<std::size_t>(*maxChars) : 0);
     }

@@ -10,18 +10,20 @@ namespace velkor {
 
 std::int64_t Millimetres(double metres) { return std::llround(metres * 1000); }
 
-bool TryParseNearest(std::string_view text, std::size_t& count) {
+Parsed<std::size_t> ReadNearest(std::string_view text) {
     std::int32_t read = 0;
-    if (!TryParseInteger(text, read) || read < 1 || read > kMaxNearest) return false;
-    count = static_cast<std::size_t>(read);
-    return true;
+    if (!TryParseInteger(text, read)) return {0, IntegerFailureMessage(text)};
+    if (!kNearestRange.Holds(read)) return {0, kNearestRange.Refusal()};
+    return {static_cast<std::size_t>(read), {}};
 }
 
-std::string NearestFailureMessage(std::string_view text) {
-    std::int32_t ignored = 0;
-    if (!TryParseInteger(text, ignored)) return IntegerFailureMessage(text);
-    return "Die Anzahl muss zwischen 1 und " + std::to_string(kMaxNearest) + " liegen";
+bool TryParseNearest(std::string_view text, std::size_t& count) {
+    const Parsed<std::size_t> read = ReadNearest(text);
+    if (read) count = read.value;
+    return static_cast<bool>(read);
 }
+
+std::string NearestFailureMessage(std::string_view text) { return ReadNearest(text).reason; }
 
 bool NearestSelection::Nearer(const Entry& a, const Entry& b) {
     return std::tie(a.rank.distanceMm, a.sequence) < std::tie(b.rank.distanceMm, b.sequence);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/parsed.h"
+
 // The nearest N caches, and the output in the order of their distance or of
 // the route: a cache's rank is measured in whole millimetres and ties go by
 // input order, so that every edition and every number of threads chooses
@@ -46,9 +48,12 @@ using RankedSink = std::function<void(const RankedLine& line)>;
 // The most --nearest and the window's box take.
 inline constexpr std::int32_t kMaxNearest = 1'000'000;
 
-// A count from 1 to kMaxNearest; false otherwise.
+inline constexpr NumberRange kNearestRange{1, kMaxNearest, "Die Anzahl", ""};
+
+// A count in kNearestRange; where it is refused, the integer reading's
+// message for a text that is no integer, otherwise the range.
+Parsed<std::size_t> ReadNearest(std::string_view text);
 bool TryParseNearest(std::string_view text, std::size_t& count);
-// Why such a text was refused.
 std::string NearestFailureMessage(std::string_view text);
 
 // Keeps the `keep` nearest of the lines added, in order: at most that many

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "conversion/conversion_error.h"
-#include "conversion/distance_limit.h"
 #include "conversion/line_text.h"
+#include "conversion/place_circle.h"
 
 namespace velkor {
 

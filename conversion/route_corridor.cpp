@@ -413,7 +413,7 @@ private:
         }
     };
 
-    // As in distance_limit.cpp, a hair under the bound.
+    // As in place_circle.cpp, a hair under the bound.
     static double LeastMetresPerDegreeOfLatitude() {
         const Geodesic& earth = Geodesic::WGS84();
         const double a = earth.EquatorialRadius(), b = a * (1 - earth.Flattening());

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "conversion/distance_limit.h"
 #include "conversion/geo_point.h"
+#include "conversion/place_circle.h"
 
 namespace velkor {
 

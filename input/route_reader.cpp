@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/distance_limit.h"
+#include "conversion/place_circle.h"
 #include "input/input_messages.h"
 #include "input/refused_file.h"
 #include "input/xml_parser.h"

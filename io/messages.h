@@ -16,9 +16,10 @@
 // beside it: the number texts' in conversion/numeric_text.h, a missing
 // field's in conversion/record_fields.h (a GPX cache's missing element in
 // conversion/conversion_run.h), the run's overflow in
-// conversion/conversion_run.cpp, the boxes' leave checks and the half
-// place's in conversion/front_end_rules.h, the place's and the distance's in
-// conversion/distance_limit.h, the facts' in conversion/cache_facts.h, the
+// conversion/conversion_run.cpp, the half place's in
+// conversion/setting_rows.h, the place's, the distance's and the nearest
+// N's in conversion/place_circle.h and nearest_selection.h, the facts' in
+// conversion/cache_facts.h, the
 // output formats' in conversion/poi_format.h and a refused file's in
 // input/input_messages.h.
 namespace velkor::messages {

@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <span>
 #include <thread>
 
 #include "conversion/cache_facts.h"
 #include "conversion/child_places.h"
 #include "conversion/code_page.h"
-#include "conversion/distance_limit.h"
-#include "conversion/front_end_rules.h"
 #include "conversion/nearest_selection.h"
 #include "conversion/numeric_text.h"
+#include "conversion/setting_rows.h"
 #include "io/messages.h"
 #include "velkor_version.h"
 
@@ -29,7 +29,34 @@ ParsedArguments UsageError(const std::string& problem) {
     return {std::nullopt, messages::UsageErrorText("velkor-convert", problem), kUsageError};
 }
 
-std::string HelpText(const FilterSettings& initial, unsigned cores) {
+// A setting's option in --help: "  --NAME <VALUE>", then its row's sentence
+// from the help's column on, wrapped as the other options' are.
+std::string OptionHelp(std::string_view name) {
+    constexpr std::size_t kColumn = 25, kWidth = 76;
+    const SettingRow& row = *SettingRowNamed(name);
+    std::string help = "  --" + std::string(row.name) + " <" + std::string(row.optionValue) + ">";
+    help.resize(std::max(help.size() + 1, kColumn), ' ');
+    std::size_t lineStart = 0;
+    bool lineEmpty = true;  // no word yet after the column
+    const std::string sentence = HelpSentence(row);
+    for (std::size_t at = 0; at < sentence.size();) {
+        const std::size_t end = std::min(sentence.find(' ', at), sentence.size());
+        const std::string_view word = std::string_view(sentence).substr(at, end - at);
+        at = end + 1;
+        if (!lineEmpty && help.size() - lineStart + 1 + word.size() > kWidth) {
+            help += '\n';
+            lineStart = help.size();
+            help.append(kColumn, ' ');
+            lineEmpty = true;
+        }
+        if (!lineEmpty) help += ' ';
+        help += word;
+        lineEmpty = false;
+    }
+    return help + "\n";
+}
+
+std::string HelpText(unsigned cores) {
     return "Usage: velkor-convert [options] FILE...\n"
            "Converts geocache database exports, GPX files and pocket queries (zip\n"
            "archives of GPX files) into one POI Warner File, as successive Appends of\n"
@@ -53,32 +80,17 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "  --append               Add the lines to the end of FILE, as the output pane\n"
            "                         would; runs that append to one file at once take turns.\n"
            "  --lock-wait <SECONDS>  Wait at most this long for other runs saving FILE\n"
-           "                         (default 60).\n"
-           "  --lon-min <TEXT>       Lower longitude bound (default " +
-           initial.LonMinText +
-           ").\n"
-           "  --lon-max <TEXT>       Upper longitude bound (default " +
-           initial.LonMaxText +
-           ").\n"
-           "  --lat-min <TEXT>       Lower latitude bound (default " +
-           initial.LatMinText +
-           ").\n"
-           "  --lat-max <TEXT>       Upper latitude bound (default " +
-           initial.LatMaxText +
-           ").\n"
+           "                         (default 60).\n" +
+           OptionHelp("lon-min") + OptionHelp("lon-max") + OptionHelp("lat-min") + OptionHelp("lat-max") +
            "  --types <LIST>         Cache types to keep: any of\n"
            "                         traditional,multi,webcam,event,virtual,unknown,other\n"
            "                         (other: every type that is none of the six), or all\n"
            "                         (default: the six, not other).\n"
            "  --skip <LIST>          Leave out caches a GPX file marks so: any of\n"
            "                         archived,disabled,found, and unsolved (a mystery\n"
-           "                         not moved to its solved place) (default: none).\n"
-           "  --difficulty <RANGE>   Keep only caches of these difficulties, as 1-2.5,\n"
-           "                         2- or 3 (GPX only: a cache that tells none is left\n"
-           "                         out).\n"
-           "  --terrain <RANGE>      The same for the terrain.\n"
-           "  --placed-after <DAY>   Keep only caches placed after this day (YYYY-MM-DD).\n"
-           "  --min-favourites <N>   Keep only caches with at least N favourite points.\n"
+           "                         not moved to its solved place) (default: none).\n" +
+           OptionHelp("difficulty") + OptionHelp("terrain") + OptionHelp("placed-after") +
+           OptionHelp("min-favourites") +
            "  --with <LIST>          Add a kept cache's own waypoints of these kinds,\n"
            "                         each after its cache: any of parking,stages,\n"
            "                         reference,trailhead,final (from a pocket query's\n"
@@ -90,18 +102,8 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "                         --append FILE holds already is not looked at.\n"
            "  --near <LAT,LON>       Keep only caches within --within of this place.\n"
            "  --along <ROUTE>        Keep only caches within --within of the routes and\n"
-           "                         tracks of this GPX file (with --near too: near both).\n"
-           "  --within <KM>          The distance of --near and --along, in kilometres\n"
-           "                         from 0 to 5000, measured on the WGS84 ellipsoid to\n"
-           "                         the millimetre (default " +
-           initial.WithinText +
-           ").\n"
-           "  --nearest <N>          Keep only the N caches nearest to the place of\n"
-           "                         --near (without one: to the route of --along), from\n"
-           "                         1 to " +
-           std::to_string(kMaxNearest) +
-           ", chosen over every FILE; of caches as near\n"
-           "                         to the millimetre, the first read.\n"
+           "                         tracks of this GPX file (with --near too: near both).\n" +
+           OptionHelp("within") + OptionHelp("nearest") +
            "  --sort <ORDER>         Write the caches in this order: input (as read, the\n"
            "                         default), distance (nearest first, as --nearest\n"
            "                         measures), or route (along the route of --along: by\n"
@@ -110,13 +112,8 @@ std::string HelpText(const FilterSettings& initial, unsigned cores) {
            "                         waypoint,type,size,text, or none (default: those\n"
            "                         four); beside them dt (difficulty/terrain), hint\n"
            "                         (as many characters as the text) and marks\n"
-           "                         (solved, disabled), in this order after the text.\n"
-           "  --max-comment <N>      Cut the whole comment at N characters, the text and\n"
-           "                         the hint first (default: no limit).\n"
-           "  --max-chars <TEXT>     Most characters of the record's text (default " +
-           initial.MaxCharsText +
-           ");\n"
-           "                         0 or a negative number: none of it.\n"
+           "                         (solved, disabled), in this order after the text.\n" +
+           OptionHelp("max-comment") + OptionHelp("max-chars") +
            "  --name <NAME>          The file name whose first two letters (GC or NC)\n"
            "                         choose every export's dialect (default: each FILE\n"
            "                         as given); GPX is always read as GC.\n"
@@ -192,34 +189,63 @@ bool WholeNumber(std::string_view text, Number& value) {
 enum Option : int {
     kAppend = 256,
     kLockWait,
-    kLonMin,
-    kLonMax,
-    kLatMin,
-    kLatMax,
     kTypes,
     kComment,
-    kMaxChars,
     kSkip,
     kUnique,
     kNear,
     kAlong,
-    kWithin,
-    kNearest,
     kSort,
     kName,
     kErrors,
     kVersion,
-    kDifficulty,
-    kTerrain,
-    kPlacedAfter,
-    kMinFavourites,
-    kMaxComment,
     kWith,
     kParkingInstead,
     kFormat,
     kAlert,
     kSplit,
+    // The settings' rows (SettingRows()) from here on, by their index.
+    kSettingRow = 512,
 };
+
+// The options: the command line's own, then the settings' by their rows.
+const option* Options() {
+    static const std::vector<option> options = [] {
+        std::vector<option> all = {
+            {"output", required_argument, nullptr, 'o'},
+            {"append", no_argument, nullptr, kAppend},
+            {"format", required_argument, nullptr, kFormat},
+            {"alert", required_argument, nullptr, kAlert},
+            {"split", required_argument, nullptr, kSplit},
+            {"lock-wait", required_argument, nullptr, kLockWait},
+            {"types", required_argument, nullptr, kTypes},
+            {"comment", required_argument, nullptr, kComment},
+            {"skip", required_argument, nullptr, kSkip},
+            {"unique", no_argument, nullptr, kUnique},
+            {"near", required_argument, nullptr, kNear},
+            {"along", required_argument, nullptr, kAlong},
+            {"sort", required_argument, nullptr, kSort},
+            {"name", required_argument, nullptr, kName},
+            {"errors", no_argument, nullptr, kErrors},
+            {"quiet", no_argument, nullptr, 'q'},
+            {"jobs", required_argument, nullptr, 'j'},
+            {"help", no_argument, nullptr, 'h'},
+            {"version", no_argument, nullptr, kVersion},
+            {"with", required_argument, nullptr, kWith},
+            {"parking-instead", no_argument, nullptr, kParkingInstead},
+        };
+        const std::span<const SettingRow> rows = SettingRows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            // The names are views of literals, so each ends in a NUL.
+            if (!rows[i].optionValue.empty())
+                all.push_back(
+                    {rows[i].name.data(), required_argument, nullptr, kSettingRow + static_cast<int>(i)});
+        }
+        all.push_back({nullptr, 0, nullptr, 0});
+        return all;
+    }();
+    return options.data();
+}
 
 }  // namespace
 
@@ -241,44 +267,6 @@ std::string MessageNameOf(const ConvertOptions& options, const NativePath& input
 }
 
 ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments) {
-    static const option kOptions[] = {
-        {"output", required_argument, nullptr, 'o'},
-        {"append", no_argument, nullptr, kAppend},
-        {"format", required_argument, nullptr, kFormat},
-        {"alert", required_argument, nullptr, kAlert},
-        {"split", required_argument, nullptr, kSplit},
-        {"lock-wait", required_argument, nullptr, kLockWait},
-        {"lon-min", required_argument, nullptr, kLonMin},
-        {"lon-max", required_argument, nullptr, kLonMax},
-        {"lat-min", required_argument, nullptr, kLatMin},
-        {"lat-max", required_argument, nullptr, kLatMax},
-        {"types", required_argument, nullptr, kTypes},
-        {"comment", required_argument, nullptr, kComment},
-        {"max-chars", required_argument, nullptr, kMaxChars},
-        {"skip", required_argument, nullptr, kSkip},
-        {"unique", no_argument, nullptr, kUnique},
-        {"near", required_argument, nullptr, kNear},
-        {"along", required_argument, nullptr, kAlong},
-        {"within", required_argument, nullptr, kWithin},
-        {"nearest", required_argument, nullptr, kNearest},
-        {"sort", required_argument, nullptr, kSort},
-        {"name", required_argument, nullptr, kName},
-        {"errors", no_argument, nullptr, kErrors},
-        {"quiet", no_argument, nullptr, 'q'},
-        {"jobs", required_argument, nullptr, 'j'},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, kVersion},
-        {"difficulty", required_argument, nullptr, kDifficulty},
-        {"terrain", required_argument, nullptr, kTerrain},
-        {"placed-after", required_argument, nullptr, kPlacedAfter},
-        {"min-favourites", required_argument, nullptr, kMinFavourites},
-        {"max-comment", required_argument, nullptr, kMaxComment},
-        {"with", required_argument, nullptr, kWith},
-        {"parking-instead", no_argument, nullptr, kParkingInstead},
-        {nullptr, 0, nullptr, 0},
-    };
-    // The defaults are the run's, which are the window's initial values.
-    const FilterSettings initial;
     const unsigned cores = DefaultJobs();
 
     // getopt_long reorders its array, so it gets copies; file names stay bytes.
@@ -297,11 +285,21 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
     bool formatGiven = false, alertGiven = false;
     std::string with;
     bool withGiven = false;
-    bool typesGiven = false, commentGiven = false, skipGiven = false, nearGiven = false, withinGiven = false,
-         sortGiven = false;
+    bool typesGiven = false, commentGiven = false, skipGiven = false, nearGiven = false, sortGiven = false;
     optind = 0;  // start afresh (GNU)
     opterr = 0;  // problems are reported below, in the program's words
-    for (int c; (c = getopt_long(argc, argv.data(), ":o:qj:h", kOptions, nullptr)) != -1;) {
+    std::vector<bool> given(SettingRows().size());
+    for (int c; (c = getopt_long(argc, argv.data(), ":o:qj:h", Options(), nullptr)) != -1;) {
+        if (c >= kSettingRow) {
+            const auto index = static_cast<std::size_t>(c - kSettingRow);
+            const SettingRow& row = SettingRows()[index];
+            s.*row.text = CodePageFromUtf8(optarg);
+            given[index] = true;
+            // --nearest names N: given empty, it names none (an empty box keeps all).
+            if (row.text == &FilterSettings::NearestText && s.NearestText.empty())
+                return UsageError(row.refusal(s.NearestText));
+            continue;
+        }
         switch (c) {
             case 'o':
                 options.outputPath = optarg;
@@ -325,18 +323,6 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             case kLockWait:
                 lockWait = optarg;
                 break;
-            case kLonMin:
-                s.LonMinText = CodePageFromUtf8(optarg);
-                break;
-            case kLonMax:
-                s.LonMaxText = CodePageFromUtf8(optarg);
-                break;
-            case kLatMin:
-                s.LatMinText = CodePageFromUtf8(optarg);
-                break;
-            case kLatMax:
-                s.LatMaxText = CodePageFromUtf8(optarg);
-                break;
             case kTypes:
                 types = optarg;
                 typesGiven = true;
@@ -344,9 +330,6 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             case kComment:
                 comment = optarg;
                 commentGiven = true;
-                break;
-            case kMaxChars:
-                s.MaxCharsText = CodePageFromUtf8(optarg);
                 break;
             case kSkip:
                 skip = optarg;
@@ -368,14 +351,6 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             }
             case kAlong:
                 options.routePath = optarg;
-                break;
-            case kWithin:
-                s.WithinText = CodePageFromUtf8(optarg);
-                withinGiven = true;
-                break;
-            case kNearest:
-                s.NearestText = CodePageFromUtf8(optarg);
-                if (s.NearestText.empty()) return UsageError(NearestFailureMessage(s.NearestText));
                 break;
             case kSort:
                 order = optarg;
@@ -399,21 +374,6 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             case kVersion:
                 version = true;
                 break;
-            case kDifficulty:
-                s.DifficultyText = CodePageFromUtf8(optarg);
-                break;
-            case kTerrain:
-                s.TerrainText = CodePageFromUtf8(optarg);
-                break;
-            case kPlacedAfter:
-                s.PlacedAfterText = CodePageFromUtf8(optarg);
-                break;
-            case kMinFavourites:
-                s.MinFavouritesText = CodePageFromUtf8(optarg);
-                break;
-            case kMaxComment:
-                s.MaxCommentText = CodePageFromUtf8(optarg);
-                break;
             case kWith:
                 with = optarg;
                 withGiven = true;
@@ -433,7 +393,7 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             }
         }
     }
-    if (help) return {std::nullopt, HelpText(initial, cores), 0};
+    if (help) return {std::nullopt, HelpText(cores), 0};
     if (version) return {std::nullopt, "velkor-convert " VELKOR_VERSION "\n", 0};
     if (optind >= argc) return UsageError(std::string(messages::kNoFileGiven));
     options.inputPaths.assign(argv.begin() + optind, argv.begin() + argc);
@@ -478,50 +438,34 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             return UsageError(messages::AppendNeedsRegularFile(options.outputPath));
         }
     }
-    // What the window's boxes would not let go of is no run either.
-    for (const std::string* bound : {&s.LonMinText, &s.LonMaxText, &s.LatMinText, &s.LatMaxText}) {
-        Extended value;
-        if (!TryParseDecimal(*bound, value)) return UsageError(DecimalFailureMessage(*bound));
+    // What the window's boxes would not let go of is no run either: each
+    // text by its row's check, the place's halves where --near gives them
+    // (both, as at the window's Append), the distance where a place or a
+    // route uses it. The texts that depend on other options come last, in
+    // the order they were always judged.
+    const auto refusalOf = [&s](const SettingRow& row) { return SettingRefusal(row, s.*row.text); };
+    const SettingRow &latitude = *SettingRowNamed("near-lat"), &longitude = *SettingRowNamed("near-lon"),
+                     &within = *SettingRowNamed("within"), &nearest = *SettingRowNamed("nearest");
+    for (const SettingRow& row : SettingRows()) {
+        if (&row == &latitude || &row == &longitude || &row == &within || &row == &nearest) continue;
+        if (const std::string refusal = refusalOf(row); !refusal.empty()) return UsageError(refusal);
     }
-    if (std::int32_t limit = 0; !TryParseInteger(s.MaxCharsText, limit))
-        return UsageError(IntegerFailureMessage(s.MaxCharsText));
-    {
-        // An empty text is no choice, as an empty box in the window.
-        RatingRange range;
-        std::uint32_t day = 0;
-        std::int32_t count = 0;
-        if (!s.DifficultyText.empty() && !TryParseRatingRange(s.DifficultyText, range))
-            return UsageError(DifficultyFailureMessage(s.DifficultyText));
-        if (!s.TerrainText.empty() && !TryParseRatingRange(s.TerrainText, range))
-            return UsageError(TerrainFailureMessage(s.TerrainText));
-        if (!s.PlacedAfterText.empty() && !TryParseDay(s.PlacedAfterText, day))
-            return UsageError(DayFailureMessage(s.PlacedAfterText));
-        if (!s.MinFavouritesText.empty() && !TryParseFavourites(s.MinFavouritesText, count))
-            return UsageError(FavouritesFailureMessage(s.MinFavouritesText));
-        if (!s.MaxCommentText.empty() && !TryParseCommentBudget(s.MaxCommentText, count))
-            return UsageError(CommentBudgetFailureMessage(s.MaxCommentText));
-    }
+    const bool placeOrRoute = nearGiven || options.routePath;
     if (nearGiven) {
-        // Given, the place needs both its halves, as at the window's Append.
         if (!s.NearPlace() || !IncompletePlaceRefusal(s).empty())
             return UsageError(std::string(kIncompletePlace));
-        double degrees = 0;
-        if (!TryParseLatitude(s.NearLatitudeText, degrees))
-            return UsageError(LatitudeFailureMessage(s.NearLatitudeText));
-        if (!TryParseLongitude(s.NearLongitudeText, degrees))
-            return UsageError(LongitudeFailureMessage(s.NearLongitudeText));
+        for (const SettingRow* half : {&latitude, &longitude}) {
+            if (const std::string refusal = refusalOf(*half); !refusal.empty()) return UsageError(refusal);
+        }
     }
-    if (withinGiven && !nearGiven && !options.routePath)
+    if (given[static_cast<std::size_t>(&within - SettingRows().data())] && !placeOrRoute)
         return UsageError(messages::OptionNeeds("--within", messages::kNearOrAlong));
-    if (nearGiven || options.routePath) {
-        if (DistanceLimit limit; !TryParseDistance(s.WithinText, limit))
-            return UsageError(DistanceFailureMessage(s.WithinText));
-    }
+    if (const std::string refusal = refusalOf(within); placeOrRoute && !refusal.empty())
+        return UsageError(refusal);
     if (options.routePath && options.routePath->empty())
         return UsageError(messages::OptionNeeds("--along", messages::kFileName));
-    if (std::size_t count = 0; !s.NearestText.empty() && !TryParseNearest(s.NearestText, count))
-        return UsageError(NearestFailureMessage(s.NearestText));
-    if (!s.NearestText.empty() && !nearGiven && !options.routePath)
+    if (const std::string refusal = refusalOf(nearest); !refusal.empty()) return UsageError(refusal);
+    if (!s.NearestText.empty() && !placeOrRoute)
         return UsageError(messages::OptionNeeds("--nearest", messages::kNearOrAlong));
     if (sortGiven) {
         const std::string_view word = Trimmed(order);

@@ -26,12 +26,15 @@
 #include "conversion/child_places.h"
 #include "conversion/conversion_error.h"
 #include "conversion/decimal_separator.h"
+#include "conversion/error_box_text.h"
 #include "conversion/failure.h"
-#include "conversion/front_end_rules.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_text.h"
+#include "conversion/place_circle.h"
 #include "conversion/poi_format.h"
 #include "conversion/poi_lines.h"
+#include "conversion/setting_rows.h"
+#include "conversion/settings_text.h"
 #include "input/append_session.h"
 #include "input/input_messages.h"
 #include "input/pane_text.h"
@@ -345,10 +348,8 @@ void TForm1::BuildFactsControls() {
 void TForm1::BuildDistanceControls() {
     DistanceGroup = Named(new CaptionGroupBox("Distance", this), "DistanceGroup");
     NearLabel = NewLabel("Near", DistanceGroup, "NearLabel", 8, 27, 30, 13);
-    NearLatitudeEdit = Place(new NumberEdit(InitialText(kInitial.NearLatitudeText), DistanceGroup),
-                             "NearLatitudeEdit", 40, 24, 54, 21);
-    NearLongitudeEdit = Place(new NumberEdit(InitialText(kInitial.NearLongitudeText), DistanceGroup),
-                              "NearLongitudeEdit", 98, 24, 54, 21);
+    NearLatitudeEdit = Place(SettingBox("near-lat", DistanceGroup), "NearLatitudeEdit", 40, 24, 54, 21);
+    NearLongitudeEdit = Place(SettingBox("near-lon", DistanceGroup), "NearLongitudeEdit", 98, 24, 54, 21);
     NearLatitudeEdit->setPlaceholderText("lat");
     NearLongitudeEdit->setPlaceholderText("lon");
     NearLatitudeEdit->setToolTip("The place's latitude in degrees (empty: no place)");
@@ -360,14 +361,14 @@ void TForm1::BuildDistanceControls() {
     RouteButton->setToolTip("Keep the caches along the routes and tracks of a GPX file");
     NoRouteButton->setToolTip("Keep caches along no route");
     WithinLabel = NewLabel("Within", DistanceGroup, "WithinLabel", 8, 137, 30, 13);
-    WithinEdit =
-        Place(new NumberEdit(InitialText(kInitial.WithinText), DistanceGroup), "WithinEdit", 46, 134, 48, 21);
-    WithinEdit->setToolTip("Kilometres from the place and the route, 0 to 5000");
+    WithinEdit = Place(SettingBox("within", DistanceGroup), "WithinEdit", 46, 134, 48, 21);
+    WithinEdit->setToolTip(QString("Kilometres from the place and the route, %1 to %2")
+                               .arg(kDistanceRange.low)
+                               .arg(kDistanceRange.high));
     NewLabel("km", DistanceGroup, "KmLabel", 98, 137, 20, 13);
     // The nearest N and the output's order, in the row below.
     NearestLabel = NewLabel("Nearest", DistanceGroup, "NearestLabel", 8, 165, 40, 13);
-    NearestEdit = Place(new NumberEdit(InitialText(kInitial.NearestText), DistanceGroup), "NearestEdit", 48,
-                        162, 34, 21);
+    NearestEdit = Place(SettingBox("nearest", DistanceGroup), "NearestEdit", 48, 162, 34, 21);
     NearestEdit->setPlaceholderText("all");
     NearestEdit->setToolTip(
         "Keep only this many caches, those nearest to the place (or to the route); empty: all");
@@ -911,11 +912,11 @@ void TForm1::SaveOutput(const NativePath& path, PoiFormat format) {
 }
 
 void TForm1::Edit1KeyPress(NumberEdit&, char& key) {
-    if (!DecimalBoxTakes(key)) key = 0;
+    if (!BoxTakes(BoxKeys::Decimal, key)) key = 0;
 }
 
 void TForm1::Edit5KeyPress(NumberEdit&, char& key) {
-    if (!IntegerBoxTakes(key)) key = 0;
+    if (!BoxTakes(BoxKeys::Integer, key)) key = 0;
 }
 
 namespace {
@@ -939,26 +940,20 @@ void TForm1::Edit1Exit(NumberEdit& box) { StayUnlessConverts(box, ParseDecimal);
 
 void TForm1::Edit5Exit(NumberEdit& box) { StayUnlessConverts(box, ParseInteger); }
 
-namespace {
+NumberEdit* TForm1::SettingBox(std::string_view name, QWidget* parent) {
+    const SettingRow& row = *SettingRowNamed(name);
+    auto* box = new NumberEdit(InitialText(velkor::InitialText(row)), parent);
+    settingBoxes_.emplace_back(box, &row);
+    return box;
+}
 
-// The same for a box whose leave check tells what it refuses.
-void StayUnlessPasses(NumberEdit& box, std::string (*refusal)(std::string_view)) {
-    const std::string refused = refusal(ToCodePage(box.text()));
+void TForm1::SettingBoxExit(NumberEdit& box, const SettingRow& row) {
+    const std::string refused = SettingRefusal(row, ToCodePage(box.text()));
     if (refused.empty()) return;
     box.setFocus();
     box.selectAll();
     throw ConversionError(refused);
 }
-
-}  // namespace
-
-void TForm1::NearLatitudeExit(NumberEdit& box) { StayUnlessPasses(box, LatitudeBoxRefusal); }
-
-void TForm1::NearLongitudeExit(NumberEdit& box) { StayUnlessPasses(box, LongitudeBoxRefusal); }
-
-void TForm1::WithinExit(NumberEdit& box) { StayUnlessPasses(box, DistanceBoxRefusal); }
-
-void TForm1::NearestExit(NumberEdit& box) { StayUnlessPasses(box, NearestBoxRefusal); }
 
 void TForm1::ShowingFailure(const std::function<void()>& handler) {
     try {
@@ -976,26 +971,20 @@ void TForm1::ShowingFailure(const std::function<void()>& handler) {
 
 bool TForm1::LeaveCheckPasses(QWidget& box) {
     bool passed = true;
-    const auto check = [&](void (TForm1::*exit)(NumberEdit&)) {
-        ShowingFailure([&] {
-            passed = false;
-            (this->*exit)(static_cast<NumberEdit&>(box));
-            passed = true;
-        });
-    };
-    if (&box == Edit5) {
-        check(&TForm1::Edit5Exit);
-    } else if (&box == NearLatitudeEdit) {
-        check(&TForm1::NearLatitudeExit);
-    } else if (&box == NearLongitudeEdit) {
-        check(&TForm1::NearLongitudeExit);
-    } else if (&box == WithinEdit) {
-        check(&TForm1::WithinExit);
-    } else if (&box == NearestEdit) {
-        check(&TForm1::NearestExit);
-    } else {
-        check(&TForm1::Edit1Exit);
-    }
+    ShowingFailure([&] {
+        passed = false;
+        auto& edit = static_cast<NumberEdit&>(box);
+        const auto setting = std::find_if(settingBoxes_.begin(), settingBoxes_.end(),
+                                          [&](const auto& entry) { return entry.first == &box; });
+        if (setting != settingBoxes_.end()) {
+            SettingBoxExit(edit, *setting->second);
+        } else if (&box == Edit5) {
+            Edit5Exit(edit);
+        } else {
+            Edit1Exit(edit);
+        }
+        passed = true;
+    });
     return passed;
 }
 

@@ -4,6 +4,9 @@
 // the results into control values.
 
 #include <QWidget>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "conversion/conversion_run.h"
 #include "conversion/output_categories.h"
@@ -28,6 +31,7 @@ namespace velkor {
 
 class NumberEdit;
 class PaneSplitter;
+struct SettingRow;
 class PaneWidget;
 
 // The main window: two panes, the filter controls, the status figures and
@@ -119,10 +123,10 @@ private:
     void Edit5KeyPress(NumberEdit& box, char& key);
     void Edit1Exit(NumberEdit& box);
     void Edit5Exit(NumberEdit& box);
-    void NearLatitudeExit(NumberEdit& box);
-    void NearLongitudeExit(NumberEdit& box);
-    void WithinExit(NumberEdit& box);
-    void NearestExit(NumberEdit& box);
+    // The boxes beyond the design: each made for its setting's row, whose
+    // check is its leave check.
+    NumberEdit* SettingBox(std::string_view name, QWidget* parent);
+    void SettingBoxExit(NumberEdit& box, const SettingRow& row);
     // The leave check of box, shown in the error box when it fails.
     bool LeaveCheckPasses(QWidget& box);
 
@@ -162,6 +166,7 @@ private:
     FileDialogState OpenDialog1;
     FileDialogState SaveDialog1;
 
+    std::vector<std::pair<NumberEdit*, const SettingRow*>> settingBoxes_;
     LeaveCheckGate leaveChecks_;
     FileDrop* fileDrop_ = nullptr;
     bool formShowRan_ = false;

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/front_end_rules.h"  // WithFullStop
+#include "conversion/error_box_text.h"
 
 class QWidget;
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "conversion/child_places.h"
-#include "conversion/front_end_rules.h"
+#include "conversion/setting_rows.h"
 #include "ui/error_box.h"
 #include "ui/widget_text.h"
 
@@ -101,7 +101,7 @@ void GpxFactsDialog::showEvent(QShowEvent* event) {
 
 void GpxFactsDialog::accept() {
     for (const Box& box : boxes_) {
-        const std::string refused = FactBoxRefusal(box.name, ToCodePage(box.edit->text()));
+        const std::string refused = SettingRefusal(box.name, ToCodePage(box.edit->text()));
         if (refused.empty()) continue;
         box.edit->setFocus();
         box.edit->selectAll();

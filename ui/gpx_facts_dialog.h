@@ -33,7 +33,7 @@ public:
 private:
     void showEvent(QShowEvent* event) override;
     struct Box {
-        const char* name;  // the setting's name (see FactBoxRefusal)
+        const char* name;  // the setting's name (its row's, see SettingRows)
         QLineEdit* edit;
     };
     std::array<Box, 5> boxes_{};

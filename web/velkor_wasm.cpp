@@ -19,19 +19,21 @@
 #include "conversion/conversion_error.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
-#include "conversion/distance_limit.h"
+#include "conversion/error_box_text.h"
 #include "conversion/export_piece.h"
 #include "conversion/export_record.h"
-#include "conversion/front_end_rules.h"
 #include "conversion/line_text.h"
 #include "conversion/numeric_text.h"
 #include "conversion/output_categories.h"
 #include "conversion/output_text.h"
+#include "conversion/place_circle.h"
 #include "conversion/poi_format.h"
 #include "conversion/poi_lines.h"
 #include "conversion/record_fields.h"
 #include "conversion/route_corridor.h"
 #include "conversion/seen_waypoints.h"
+#include "conversion/setting_rows.h"
+#include "conversion/settings_text.h"
 #include "conversion/source_kind.h"
 #include "conversion/status_figures.h"
 #include "input/append_session.h"
@@ -353,47 +355,20 @@ EMSCRIPTEN_KEEPALIVE int velkor_source_kind(const char* name, std::size_t size) 
     }
 }
 
-// The leave checks: 1 when the text converts, else 0 and the message ready to take.
-EMSCRIPTEN_KEEPALIVE int velkor_check_decimal(const char* text, std::size_t size) {
-    Extended value;
-    if (TryParseDecimal(std::string_view(text, size), value)) return 1;
-    CheckMessage() = DecimalFailureMessage(std::string_view(text, size));
-    return 0;
-}
-EMSCRIPTEN_KEEPALIVE int velkor_check_integer(const char* text, std::size_t size) {
-    std::int32_t value;
-    if (TryParseInteger(std::string_view(text, size), value)) return 1;
-    CheckMessage() = IntegerFailureMessage(std::string_view(text, size));
-    return 0;
-}
-// The place's latitude and longitude (empty: no place) and the distance.
+// The leave checks: 1 when the text passes, else 0 and the message ready to take.
 int PassesOrSays(std::string refusal) {
     if (refusal.empty()) return 1;
     CheckMessage() = std::move(refusal);
     return 0;
 }
-EMSCRIPTEN_KEEPALIVE int velkor_check_latitude(const char* text, std::size_t size) {
-    return PassesOrSays(LatitudeBoxRefusal(std::string_view(text, size)));
-}
-EMSCRIPTEN_KEEPALIVE int velkor_check_longitude(const char* text, std::size_t size) {
-    return PassesOrSays(LongitudeBoxRefusal(std::string_view(text, size)));
-}
-EMSCRIPTEN_KEEPALIVE int velkor_check_distance(const char* text, std::size_t size) {
-    return PassesOrSays(DistanceBoxRefusal(std::string_view(text, size)));
-}
-// The boxes that choose by a GPX file's facts, and the comment's budget, by
-// their settings' names.
-EMSCRIPTEN_KEEPALIVE int velkor_check_fact(const char* name, std::size_t nameSize, const char* text,
-                                           std::size_t size) {
-    return PassesOrSays(FactBoxRefusal(std::string_view(name, nameSize), std::string_view(text, size)));
+// A box's text by its setting's row (its name, as the box's id).
+EMSCRIPTEN_KEEPALIVE int velkor_check_setting(const char* name, std::size_t nameSize, const char* text,
+                                              std::size_t size) {
+    return PassesOrSays(SettingRefusal(std::string_view(name, nameSize), std::string_view(text, size)));
 }
 // The settings as a whole, at Append ("name=value" lines, see velkor_take_defaults).
 EMSCRIPTEN_KEEPALIVE int velkor_check_settings(const char* settings, std::size_t size) {
     return PassesOrSays(IncompletePlaceRefusal(SettingsFromText(std::string_view(settings, size))));
-}
-// The nearest N (empty: all).
-EMSCRIPTEN_KEEPALIVE int velkor_check_nearest(const char* text, std::size_t size) {
-    return PassesOrSays(NearestBoxRefusal(std::string_view(text, size)));
 }
 
 EMSCRIPTEN_KEEPALIVE void velkor_route_begin(const char* name, std::size_t nameSize) {
@@ -895,9 +870,13 @@ EMSCRIPTEN_KEEPALIVE const Taken* velkor_take_shown(const char* message, std::si
     return kept.Hand(WithFullStop(std::string_view(message, size)));
 }
 
-// 1 where the number box lets the typed character (a byte of the code page) through.
-EMSCRIPTEN_KEEPALIVE int velkor_decimal_box_takes(int key) { return DecimalBoxTakes(static_cast<char>(key)); }
-EMSCRIPTEN_KEEPALIVE int velkor_integer_box_takes(int key) { return IntegerBoxTakes(static_cast<char>(key)); }
+// 1 where the setting's box lets the typed character through (its code; a
+// filtering box takes none beyond the code page's bytes).
+EMSCRIPTEN_KEEPALIVE int velkor_setting_takes(const char* name, std::size_t nameSize, int key) {
+    const SettingRow* row = SettingRowNamed(std::string_view(name, nameSize));
+    if (!row || row->keys == BoxKeys::Any) return 1;
+    return key >= 0 && key <= 255 && BoxTakes(row->keys, static_cast<char>(key));
+}
 
 // Empties the output; the status figures then read as for an empty pane.
 EMSCRIPTEN_KEEPALIVE void velkor_clear_output() {

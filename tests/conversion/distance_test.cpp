@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "conversion/distance_limit.h"
+#include "conversion/place_circle.h"
 #include "conversion/route_corridor.h"
 
 namespace velkor {

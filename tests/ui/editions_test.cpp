@@ -3,17 +3,21 @@
 // archive's files where Read found them.
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <fstream>
+#include <map>
 
-#include "conversion/front_end_rules.h"
+#include "conversion/error_box_text.h"
+#include "conversion/setting_rows.h"
 #include "input/input_messages.h"
 #include "tests/input/zip_builder.h"
 #include "tests/setting_texts.h"
@@ -59,22 +63,62 @@ protected:
     QTemporaryDir dir;
 };
 
+// The error box's text of a refusal in the table.
+QString Shown(const std::string& refusal) { return QString::fromStdString(WithFullStop(refusal)); }
+
 TEST_F(EditionsTest, EveryTextOfTheTableIsAcceptedOrRefusedAsVelkorConvertDoes) {
+    // The window's boxes, and those of the dialog for what a GPX file knows
+    // (judged at its OK), by their settings' names.
     const std::map<std::string, const char*> boxes = {{"lon-min", "Edit1"},
+                                                      {"lon-max", "Edit2"},
+                                                      {"lat-min", "Edit3"},
+                                                      {"lat-max", "Edit4"},
                                                       {"max-chars", "Edit5"},
                                                       {"near-lat", "NearLatitudeEdit"},
                                                       {"near-lon", "NearLongitudeEdit"},
                                                       {"within", "WithinEdit"},
                                                       {"nearest", "NearestEdit"}};
+    const std::map<std::string, const char*> dialogBoxes = {{"difficulty", "EditDifficulty"},
+                                                            {"terrain", "EditTerrain"},
+                                                            {"placed-after", "EditPlacedAfter"},
+                                                            {"min-favourites", "EditMinFavourites"},
+                                                            {"max-comment", "EditMaxComment"}};
     const auto rows = SettingTexts(VELKOR_TEST_DATA);
     ASSERT_FALSE(rows.empty());
     for (const SettingText& row : rows) {
         SCOPED_TRACE(row.setting + " '" + row.text + "'");
-        auto* box = Control<NumberEdit>(boxes.at(row.setting));
         const QString text = QString::fromStdString(row.text);
+        if (dialogBoxes.contains(row.setting)) {
+            auto shown = std::make_shared<ShownError>();
+            bool refused = false, typed = false;
+            auto answer = ModalAnswer::Next<QDialog>(
+                [&](QDialog& dialog) {
+                    auto* box = dialog.findChild<QLineEdit*>(dialogBoxes.at(row.setting));
+                    box->setFocus();
+                    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClick(box, Qt::Key_Delete);
+                    QTest::keyClicks(box, text);
+                    typed = box->text() == text;
+                    auto error = ExpectErrorBox(shown);
+                    dialog.accept();
+                    refused = error->Finished();
+                    if (dialog.isVisible()) dialog.reject();  // Cancel puts back what was there
+                },
+                "GpxFactsDialog");
+            Control<QPushButton>("Button6")->click();
+            ASSERT_TRUE(answer->Finished());
+            ModalAnswer::CancelAll();  // the error box that an accepted text did not bring
+            EXPECT_TRUE(typed);
+            EXPECT_EQ(refused, !row.refusal.empty());
+            if (refused) {
+                EXPECT_EQ(shown->text, Shown(row.refusal));
+            }
+            continue;
+        }
+        auto* box = Control<NumberEdit>(boxes.at(row.setting));
         box->setFocus(Qt::TabFocusReason);
-        const bool ownBox = row.setting.starts_with("near") || row.setting == "within";
-        if (ownBox) {
+        const SettingRow& setting = *SettingRowNamed(row.setting);
+        if (setting.keys == BoxKeys::Any) {
             // Typed over the whole text, as a user types it: nothing is dropped.
             QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(box, Qt::Key_Delete);
@@ -88,15 +132,12 @@ TEST_F(EditionsTest, EveryTextOfTheTableIsAcceptedOrRefusedAsVelkorConvertDoes) 
         QTest::keyClick(box, Qt::Key_Tab);
         EXPECT_EQ(answer->Finished(), !row.refusal.empty());
         if (!row.refusal.empty()) {
-            EXPECT_EQ(shown->text, QString::fromStdString(row.refusal) + ".");
+            EXPECT_EQ(shown->text, Shown(row.refusal));
         }
         Settle();
         EXPECT_EQ(QApplication::focusWidget() == box, !row.refusal.empty());
         ModalAnswer::CancelAll();
-        box->setText(row.setting == "max-chars" ? "40"
-                     : row.setting == "within"  ? "5"
-                     : row.setting == "lon-min" ? "-180.0"
-                                                : "");
+        box->setText(QString::fromStdString(InitialText(setting)));
     }
 }
 

@@ -63,23 +63,19 @@
     }
   });
 
-  // ---- Number boxes: the window's keystroke filters and leave checks.
+  // ---- Number boxes: the window's keystroke filters and leave checks, by
+  // the core's row of each box's setting (the box's id names it).
   const numberBoxes = [...document.querySelectorAll("input[data-check]")];
   for (const box of numberBoxes) {
-    // The core's keystroke rule; no character beyond Latin-1 is one it takes.
-    const takes = (c) => {
-      const code = c.charCodeAt(0);
-      if (!core) return true;  // nothing is typed before the page has started
-      const rule = box.dataset.check === "integer" ? core._velkor_integer_box_takes : core._velkor_decimal_box_takes;
-      return code <= 255 && rule(code) === 1;
-    };
     // Only the design's boxes filter keystrokes: the place, the distance and
     // the boxes for a GPX file's facts take what is typed and pasted, as
     // velkor-convert takes its options.
-    const filtered = box.dataset.check === "decimal" || box.dataset.check === "integer";
+    const takes = (c) =>
+      !core ||  // nothing is typed before the page has started
+      withBytes(latin1(box.id), (name, size) => core._velkor_setting_takes(name, size, c.charCodeAt(0))) === 1;
     box.addEventListener("beforeinput", (event) => {
       // Only typed characters are filtered; the leave check judges the rest.
-      if (filtered && event.inputType === "insertText" && event.data && ![...event.data].every(takes)) {
+      if (event.inputType === "insertText" && event.data && ![...event.data].every(takes)) {
         event.preventDefault();
       }
     });
@@ -90,24 +86,15 @@
     });
   }
 
+  // Whether the setting's row takes the text; where not, the core holds the message.
+  const settingPasses = (name, value) =>
+    withBytes(latin1(name), (named, nameSize) =>
+      withBytes(latin1(value), (text, size) => core._velkor_check_setting(named, nameSize, text, size))) === 1;
   // True when the box's text converts; otherwise the message is shown and
   // the focus goes back to the box.
   function checkBox(box) {
     if (!core) return true;
-    const check = {
-      decimal: core._velkor_check_decimal,
-      integer: core._velkor_check_integer,
-      latitude: core._velkor_check_latitude,
-      longitude: core._velkor_check_longitude,
-      distance: core._velkor_check_distance,
-      nearest: core._velkor_check_nearest,
-    }[box.dataset.check];
-    const passes =
-      box.dataset.check === "fact"
-        ? withBytes(latin1(box.id), (name, nameSize) =>
-            withBytes(latin1(box.value), (text, size) => core._velkor_check_fact(name, nameSize, text, size)))
-        : withBytes(latin1(box.value), (text, size) => check(text, size));
-    if (passes) return true;
+    if (settingPasses(box.id, box.value)) return true;
     showError(velkorTaken(core, core._velkor_take_message()), box);
     return false;
   }
@@ -509,7 +496,7 @@
     return points.length > 0 ? points : null;
   }
   function distanceKm() {
-    if (!core || !withBytes(latin1($("within").value), (text, size) => core._velkor_check_distance(text, size))) return NaN;
+    if (!core || !settingPasses("within", $("within").value)) return NaN;
     return withBytes(latin1($("within").value), (text, size) => core._velkor_bound_value(text, size));
   }
   // What the map draws of the settings, read when their boxes change and

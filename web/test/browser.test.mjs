@@ -729,9 +729,13 @@ test("every text of the settings' table is accepted or refused as velkor-convert
   const { page } = await openPage();
   await page.waitForFunction(() => document.getElementById("max-chars").value !== "");
   assert.ok(settingTexts.length > 0);
+  // Each box's text at first, to put back after its row.
+  const initial = {};
+  for (const [setting] of settingTexts) initial[setting] = await page.$eval(`#${setting}`, (box) => box.value);
+  const design = ["lon-min", "lon-max", "lat-min", "lat-max", "max-chars"];
   for (const [setting, text, refusal] of settingTexts) {
     const what = `${setting} '${text}'`;
-    if (["near-lat", "near-lon", "within", "nearest"].includes(setting)) {
+    if (!design.includes(setting)) {
       // Typed over the whole text, as a user types it: nothing is dropped.
       await page.click(`#${setting}`, { clickCount: 3 });
       await page.keyboard.press("Backspace");
@@ -744,13 +748,15 @@ test("every text of the settings' table is accepted or refused as velkor-convert
     await page.keyboard.press("Tab");
     if (refusal) {
       await page.waitForSelector("#error-box[open]");
-      assert.equal(await page.$eval("#error-text", (e) => e.textContent), `${refusal}.`, what);
+      // The error box's full stop, where the message ends in no stop of its own.
+      const shown = refusal.charCodeAt(refusal.length - 1) > 46 ? `${refusal}.` : refusal;
+      assert.equal(await page.$eval("#error-text", (e) => e.textContent), shown, what);
       await page.keyboard.press("Enter");
       await page.waitForFunction(() => !document.getElementById("error-box").open);
     } else {
       assert.equal(await page.$eval("#error-box", (e) => e.open), false, what);
     }
-    await setBox(page, setting, { "max-chars": "40", within: "5", "lon-min": "-180.0" }[setting] ?? "");
+    await setBox(page, setting, initial[setting]);
   }
   await page.close();
 });

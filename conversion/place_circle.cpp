@@ -1,4 +1,4 @@
-#include "conversion/distance_limit.h"
+#include "conversion/place_circle.h"
 
 #include <GeographicLib/Geocentric.hpp>
 #include <GeographicLib/Geodesic.hpp>
@@ -10,48 +10,58 @@ namespace velkor {
 
 namespace {
 
-bool ReadInRange(std::string_view text, double low, double high, double& value) {
+bool ReadInRange(std::string_view text, const NumberRange& range, double& value) {
     double read = 0;
-    if (!TryParseDecimalAsDouble(text, read) || !(read >= low && read <= high)) return false;
+    if (!TryParseDecimalAsDouble(text, read) || !range.Holds(read)) return false;
     value = read;
     return true;
 }
 
-std::string RangeMessage(std::string_view text, std::string_view what, std::string_view range) {
-    double ignored = 0;
-    if (!TryParseDecimalAsDouble(text, ignored)) return DecimalFailureMessage(text);
-    return std::string(what) + " muss zwischen " + std::string(range) + " liegen";
+Parsed<double> ReadInRange(std::string_view text, const NumberRange& range) {
+    Parsed<double> parsed;
+    if (!TryParseDecimalAsDouble(text, parsed.value)) {
+        parsed.reason = DecimalFailureMessage(text);
+    } else if (!range.Holds(parsed.value)) {
+        parsed.reason = range.Refusal();
+    }
+    return parsed;
 }
+
+// Whole millimetres, half a millimetre beyond counting as at them.
+DistanceLimit LimitOf(double km) { return {(std::round(km * 1e6) + 0.5) / 1000}; }
 
 }  // namespace
 
+Parsed<DistanceLimit> ReadDistance(std::string_view kilometres) {
+    const Parsed<double> km = ReadInRange(kilometres, kDistanceRange);
+    if (!km) return {{}, km.reason};
+    return {LimitOf(km.value), {}};
+}
+
+Parsed<double> ReadLatitude(std::string_view text) { return ReadInRange(text, kLatitudeRange); }
+
+Parsed<double> ReadLongitude(std::string_view text) { return ReadInRange(text, kLongitudeRange); }
+
 bool TryParseDistance(std::string_view kilometres, DistanceLimit& limit) {
     double km = 0;
-    if (!ReadInRange(kilometres, 0, kMaxDistanceKm, km)) return false;
-    // Whole millimetres, half a millimetre beyond counting as at them.
-    limit.keepBelowMetres = (std::round(km * 1e6) + 0.5) / 1000;
+    if (!ReadInRange(kilometres, kDistanceRange, km)) return false;
+    limit = LimitOf(km);
     return true;
 }
 
 bool TryParseLatitude(std::string_view text, double& latitude) {
-    return ReadInRange(text, -90, 90, latitude);
+    return ReadInRange(text, kLatitudeRange, latitude);
 }
 
 bool TryParseLongitude(std::string_view text, double& longitude) {
-    return ReadInRange(text, -180, 180, longitude);
+    return ReadInRange(text, kLongitudeRange, longitude);
 }
 
-std::string DistanceFailureMessage(std::string_view text) {
-    return RangeMessage(text, "Die Entfernung", "0 und 5000 km");
-}
+std::string DistanceFailureMessage(std::string_view text) { return ReadDistance(text).reason; }
 
-std::string LatitudeFailureMessage(std::string_view text) {
-    return RangeMessage(text, "Die Breite", "-90 und 90");
-}
+std::string LatitudeFailureMessage(std::string_view text) { return ReadLatitude(text).reason; }
 
-std::string LongitudeFailureMessage(std::string_view text) {
-    return RangeMessage(text, "Die L\xE4nge", "-180 und 180");
-}
+std::string LongitudeFailureMessage(std::string_view text) { return ReadLongitude(text).reason; }
 
 std::vector<GeoPoint> CircleOutline(const GeoPoint& centre, double metres, int count) {
     std::vector<GeoPoint> outline;

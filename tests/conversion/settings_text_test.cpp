@@ -1,11 +1,11 @@
-#include "conversion/front_end_rules.h"
+#include "conversion/settings_text.h"
 
 #include <gtest/gtest.h>
 
 namespace velkor {
 namespace {
 
-TEST(FrontEndRulesTest, SettingsByNameCarryTheInitialValuesAndEveryChange) {
+TEST(SettingsTextTest, SettingsByNameCarryTheInitialValuesAndEveryChange) {
     EXPECT_EQ(
         SettingsText(FilterSettings{}),
         "lon-min=-180.0\nlon-max=180.0\nlat-min=-180.0\nlat-max=180.0\nmax-chars=40\nnear-lat=\nnear-lon="
@@ -42,20 +42,6 @@ TEST(FrontEndRulesTest, SettingsByNameCarryTheInitialValuesAndEveryChange) {
     // An order by another name is none: the initial one stays.
     EXPECT_EQ(SettingsFromText("order=distance").Order, OutputOrder::Distance);
     EXPECT_EQ(SettingsFromText("order=north").Order, OutputOrder::Input);
-    // The nearest N's box: empty is all.
-    EXPECT_EQ(NearestBoxRefusal(""), "");
-    EXPECT_EQ(NearestBoxRefusal("10000"), "");
-    EXPECT_EQ(NearestBoxRefusal("0"), "Die Anzahl muss zwischen 1 und 1000000 liegen");
-}
-
-TEST(FrontEndRulesTest, TheNumberBoxesTakeTheirCharactersOnly) {
-    std::string decimal, integer;
-    for (int c = 1; c < 256; ++c) {
-        if (DecimalBoxTakes(static_cast<char>(c))) decimal += static_cast<char>(c);
-        if (IntegerBoxTakes(static_cast<char>(c))) integer += static_cast<char>(c);
-    }
-    EXPECT_EQ(decimal, "\b-.0123456789");
-    EXPECT_EQ(integer, "\b0123456789");
 }
 
 }  // namespace

@@ -6,14 +6,17 @@
 #include <vector>
 
 #include "conversion/geo_point.h"
+#include "conversion/parsed.h"
 
-// Distances on the WGS84 ellipsoid, and the texts that set a place and a
-// distance: read with the program's own decimal reading, so that every
-// edition keeps the same caches.
+// Distances on the WGS84 ellipsoid, the circle around a place, and the
+// texts that set a place and a distance: read with the program's own
+// decimal reading, so that every edition keeps the same caches.
 namespace velkor {
 
-// The greatest distance the distance box takes, in kilometres.
-inline constexpr double kMaxDistanceKm = 5000;
+// What the distance (in kilometres), a latitude and a longitude may be.
+inline constexpr NumberRange kDistanceRange{0, 5000, "Die Entfernung", " km"};
+inline constexpr NumberRange kLatitudeRange{-90, 90, "Die Breite", ""};
+inline constexpr NumberRange kLongitudeRange{-180, 180, "Die L\xE4nge", ""};
 
 // A distance in kilometres as the run compares with it: distances are
 // measured to the millimetre, so that a cache at the distance is kept
@@ -24,14 +27,18 @@ struct DistanceLimit {
     bool Keeps(double metres) const { return metres < keepBelowMetres; }
 };
 
-// A decimal from 0 to kMaxDistanceKm; false otherwise.
+// A decimal in kDistanceRange, a latitude in kLatitudeRange, a longitude in
+// kLongitudeRange; where it is refused, the decimal reading's message for
+// a text that is no decimal, otherwise the range it must lie in.
+Parsed<DistanceLimit> ReadDistance(std::string_view kilometres);
+Parsed<double> ReadLatitude(std::string_view text);
+Parsed<double> ReadLongitude(std::string_view text);
+// The same without the message, for the readers of many places; false
+// where the text is refused.
 bool TryParseDistance(std::string_view kilometres, DistanceLimit& limit);
-// A latitude from -90 to 90, a longitude from -180 to 180; false otherwise.
 bool TryParseLatitude(std::string_view text, double& latitude);
 bool TryParseLongitude(std::string_view text, double& longitude);
-
-// Why such a text was refused: the decimal reading's message where it is
-// no decimal, otherwise the range it must lie in.
+// Why such a text was refused.
 std::string DistanceFailureMessage(std::string_view text);
 std::string LatitudeFailureMessage(std::string_view text);
 std::string LongitudeFailureMessage(std::string_view text);

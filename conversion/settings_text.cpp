@@ -1,40 +1,20 @@
-#include "conversion/front_end_rules.h"
+#include "conversion/settings_text.h"
 
 #include <array>
 #include <utility>
 
-#include "conversion/cache_facts.h"
 #include "conversion/child_places.h"
-#include "conversion/distance_limit.h"
+#include "conversion/setting_rows.h"
 
 namespace velkor {
 
 namespace {
 
-struct TextSetting {
-    const char* name;
-    std::string FilterSettings::*text;
-};
 struct SwitchSetting {
     const char* name;
     bool FilterSettings::*on;
 };
 
-constexpr std::array<TextSetting, 13> kTexts{{
-    {"lon-min", &FilterSettings::LonMinText},
-    {"lon-max", &FilterSettings::LonMaxText},
-    {"lat-min", &FilterSettings::LatMinText},
-    {"lat-max", &FilterSettings::LatMaxText},
-    {"max-chars", &FilterSettings::MaxCharsText},
-    {"near-lat", &FilterSettings::NearLatitudeText},
-    {"near-lon", &FilterSettings::NearLongitudeText},
-    {"within", &FilterSettings::WithinText},
-    {"difficulty", &FilterSettings::DifficultyText},
-    {"terrain", &FilterSettings::TerrainText},
-    {"placed-after", &FilterSettings::PlacedAfterText},
-    {"min-favourites", &FilterSettings::MinFavouritesText},
-    {"max-comment", &FilterSettings::MaxCommentText},
-}};
 constexpr std::array<SwitchSetting, 20> kSwitches{{
     {"keep-traditional", &FilterSettings::KeepTraditional},
     {"keep-multi", &FilterSettings::KeepMulti},
@@ -62,40 +42,6 @@ std::string WithName(std::size_t kind) {
     return "with-" + std::string(ChildKindWord(static_cast<ChildKind>(kind)));
 }
 
-}  // namespace
-
-std::string WithFullStop(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-    return text;
-}
-
-std::string LatitudeBoxRefusal(std::string_view text) {
-    double latitude = 0;
-    return text.empty() || TryParseLatitude(text, latitude) ? std::string() : LatitudeFailureMessage(text);
-}
-
-std::string LongitudeBoxRefusal(std::string_view text) {
-    double longitude = 0;
-    return text.empty() || TryParseLongitude(text, longitude) ? std::string() : LongitudeFailureMessage(text);
-}
-
-std::string DistanceBoxRefusal(std::string_view text) {
-    DistanceLimit limit;
-    return TryParseDistance(text, limit) ? std::string() : DistanceFailureMessage(text);
-}
-
-std::string IncompletePlaceRefusal(const FilterSettings& settings) {
-    if (settings.NearLatitudeText.empty() == settings.NearLongitudeText.empty()) return {};
-    return std::string(kIncompletePlace);
-}
-
-std::string NearestBoxRefusal(std::string_view text) {
-    std::size_t count = 0;
-    return text.empty() || TryParseNearest(text, count) ? std::string() : NearestFailureMessage(text);
-}
-
-namespace {
 constexpr std::pair<OutputOrder, const char*> kOrders[] = {
     {OutputOrder::Input, "input"}, {OutputOrder::Distance, "distance"}, {OutputOrder::Route, "route"}};
 }  // namespace
@@ -119,8 +65,11 @@ bool TryParseOrder(std::string_view name, OutputOrder& order) {
 
 std::string SettingsText(const FilterSettings& settings) {
     std::string text;
-    for (const TextSetting& setting : kTexts)
-        text += std::string(setting.name) + "=" + settings.*setting.text + "\n";
+    for (const SettingRow& row : SettingRows()) {
+        // The nearest N follows the switches, by the window's controls.
+        if (row.text != &FilterSettings::NearestText)
+            text += std::string(row.name) + "=" + settings.*row.text + "\n";
+    }
     for (const SwitchSetting& setting : kSwitches)
         text += std::string(setting.name) + (settings.*setting.on ? "=1\n" : "=0\n");
     for (std::size_t kind = 0; kind < kChildKindCount; ++kind)
@@ -128,21 +77,6 @@ std::string SettingsText(const FilterSettings& settings) {
     text += "nearest=" + settings.NearestText + "\n";
     text += std::string("order=") + OrderName(settings.Order) + "\n";
     return text;
-}
-
-std::string FactBoxRefusal(std::string_view name, std::string_view text) {
-    if (text.empty()) return {};
-    RatingRange range;
-    std::uint32_t day = 0;
-    std::int32_t count = 0;
-    if (name == "difficulty") return TryParseRatingRange(text, range) ? "" : DifficultyFailureMessage(text);
-    if (name == "terrain") return TryParseRatingRange(text, range) ? "" : TerrainFailureMessage(text);
-    if (name == "placed-after") return TryParseDay(text, day) ? "" : DayFailureMessage(text);
-    if (name == "min-favourites")
-        return TryParseFavourites(text, count) ? "" : FavouritesFailureMessage(text);
-    if (name == "max-comment")
-        return TryParseCommentBudget(text, count) ? "" : CommentBudgetFailureMessage(text);
-    return {};
 }
 
 FilterSettings SettingsFromText(std::string_view text) {
@@ -154,9 +88,7 @@ FilterSettings SettingsFromText(std::string_view text) {
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) continue;
         const std::string_view name = line.substr(0, equals), value = line.substr(equals + 1);
-        for (const TextSetting& setting : kTexts) {
-            if (name == setting.name) settings.*setting.text = std::string(value);
-        }
+        if (const SettingRow* row = SettingRowNamed(name)) settings.*row->text = std::string(value);
         for (const SwitchSetting& setting : kSwitches) {
             if (name == setting.name) settings.*setting.on = value == "1";
         }
@@ -165,7 +97,6 @@ FilterSettings SettingsFromText(std::string_view text) {
             settings.WithChildren =
                 value == "1" ? settings.WithChildren | 1u << kind : settings.WithChildren & ~(1u << kind);
         }
-        if (name == "nearest") settings.NearestText = std::string(value);
         if (name == "order") TryParseOrder(value, settings.Order);
     }
     return settings;
