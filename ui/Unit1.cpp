@@ -515,12 +515,10 @@ FilterSettings TForm1::CurrentFilterSettings() const {
     settings.SkipDisabled = SkipDisabledBox->isChecked();
     settings.SkipFound = SkipFoundBox->isChecked();
     settings.EachCacheOnce = EachCacheOnceBox->isChecked();
-    settings.NearLatitudeText = ToCodePage(NearLatitudeEdit->text());
-    settings.NearLongitudeText = ToCodePage(NearLongitudeEdit->text());
-    settings.WithinText = ToCodePage(WithinEdit->text());
+    // The boxes beyond the design, each into its row's setting.
+    for (const auto& [box, row] : settingBoxes_) settings.*row->text = ToCodePage(box->text());
     settings.Along = route_;
     GpxFacts->ApplyTo(settings);
-    settings.NearestText = ToCodePage(NearestEdit->text());
     settings.Order = static_cast<OutputOrder>(OrderBox->currentData().toInt());
     return settings;
 }

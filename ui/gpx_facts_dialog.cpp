@@ -127,11 +127,7 @@ void GpxFactsDialog::ApplyTo(FilterSettings& settings) const {
     for (std::size_t kind = 0; kind < kChildKindCount; ++kind) {
         if (switches_[kFirstKind + kind]->isChecked()) settings.WithChildren |= 1u << kind;
     }
-    settings.MaxCommentText = ToCodePage(boxes_[0].edit->text());
-    settings.DifficultyText = ToCodePage(boxes_[1].edit->text());
-    settings.TerrainText = ToCodePage(boxes_[2].edit->text());
-    settings.PlacedAfterText = ToCodePage(boxes_[3].edit->text());
-    settings.MinFavouritesText = ToCodePage(boxes_[4].edit->text());
+    for (const Box& box : boxes_) settings.*SettingRowNamed(box.name)->text = ToCodePage(box.edit->text());
 }
 
 bool GpxFactsDialog::AnyOn() const {
