@@ -64,7 +64,7 @@ protected:
 };
 
 // The error box's text of a refusal in the table.
-QString Shown(const std::string& refusal) { return QString::fromStdString(WithFullStop(refusal)); }
+QString ErrorBoxText(const std::string& refusal) { return QString::fromStdString(WithFullStop(refusal)); }
 
 TEST_F(EditionsTest, EveryTextOfTheTableIsAcceptedOrRefusedAsVelkorConvertDoes) {
     // The window's boxes, and those of the dialog for what a GPX file knows
@@ -78,11 +78,11 @@ TEST_F(EditionsTest, EveryTextOfTheTableIsAcceptedOrRefusedAsVelkorConvertDoes) 
                                                       {"near-lon", "NearLongitudeEdit"},
                                                       {"within", "WithinEdit"},
                                                       {"nearest", "NearestEdit"}};
-    const std::map<std::string, const char*> dialogBoxes = {{"difficulty", "EditDifficulty"},
-                                                            {"terrain", "EditTerrain"},
-                                                            {"placed-after", "EditPlacedAfter"},
-                                                            {"min-favourites", "EditMinFavourites"},
-                                                            {"max-comment", "EditMaxComment"}};
+    const std::map<std::string, const char*> dialogBoxes = {{"difficulty", "DifficultyEdit"},
+                                                            {"terrain", "TerrainEdit"},
+                                                            {"placed-after", "PlacedAfterEdit"},
+                                                            {"min-favourites", "MinFavouritesEdit"},
+                                                            {"max-comment", "MaxCommentEdit"}};
     const auto rows = SettingTexts(VELKOR_TEST_DATA);
     ASSERT_FALSE(rows.empty());
     for (const SettingText& row : rows) {
@@ -105,13 +105,13 @@ TEST_F(EditionsTest, EveryTextOfTheTableIsAcceptedOrRefusedAsVelkorConvertDoes) 
                     if (dialog.isVisible()) dialog.reject();  // Cancel puts back what was there
                 },
                 "GpxFactsDialog");
-            Control<QPushButton>("Button6")->click();
+            Control<QPushButton>("GpxFactsButton")->click();
             ASSERT_TRUE(answer->Finished());
             ModalAnswer::CancelAll();  // the error box that an accepted text did not bring
             EXPECT_TRUE(typed);
             EXPECT_EQ(refused, !row.refusal.empty());
             if (refused) {
-                EXPECT_EQ(shown->text, Shown(row.refusal));
+                EXPECT_EQ(shown->text, ErrorBoxText(row.refusal));
             }
             continue;
         }
@@ -132,7 +132,7 @@ TEST_F(EditionsTest, EveryTextOfTheTableIsAcceptedOrRefusedAsVelkorConvertDoes) 
         QTest::keyClick(box, Qt::Key_Tab);
         EXPECT_EQ(answer->Finished(), !row.refusal.empty());
         if (!row.refusal.empty()) {
-            EXPECT_EQ(shown->text, Shown(row.refusal));
+            EXPECT_EQ(shown->text, ErrorBoxText(row.refusal));
         }
         Settle();
         EXPECT_EQ(QApplication::focusWidget() == box, !row.refusal.empty());
