@@ -57,6 +57,29 @@ constexpr std::array<SettingRow, 14> kRows{{
      &kNearestRange},
 }};
 
+constexpr std::array<SwitchRow, 20> kSwitches{{
+    {"keep-traditional", &FilterSettings::KeepTraditional, "types", "traditional"},
+    {"keep-multi", &FilterSettings::KeepMulti, "types", "multi"},
+    {"keep-webcam", &FilterSettings::KeepWebcam, "types", "webcam"},
+    {"keep-event", &FilterSettings::KeepEvent, "types", "event"},
+    {"keep-virtual", &FilterSettings::KeepVirtual, "types", "virtual"},
+    {"keep-unknown", &FilterSettings::KeepUnknown, "types", "unknown"},
+    {"add-waypoint", &FilterSettings::AddWaypointId, "comment", "waypoint"},
+    {"add-type", &FilterSettings::AddCacheType, "comment", "type"},
+    {"add-size", &FilterSettings::AddCacheSize, "comment", "size"},
+    {"add-text", &FilterSettings::AddText, "comment", "text"},
+    {"keep-other", &FilterSettings::KeepOther, "types", "other"},
+    {"skip-archived", &FilterSettings::SkipArchived, "skip", "archived"},
+    {"skip-disabled", &FilterSettings::SkipDisabled, "skip", "disabled"},
+    {"skip-found", &FilterSettings::SkipFound, "skip", "found"},
+    {"each-once", &FilterSettings::EachCacheOnce, "", "--unique"},
+    {"skip-unsolved", &FilterSettings::SkipUnsolved, "skip", "unsolved"},
+    {"add-dt", &FilterSettings::AddRatings, "comment", "dt"},
+    {"add-hint", &FilterSettings::AddHint, "comment", "hint"},
+    {"add-marks", &FilterSettings::AddMarks, "comment", "marks"},
+    {"parking-instead", &FilterSettings::ParkingInstead, "", "--parking-instead"},
+}};
+
 void Replace(std::string& text, std::string_view mark, const std::string& by) {
     for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
         text.replace(at, mark.size(), by);
@@ -87,6 +110,8 @@ Parsed<std::int32_t> ReadCommentBudget(std::string_view text) {
 }
 
 std::span<const SettingRow> SettingRows() { return kRows; }
+
+std::span<const SwitchRow> SwitchRows() { return kSwitches; }
 
 const SettingRow* SettingRowNamed(std::string_view name) {
     for (const SettingRow& row : kRows) {

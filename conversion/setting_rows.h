@@ -10,10 +10,11 @@
 #include "conversion/filter_settings.h"
 #include "conversion/parsed.h"
 
-// The settings a user types, one row each: velkor-convert's options, its
-// help and its checks, the window's leave checks and the page's are all
-// read from these rows, so that every edition accepts and refuses the same
-// texts in the same words.
+// The settings, one row each: velkor-convert's options, its help and its
+// checks, the window's leave checks and the page's are all read from the
+// rows of the texts a user types, so that every edition accepts and
+// refuses the same texts in the same words; the switches' rows name them
+// in the settings' text and in velkor-convert's list options.
 namespace velkor {
 
 // What a setting's box lets be typed: the design's bound boxes digits, "-",
@@ -55,8 +56,19 @@ struct SettingRow {
     const NumberRange* range = nullptr;
 };
 
-// In the order of the window's controls (see SettingsText).
+// The switches, one row each: the name in the settings' text and, where
+// velkor-convert sets the switch by a word of a list option ("--types
+// traditional,multi"), that option and the word.
+struct SwitchRow {
+    std::string_view name;
+    bool FilterSettings::*on;
+    std::string_view listOption;  // "types", "skip", "comment"; empty: an option of its own
+    std::string_view word;        // the word in the list, or that option ("--unique")
+};
+
+// Both in the order of the window's controls (see SettingsText).
 std::span<const SettingRow> SettingRows();
+std::span<const SwitchRow> SwitchRows();
 // The row of this name; null for none.
 const SettingRow* SettingRowNamed(std::string_view name);
 // The initial value, and the help sentence with what it stands for filled in.

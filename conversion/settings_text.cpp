@@ -1,6 +1,5 @@
 #include "conversion/settings_text.h"
 
-#include <array>
 #include <utility>
 
 #include "conversion/child_places.h"
@@ -10,33 +9,6 @@ namespace velkor {
 
 namespace {
 
-struct SwitchSetting {
-    const char* name;
-    bool FilterSettings::*on;
-};
-
-constexpr std::array<SwitchSetting, 20> kSwitches{{
-    {"keep-traditional", &FilterSettings::KeepTraditional},
-    {"keep-multi", &FilterSettings::KeepMulti},
-    {"keep-webcam", &FilterSettings::KeepWebcam},
-    {"keep-event", &FilterSettings::KeepEvent},
-    {"keep-virtual", &FilterSettings::KeepVirtual},
-    {"keep-unknown", &FilterSettings::KeepUnknown},
-    {"add-waypoint", &FilterSettings::AddWaypointId},
-    {"add-type", &FilterSettings::AddCacheType},
-    {"add-size", &FilterSettings::AddCacheSize},
-    {"add-text", &FilterSettings::AddText},
-    {"keep-other", &FilterSettings::KeepOther},
-    {"skip-archived", &FilterSettings::SkipArchived},
-    {"skip-disabled", &FilterSettings::SkipDisabled},
-    {"skip-found", &FilterSettings::SkipFound},
-    {"each-once", &FilterSettings::EachCacheOnce},
-    {"skip-unsolved", &FilterSettings::SkipUnsolved},
-    {"add-dt", &FilterSettings::AddRatings},
-    {"add-hint", &FilterSettings::AddHint},
-    {"add-marks", &FilterSettings::AddMarks},
-    {"parking-instead", &FilterSettings::ParkingInstead},
-}};
 // A cache's own waypoints by kind: "with-" and the kind's word.
 std::string WithName(std::size_t kind) {
     return "with-" + std::string(ChildKindWord(static_cast<ChildKind>(kind)));
@@ -70,7 +42,7 @@ std::string SettingsText(const FilterSettings& settings) {
         if (row.text != &FilterSettings::NearestText)
             text += std::string(row.name) + "=" + settings.*row.text + "\n";
     }
-    for (const SwitchSetting& setting : kSwitches)
+    for (const SwitchRow& setting : SwitchRows())
         text += std::string(setting.name) + (settings.*setting.on ? "=1\n" : "=0\n");
     for (std::size_t kind = 0; kind < kChildKindCount; ++kind)
         text += WithName(kind) + (settings.WithChildren >> kind & 1u ? "=1\n" : "=0\n");
@@ -89,7 +61,7 @@ FilterSettings SettingsFromText(std::string_view text) {
         if (equals == std::string_view::npos) continue;
         const std::string_view name = line.substr(0, equals), value = line.substr(equals + 1);
         if (const SettingRow* row = SettingRowNamed(name)) settings.*row->text = std::string(value);
-        for (const SwitchSetting& setting : kSwitches) {
+        for (const SwitchRow& setting : SwitchRows()) {
             if (name == setting.name) settings.*setting.on = value == "1";
         }
         for (std::size_t kind = 0; kind < kChildKindCount; ++kind) {

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <span>
 #include <thread>
@@ -160,16 +159,17 @@ std::vector<std::string_view> ListWords(std::string_view list) {
     return words;
 }
 
-// Sets the switches named in a comma-separated list; false, with the word,
-// for an unknown one.
-template <std::size_t N>
-bool SetSwitches(std::string_view list, const std::array<std::pair<const char*, bool*>, N>& words,
+// Sets the switches of a list option (their rows' words) to those named in
+// a comma-separated list; false, with the word, for an unknown one.
+bool SetSwitches(FilterSettings& settings, std::string_view option, std::string_view list,
                  std::string& unknown) {
-    for (auto& [word, flag] : words) *flag = false;
+    for (const SwitchRow& row : SwitchRows()) {
+        if (row.listOption == option) settings.*row.on = false;
+    }
     for (const std::string_view item : ListWords(list)) {
         bool found = false;
-        for (auto& [word, flag] : words) {
-            if (item == word) *flag = found = true;
+        for (const SwitchRow& row : SwitchRows()) {
+            if (row.listOption == option && item == row.word) settings.*row.on = found = true;
         }
         if (!found) {
             unknown = item;
@@ -494,13 +494,6 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
 
     std::string unknown;
     if (typesGiven) {
-        const std::array<std::pair<const char*, bool*>, 7> words{{{"traditional", &s.KeepTraditional},
-                                                                  {"multi", &s.KeepMulti},
-                                                                  {"webcam", &s.KeepWebcam},
-                                                                  {"event", &s.KeepEvent},
-                                                                  {"virtual", &s.KeepVirtual},
-                                                                  {"unknown", &s.KeepUnknown},
-                                                                  {"other", &s.KeepOther}}};
         // "all" is every type, the other words beside it no matter.
         const std::vector<std::string_view> listed = ListWords(types);
         if (std::find(listed.begin(), listed.end(), "all") != listed.end()) {
@@ -508,32 +501,21 @@ ParsedArguments ParseConvertArguments(const std::vector<std::string>& arguments)
             for (const std::string_view word : listed) {
                 if (word != "all") rest += std::string(word) + ",";
             }
-            if (!SetSwitches(rest, words, unknown))
+            if (!SetSwitches(s, "types", rest, unknown))
                 return UsageError(messages::UnknownWord(messages::kUnknownCacheType, unknown));
-            for (auto& [word, flag] : words) *flag = true;
-        } else if (!SetSwitches(types, words, unknown)) {
+            for (const SwitchRow& row : SwitchRows()) {
+                if (row.listOption == "types") s.*row.on = true;
+            }
+        } else if (!SetSwitches(s, "types", types, unknown)) {
             return UsageError(messages::UnknownWord(messages::kUnknownCacheType, unknown));
         }
     }
-    if (skipGiven) {
-        const std::array<std::pair<const char*, bool*>, 4> words{{{"archived", &s.SkipArchived},
-                                                                  {"disabled", &s.SkipDisabled},
-                                                                  {"found", &s.SkipFound},
-                                                                  {"unsolved", &s.SkipUnsolved}}};
-        if (!SetSwitches(skip, words, unknown))
-            return UsageError(messages::UnknownWord(messages::kUnknownStatus, unknown));
-    }
+    if (skipGiven && !SetSwitches(s, "skip", skip, unknown))
+        return UsageError(messages::UnknownWord(messages::kUnknownStatus, unknown));
     if (commentGiven) {
-        const std::array<std::pair<const char*, bool*>, 7> words{{{"waypoint", &s.AddWaypointId},
-                                                                  {"type", &s.AddCacheType},
-                                                                  {"size", &s.AddCacheSize},
-                                                                  {"text", &s.AddText},
-                                                                  {"dt", &s.AddRatings},
-                                                                  {"hint", &s.AddHint},
-                                                                  {"marks", &s.AddMarks}}};
         if (Trimmed(comment) == "none") {
             s.AddWaypointId = s.AddCacheType = s.AddCacheSize = s.AddText = false;
-        } else if (!SetSwitches(comment, words, unknown)) {
+        } else if (!SetSwitches(s, "comment", comment, unknown)) {
             return UsageError(messages::UnknownWord(messages::kUnknownCommentPart, unknown));
         }
     }
