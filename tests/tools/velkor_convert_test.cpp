@@ -404,6 +404,12 @@ TEST_F(ConvertToolTest, ExitStatuses) {
     const ToolRun help = Convert({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--max-chars"), std::string::npos);
+    // The settings' sentences are wrapped as the rest: no line beyond 80 columns.
+    for (std::size_t at = 0, end; (end = help.out.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_LE(end - at, 80u) << help.out.substr(at, end - at);
+    EXPECT_NE(help.out.find("  --within <KM>          The distance of --near and --along, in kilometres\n"
+                            "                         from 0 to 5000,"),
+              std::string::npos);
     EXPECT_EQ(Convert({"--version"}).out, "velkor-convert 1.1b\n");
 }
 
