@@ -1,12 +1,20 @@
 #include "conversion/cache_facts.h"
 
+#include <string>
+
 #include "conversion/numeric_text.h"
 
 namespace velkor {
 
 namespace {
 
-bool IsRating(double value) { return value >= 1 && value <= 5; }
+bool IsRating(double value) { return kRatingScale.Holds(value); }
+
+// What a rating range may be, as its refusals say it.
+std::string RatingsHint() {
+    return " (von " + std::to_string(kRatingScale.low) + " bis " + std::to_string(kRatingScale.high) +
+           ", etwa 1-2.5)";
+}
 
 bool TryParseRating(std::string_view text, double& rating) {
     return TryParseDecimalAsDouble(text, rating) && IsRating(rating);
@@ -67,11 +75,11 @@ bool TryParseRatingRange(std::string_view text, RatingRange& range) {
 }
 
 std::string DifficultyFailureMessage(std::string_view text) {
-    return "'" + std::string(text) + "' ist keine g\xFCltige Schwierigkeit (von 1 bis 5, etwa 1-2.5)";
+    return "'" + std::string(text) + "' ist keine g\xFCltige Schwierigkeit" + RatingsHint();
 }
 
 std::string TerrainFailureMessage(std::string_view text) {
-    return "'" + std::string(text) + "' ist kein g\xFCltiges Gel\xE4nde (von 1 bis 5, etwa 1-2.5)";
+    return "'" + std::string(text) + "' ist kein g\xFCltiges Gel\xE4nde" + RatingsHint();
 }
 
 bool TryParseDay(std::string_view text, std::uint32_t& day) { return ReadDay(text, day); }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "conversion/cache_record.h"
+#include "conversion/parsed.h"
 
 // What the settings ask of a cache's facts (difficulty, terrain, the day it
 // was placed, favourite points) and how a record's facts read: the texts in
@@ -12,9 +13,10 @@
 namespace velkor {
 
 // Difficulty and terrain go from 1 to 5 in half steps.
+inline constexpr NumberRange kRatingScale{1, 5, "", ""};
 struct RatingRange {
-    double least = 1;
-    double most = 5;
+    double least = static_cast<double>(kRatingScale.low);
+    double most = static_cast<double>(kRatingScale.high);
     bool Holds(double rating) const { return rating >= least && rating <= most; }
 };
 

@@ -45,7 +45,7 @@ GpxFactsDialog::GpxFactsDialog(QWidget* parent) : QDialog(parent) {
         addSwitch(kMarks, "Marks", "MarksBox", comment, "\"solved\" and \"disabled\" where they hold"));
     auto* budgetRow = new QFormLayout;
     const auto addBox = [this](std::size_t index, const char* name, const char* objectName,
-                               const char* hint) {
+                               const QString& hint) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(objectName);
         edit->setPlaceholderText(hint);
@@ -60,8 +60,9 @@ GpxFactsDialog::GpxFactsDialog(QWidget* parent) : QDialog(parent) {
     auto* chooseLayout = new QFormLayout(choose);
     chooseLayout->addRow(addSwitch(kUnsolved, "Skip unsolved mysteries", "SkipUnsolvedBox", choose,
                                    "Leave out mysteries not moved to their solved place"));
-    chooseLayout->addRow("Difficulty", addBox(1, "difficulty", "DifficultyEdit", "1-5"));
-    chooseLayout->addRow("Terrain", addBox(2, "terrain", "TerrainEdit", "1-5"));
+    const QString ratings = QString("%1-%2").arg(kRatingScale.low).arg(kRatingScale.high);
+    chooseLayout->addRow("Difficulty", addBox(1, "difficulty", "DifficultyEdit", ratings));
+    chooseLayout->addRow("Terrain", addBox(2, "terrain", "TerrainEdit", ratings));
     chooseLayout->addRow("Placed after", addBox(3, "placed-after", "PlacedAfterEdit", "YYYY-MM-DD"));
     chooseLayout->addRow("Favourites at least", addBox(4, "min-favourites", "MinFavouritesEdit", ""));
     layout->addWidget(choose);
