@@ -56,6 +56,9 @@
     $("error-box").showModal();
   }
   $("error-box").addEventListener("close", () => {
+    // The close event comes after the box has closed: where a leave check has
+    // opened it again meanwhile, the focus stays in it for the new message.
+    if ($("error-box").open) return;
     if (returnFocusTo) {
       returnFocusTo.focus();
       returnFocusTo.select();

@@ -752,7 +752,8 @@ test("every text of the settings' table is accepted or refused as velkor-convert
       const shown = refusal.charCodeAt(refusal.length - 1) > 46 ? `${refusal}.` : refusal;
       assert.equal(await page.$eval("#error-text", (e) => e.textContent), shown, what);
       await page.keyboard.press("Enter");
-      await page.waitForFunction(() => !document.getElementById("error-box").open);
+      await page.waitForFunction(() => !document.getElementById("error-box").open)
+        .catch((error) => assert.fail(`${what}: the error box stays open (${error.message})`));
     } else {
       assert.equal(await page.$eval("#error-box", (e) => e.open), false, what);
     }
