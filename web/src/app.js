@@ -54,6 +54,11 @@
     $("error-text").textContent = codePage.decode(velkorTaken(core, shown));
     returnFocusTo = focusAfter;
     $("error-box").showModal();
+    // Opened by a leave check while the browser still moves the focus, the
+    // box can lose it to the page's body, where Return would not close it.
+    setTimeout(() => {
+      if ($("error-box").open && !$("error-box").contains(document.activeElement)) $("error-ok").focus();
+    });
   }
   $("error-box").addEventListener("close", () => {
     // The close event comes after the box has closed: where a leave check has
