@@ -143,7 +143,8 @@ private:
 
 // One piece: the file's bytes [start, end) parsed, those up to next (the
 // following piece's start) blanks; the last piece ends with the file.
-struct Piece {
+// Aligned so that no two pieces, written on two threads, share a cache line.
+struct alignas(128) Piece {
     std::uint64_t start = 0, end = 0, next = 0;
     bool last = false;
     bool rest = false;       // no cut was found: the rest of the file, not read here
@@ -192,9 +193,18 @@ bool FindCut(const RandomAccessBytes& file, std::uint64_t from, std::uint64_t& e
     return false;
 }
 
-void Parse(Piece& piece, std::string_view prefix) {
+void Parse(Piece& piece, const GpxPieceReaders& readers, std::string_view prefix) {
     piece.breaks += LineBreaks(piece.bytes);
     try {
+        // Made here, not where the piece was planned: each thread's readers
+        // lie in its own memory, not on cache lines that another thread writes.
+        Held& held = piece.held;
+        piece.reader = readers.make(
+            [&held](const CacheRecord& record, std::size_t line) { held.Record(record, line); },
+            readers.child
+                ? GpxReader::ChildSink([&held](const ChildWaypoint& child, const CacheRecord& place,
+                                               std::size_t line) { held.Child(child, place, line); })
+                : GpxReader::ChildSink{});
         if (!prefix.empty()) piece.reader->Feed(prefix);
         // In small steps: expat copies what it is given.
         const std::string_view bytes = piece.bytes;
@@ -221,7 +231,8 @@ void Parse(Piece& piece, std::string_view prefix) {
 // up the hand-on, not the parsing of those after it.
 class ParsePool {
 public:
-    ParsePool(unsigned threads, std::string_view prefix) : prefix_(prefix) {
+    ParsePool(unsigned threads, const GpxPieceReaders& readers, std::string_view prefix)
+        : readers_(readers), prefix_(prefix) {
         for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
     }
     ~ParsePool() { Stop(); }
@@ -260,7 +271,7 @@ private:
                 piece = waiting_.front();
                 waiting_.pop_front();
             }
-            Parse(*piece, piece->start == 0 ? std::string_view{} : prefix_);
+            Parse(*piece, readers_, piece->start == 0 ? std::string_view{} : prefix_);
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 piece->parsed = true;
@@ -269,6 +280,7 @@ private:
         }
     }
 
+    const GpxPieceReaders& readers_;
     const std::string_view prefix_;
     std::mutex mutex_;
     std::condition_variable added_, parsed_;
@@ -326,7 +338,7 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
     // The pieces read and not yet handed on; the pool is stopped before
     // they go.
     std::deque<std::unique_ptr<Piece> > flight;
-    ParsePool pool(threads, prefix);
+    ParsePool pool(threads, readers, prefix);
     // Twice as many pieces as threads are read ahead, so that the threads
     // have work while the piece to be handed on next is still parsed.
     const std::size_t flightLimit = 2 * std::size_t{threads};
@@ -354,13 +366,6 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
         if (p.rest) return flight.push_back(std::move(piece));
         p.bytes = ReadRange(file, p.start, p.end);
         if (!p.last) p.breaks = LineBreaks(ReadRange(file, p.end, p.next));
-        Held& held = p.held;
-        p.reader = readers.make(
-            [&held](const CacheRecord& record, std::size_t line) { held.Record(record, line); },
-            readers.child
-                ? GpxReader::ChildSink([&held](const ChildWaypoint& child, const CacheRecord& place,
-                                               std::size_t line) { held.Child(child, place, line); })
-                : GpxReader::ChildSink{});
         pool.Add(p);
         flight.push_back(std::move(piece));
     };

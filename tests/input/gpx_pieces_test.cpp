@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -201,14 +202,14 @@ TEST(GpxPieces, PlainFileIsCut) {
     std::vector<std::size_t> lines;
     readers.record = [&](const CacheRecord&, std::size_t line) { lines.push_back(line); };
     // Each piece's reader is a new one: counting the readers made tells the pieces.
-    std::size_t made = 0;
+    std::atomic<std::size_t> made = 0;
     auto make = readers.make;
     readers.make = [&](GpxReader::RecordSink record, GpxReader::ChildSink child) {
         ++made;
         return make(std::move(record), std::move(child));
     };
     ASSERT_TRUE(ReadGpxInPieces(MemoryBytes(gpx), readers, 4, 200));
-    EXPECT_GT(made, 5u);
+    EXPECT_GT(made.load(), 5u);
     ASSERT_EQ(lines.size(), 20u);
     for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], 5 + 5 * i);
     // Too small to cut.
