@@ -366,8 +366,9 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
         if (p.rest) return flight.push_back(std::move(piece));
         p.bytes = ReadRange(file, p.start, p.end);
         if (!p.last) p.breaks = LineBreaks(ReadRange(file, p.end, p.next));
-        pool.Add(p);
+        // In flight before the pool may parse it: it lives while parsed.
         flight.push_back(std::move(piece));
+        pool.Add(p);
     };
 
     const std::size_t prefixLines = 1 + LineBreaks(prefix);
