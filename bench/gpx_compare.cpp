@@ -73,7 +73,7 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
     const bool sameFromZip = FileText(fromExport) == FileText(fromZip);
 
     const bool babel = HasProgram("gpsbabel");
-    // GPSBabel is slow: fewer rounds of it on the large file.
+    // GPSBabel is slow: one round of it on a large file.
     const int runs = caches <= 10000 ? 15 : 3;
     std::vector<Measure> exports, gpxs, gpxOnes, zips, zipOnes, babels;
     std::vector<double> exportRatios, babelRatios, coreRatios, zipRatios, zipOneRatios, zipAheadRatios;
@@ -90,7 +90,7 @@ void Compare(const std::string& tool, std::size_t caches, const std::string& fol
         zipOnes.push_back(RunOnce({tool, "-q", "--jobs", "1", zipPath}));
         zipOneRatios.push_back(zips.back().seconds / gpxOnes.back().seconds);
         zipAheadRatios.push_back(zipOnes.back().seconds / zips.back().seconds);
-        if (babel && (caches <= 10000 || i == 0)) {
+        if (babel && (caches <= 100000 || i == 0)) {
             babels.push_back(
                 RunOnce({"gpsbabel", "-i", "gpx", "-f", gpxPath, "-o", "tomtom_asc", "-F", "/dev/null"}));
             babelRatios.push_back(babels.back().seconds / gpxs.back().seconds);

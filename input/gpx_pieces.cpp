@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -42,11 +44,15 @@ bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 
 // Line breaks as expat counts them: LF, CR, and CR LF as one.
 std::size_t LineBreaks(std::string_view bytes) {
-    std::size_t breaks = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    for (std::size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
-        if (at + 1 == bytes.size() || bytes[at + 1] != '\n') ++breaks;
-    }
-    return breaks;
+    // Every LF, and every CR not followed by one: in one pass without
+    // branches, as CR LF files have a CR on every line.
+    const auto* byte = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    if (size == 0) return 0;
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i + 1 < size; ++i)
+        breaks += (byte[i] == '\n') | ((byte[i] == '\r') & (byte[i + 1] != '\n'));
+    return breaks + (byte[size - 1] == '\n' || byte[size - 1] == '\r');
 }
 
 // What one reader gave, held until it is handed on in order: each
@@ -137,7 +143,8 @@ private:
 
 // One piece: the file's bytes [start, end) parsed, those up to next (the
 // following piece's start) blanks; the last piece ends with the file.
-struct Piece {
+// Aligned so that no two pieces, written on two threads, share a cache line.
+struct alignas(128) Piece {
     std::uint64_t start = 0, end = 0, next = 0;
     bool last = false;
     bool rest = false;       // no cut was found: the rest of the file, not read here
@@ -148,7 +155,7 @@ struct Piece {
     std::uint64_t fed = 0;  // bytes the reader took
     bool refused = false;
     std::exception_ptr failure;
-    std::thread thread;
+    bool parsed = false;  // under the pool's lock
 };
 
 std::string ReadRange(const RandomAccessBytes& file, std::uint64_t from, std::uint64_t to) {
@@ -186,16 +193,31 @@ bool FindCut(const RandomAccessBytes& file, std::uint64_t from, std::uint64_t& e
     return false;
 }
 
-void Parse(Piece& piece, std::string_view prefix) {
+void Parse(Piece& piece, const GpxPieceReaders& readers, std::string_view prefix) {
     piece.breaks += LineBreaks(piece.bytes);
     try {
+        // Made here, not where the piece was planned: each thread's readers
+        // lie in its own memory, not on cache lines that another thread writes.
+        Held& held = piece.held;
+        piece.reader = readers.make(
+            [&held](const CacheRecord& record, std::size_t line) { held.Record(record, line); },
+            readers.child
+                ? GpxReader::ChildSink([&held](const ChildWaypoint& child, const CacheRecord& place,
+                                               std::size_t line) { held.Child(child, place, line); })
+                : GpxReader::ChildSink{});
         if (!prefix.empty()) piece.reader->Feed(prefix);
         // In small steps: expat copies what it is given.
         const std::string_view bytes = piece.bytes;
         for (std::size_t at = 0; at < bytes.size(); at += kParseStep)
             piece.reader->Feed(bytes.substr(at, kParseStep));
         piece.fed = prefix.size() + piece.bytes.size();
-        if (piece.last) piece.reader->Finish();
+        // Bytes gathered behind an unfinished token would stay unparsed
+        // until more came, and the cut after them go unproven.
+        if (piece.last) {
+            piece.reader->Finish();
+        } else {
+            piece.reader->Flush();
+        }
     } catch (const XmlRefusal&) {
         piece.refused = true;
     } catch (...) {
@@ -203,6 +225,69 @@ void Parse(Piece& piece, std::string_view prefix) {
     }
     piece.bytes = {};
 }
+
+// Threads that parse the pieces handed to them, in the order handed.
+// Fewer threads than pieces in flight: a piece that takes longer holds
+// up the hand-on, not the parsing of those after it.
+class ParsePool {
+public:
+    ParsePool(unsigned threads, const GpxPieceReaders& readers, std::string_view prefix)
+        : readers_(readers), prefix_(prefix) {
+        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+    }
+    ~ParsePool() { Stop(); }
+
+    void Add(Piece& piece) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            waiting_.push_back(&piece);
+        }
+        added_.notify_one();
+    }
+    void Wait(Piece& piece) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        parsed_.wait(lock, [&] { return piece.parsed; });
+    }
+    // Pieces not yet begun are left unparsed; those begun are finished.
+    void Stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            waiting_.clear();
+        }
+        added_.notify_all();
+        for (std::thread& thread : threads_)
+            if (thread.joinable()) thread.join();
+    }
+
+private:
+    void Work() {
+        while (true) {
+            Piece* piece = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                added_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+                if (waiting_.empty()) return;
+                piece = waiting_.front();
+                waiting_.pop_front();
+            }
+            Parse(*piece, readers_, piece->start == 0 ? std::string_view{} : prefix_);
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                piece->parsed = true;
+            }
+            parsed_.notify_all();
+        }
+    }
+
+    const GpxPieceReaders& readers_;
+    const std::string_view prefix_;
+    std::mutex mutex_;
+    std::condition_variable added_, parsed_;
+    std::deque<Piece*> waiting_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
 
 // The refusal that reading the file in one piece gives.
 [[noreturn]] void RefuseAsOnePiece(const RandomAccessBytes& file, const GpxPieceReaders& readers,
@@ -231,10 +316,15 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
     std::string prefix;
     {
         auto probe = readers.make([](const CacheRecord&, std::size_t) {}, {});
-        std::string head = ReadRange(file, 0, std::min<std::uint64_t>(size, kHeadLimit));
+        // Read as far as it takes, not the whole of the first bytes.
+        std::string head;
         try {
-            for (std::size_t at = 0; at < head.size() && probe->RootStartEnd() == 0; at += 4096)
-                probe->Feed(std::string_view(head).substr(at, 4096));
+            for (std::uint64_t at = 0;
+                 at < std::min<std::uint64_t>(size, kHeadLimit) && probe->RootStartEnd() == 0; at += 4096) {
+                const std::string more = ReadRange(file, at, std::min<std::uint64_t>(size, at + 4096));
+                head += more;
+                probe->Feed(more);
+            }
         } catch (const XmlRefusal&) {
             return false;
         }
@@ -245,14 +335,13 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
     std::uint64_t end = 0, next = 0;
     if (!FindCut(file, std::max<std::uint64_t>(pieceBytes, prefix.size()), end, next)) return false;
 
+    // The pieces read and not yet handed on; the pool is stopped before
+    // they go.
     std::deque<std::unique_ptr<Piece> > flight;
-    struct Joined {
-        std::deque<std::unique_ptr<Piece> >& flight;
-        ~Joined() {
-            for (auto& piece : flight)
-                if (piece->thread.joinable()) piece->thread.join();
-        }
-    } joined{flight};
+    ParsePool pool(threads, readers, prefix);
+    // Twice as many pieces as threads are read ahead, so that the threads
+    // have work while the piece to be handed on next is still parsed.
+    const std::size_t flightLimit = 2 * std::size_t{threads};
 
     // Pieces are planned and read here, parsed on their threads.
     std::uint64_t planned = 0;
@@ -277,16 +366,9 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
         if (p.rest) return flight.push_back(std::move(piece));
         p.bytes = ReadRange(file, p.start, p.end);
         if (!p.last) p.breaks = LineBreaks(ReadRange(file, p.end, p.next));
-        Held& held = p.held;
-        p.reader = readers.make(
-            [&held](const CacheRecord& record, std::size_t line) { held.Record(record, line); },
-            readers.child
-                ? GpxReader::ChildSink([&held](const ChildWaypoint& child, const CacheRecord& place,
-                                               std::size_t line) { held.Child(child, place, line); })
-                : GpxReader::ChildSink{});
-        const std::string_view piecePrefix = p.start == 0 ? std::string_view{} : std::string_view(prefix);
-        p.thread = std::thread([&p, piecePrefix] { Parse(p, piecePrefix); });
+        // In flight before the pool may parse it: it lives while parsed.
         flight.push_back(std::move(piece));
+        pool.Add(p);
     };
 
     const std::size_t prefixLines = 1 + LineBreaks(prefix);
@@ -295,8 +377,7 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
     // Where a proof fails: the reader of the last proven piece reads the
     // rest of the file alone, from where it stands.
     auto goOnAlone = [&](Piece& piece) {
-        for (auto& other : flight)
-            if (other->thread.joinable()) other->thread.join();
+        pool.Stop();
         flight.clear();
         const std::size_t first = startLine;
         const auto lineOf = [&](std::size_t line) {
@@ -317,7 +398,7 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
     };
 
     while (true) {
-        while (!plannedAll && flight.size() < threads) launch();
+        while (!plannedAll && flight.size() < flightLimit) launch();
         std::unique_ptr<Piece> piece = std::move(flight.front());
         flight.pop_front();
         if (piece->rest) {
@@ -325,7 +406,7 @@ bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& reade
             goOnAlone(*previous);
             return true;
         }
-        piece->thread.join();
+        pool.Wait(*piece);
         if (piece->failure) std::rethrow_exception(piece->failure);
         const bool fromStart = piece->start == 0;
         // A later piece counts where it begins with a <wpt> of the root

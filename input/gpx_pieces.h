@@ -21,7 +21,8 @@ namespace velkor {
 // of the whole file; a refusal is the one a reading in one piece gives.
 struct GpxPieceReaders {
     // A reader of one document into the given sinks (child: empty where
-    // a cache's own waypoints are not wanted).
+    // a cache's own waypoints are not wanted). Called on the parsing
+    // threads, several at once.
     std::function<std::unique_ptr<GpxReader>(GpxReader::RecordSink record, GpxReader::ChildSink child)> make;
     GpxReader::RecordSink record;
     GpxReader::ChildSink child;
@@ -30,7 +31,8 @@ struct GpxPieceReaders {
 // False where the file is not worth cutting (smaller than two pieces, no
 // cut found, the root not found early): nothing was read, the caller reads
 // it in one piece. pieceBytes must be at least 64 KiB; at most threads
-// pieces are parsed at once. The file is read on the calling thread only.
+// pieces are parsed at once, and twice as many read ahead. The file is read
+// on the calling thread only.
 bool ReadGpxInPieces(const RandomAccessBytes& file, const GpxPieceReaders& readers, unsigned threads,
                      std::size_t pieceBytes);
 

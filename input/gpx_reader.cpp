@@ -450,6 +450,8 @@ void GpxReader::OnChildren(ChildSink sink) { document_->childSink = std::move(si
 
 void GpxReader::Feed(std::string_view bytes) { document_->parser.Feed(bytes); }
 
+void GpxReader::Flush() { document_->parser.Flush(); }
+
 void GpxReader::Finish() { document_->parser.Finish(); }
 
 std::uint64_t GpxReader::RootStartEnd() const { return document_->rootStartEnd; }

@@ -58,6 +58,9 @@ public:
     // Throw XmlRefusal (and what the sink throws); after that the reader
     // takes nothing more. One document: anything after its root is refused.
     void Feed(std::string_view bytes);
+    // All bytes fed so far handed to the parse (see XmlParser::Flush), so
+    // that EndsAfterWaypoint may tell of the last of them.
+    void Flush();
     void Finish();
 
     // What tells where a document may be cut (offsets in bytes fed so far):

@@ -296,6 +296,12 @@ void XmlParser::Feed(std::string_view bytes) {
     }
 }
 
+void XmlParser::Flush() {
+    if (gathered_.empty()) return;
+    const std::string gathered = std::exchange(gathered_, {});
+    Parse(gathered, false);
+}
+
 void XmlParser::Finish() {
     const std::string gathered = std::exchange(gathered_, {});
     Parse(gathered, true);

@@ -54,6 +54,10 @@ public:
     // Throw XmlRefusal; after that the parser takes nothing more. An
     // exception that a handler throws is thrown again from here.
     void Feed(std::string_view bytes);
+    // Hands expat the bytes gathered behind an unfinished token, without
+    // ending the document: where the bytes fed so far end exactly after an
+    // event, its handlers have been told it afterwards.
+    void Flush();
     void Finish();
 
     // For handlers: stops the parse with this reason, at the current place.

@@ -31,6 +31,8 @@ if [[ $(nproc) -ge 5 ]]; then
     taskset -c "$five" build-bench/bench/velkor-program-compare build-bench/tools/velkor-convert \
       build-bench/bench/naive-convert "$records"
   done
+  echo "== GPX on 5 cores ($five), against --jobs 1 and GPSBabel in the same run"
+  taskset -c "$five" build-bench/bench/velkor-gpx-compare build-bench/tools/velkor-convert 100000
 fi
 echo "== GPX against the export of the same caches, and against GPSBabel"
 # A pocket query's 1,000 caches, and a large file.

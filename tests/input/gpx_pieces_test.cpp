@@ -4,6 +4,8 @@
 // cuts must be refused (inside a comment, CDATA, an attribute, a deeper element).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -200,19 +202,65 @@ TEST(GpxPieces, PlainFileIsCut) {
     std::vector<std::size_t> lines;
     readers.record = [&](const CacheRecord&, std::size_t line) { lines.push_back(line); };
     // Each piece's reader is a new one: counting the readers made tells the pieces.
-    std::size_t made = 0;
+    std::atomic<std::size_t> made = 0;
     auto make = readers.make;
     readers.make = [&](GpxReader::RecordSink record, GpxReader::ChildSink child) {
         ++made;
         return make(std::move(record), std::move(child));
     };
     ASSERT_TRUE(ReadGpxInPieces(MemoryBytes(gpx), readers, 4, 200));
-    EXPECT_GT(made, 5u);
+    EXPECT_GT(made.load(), 5u);
     ASSERT_EQ(lines.size(), 20u);
     for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], 5 + 5 * i);
     // Too small to cut.
     EXPECT_FALSE(ReadGpxInPieces(MemoryBytes(gpx), readers, 4, gpx.size()));
     EXPECT_FALSE(ReadGpxInPieces(MemoryBytes(gpx), readers, 1, 200));
+}
+
+// Bytes in memory that count what is read of them.
+class CountedBytes : public MemoryBytes {
+public:
+    using MemoryBytes::MemoryBytes;
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+        const std::size_t got = MemoryBytes::ReadAt(offset, buffer, size);
+        read += got;
+        return got;
+    }
+    mutable std::uint64_t read = 0;
+};
+
+// A piece handed to its parse in several steps, whose last step is shorter
+// than the token left unfinished before it: the cut after it is proven all
+// the same: the rest of the file is not read again.
+TEST(GpxPieces, CutAfterLongTokenIsProven) {
+    std::string caches;
+    for (int i = 0; caches.size() < (160u << 10); ++i) caches += Cache(i) + Parking(i);
+    const std::string head = Document("").substr(0, Document("").size() - std::string("</gpx>\n").size());
+    const std::size_t longAt = head.size() + caches.size();
+    // A start tag of 100 KiB that ends a little after 256 KiB into the piece.
+    caches += "  <wpt lat=\"1\" lon=\"2\"><name>GCLONG</name><desc x=\"" + std::string(100 << 10, 'a') +
+              "\">d</desc></wpt>\n";
+    for (int i = 5000; caches.size() < (900u << 10); ++i) caches += Cache(i) + Parking(i);
+    const std::string gpx = Document(caches);
+    const std::size_t pieceBytes = longAt + 50;
+    GpxPieceReaders readers;
+    readers.make = [](GpxReader::RecordSink record, GpxReader::ChildSink) {
+        return std::make_unique<GpxReader>(std::move(record));
+    };
+    std::size_t records = 0;
+    readers.record = [&](const CacheRecord&, std::size_t) { ++records; };
+    for (const std::size_t piece : {pieceBytes, std::size_t{64} << 10}) {
+        records = 0;
+        const CountedBytes bytes(gpx);
+        ASSERT_TRUE(ReadGpxInPieces(bytes, readers, 2, piece));
+        // Where a cut went unproven, the rest is read again (what is looked
+        // through for the cuts is read twice).
+        EXPECT_LT(bytes.read, gpx.size() + gpx.size() / 2) << "pieces of " << piece;
+        const Outcome whole = Read(gpx, Use::Plain, 1);
+        EXPECT_EQ(records,
+                  static_cast<std::size_t>(std::count(whole.output.begin(), whole.output.end(), '\n')));
+    }
+    ExpectBothWaysAlike(gpx, "a long start tag before a cut");
 }
 
 }  // namespace
