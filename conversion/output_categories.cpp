@@ -4,30 +4,26 @@
 
 namespace velkor {
 
-namespace {
-
 // FNV-1a, 64 bits on every platform: two different lines at one place
 // are taken for the same once in 2^64.
-std::uint64_t DigestOf(std::string_view text) {
+std::uint64_t OutputCategories::Digest(std::string_view text) {
     std::uint64_t digest = 14695981039346656037ull;
     for (const char c : text) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     return digest;
 }
 
-}  // namespace
-
-void OutputCategories::Note(std::string_view line, std::string_view category) {
+void OutputCategories::NoteDigest(std::uint64_t digest, std::string_view category) {
     auto known = indexOf_.find(category);
     if (known == indexOf_.end()) {
         known = indexOf_.emplace(std::string(category), static_cast<std::uint32_t>(names_.size())).first;
         names_.emplace_back(category);
     }
-    inOrder_.emplace_back(DigestOf(line), known->second);
+    inOrder_.emplace_back(digest, known->second);
     if (!byDigest_.empty()) byDigest_ = {};
 }
 
 std::string_view OutputCategories::Of(std::size_t index, std::string_view line) const {
-    const std::uint64_t digest = DigestOf(line);
+    const std::uint64_t digest = Digest(line);
     if (index < inOrder_.size() && inOrder_[index].Digest() == digest)
         return names_[inOrder_[index].category];
     if (byDigest_.empty() && !inOrder_.empty()) {

@@ -21,7 +21,11 @@ namespace velkor {
 class OutputCategories {
 public:
     // The next line made and its category.
-    void Note(std::string_view line, std::string_view category);
+    void Note(std::string_view line, std::string_view category) { NoteDigest(Digest(line), category); }
+    // The same for a line whose digest was made elsewhere (where the line
+    // was made, on another worker): the digest Digest gives.
+    void NoteDigest(std::uint64_t digest, std::string_view category);
+    static std::uint64_t Digest(std::string_view line);
     // The category of the output's index-th line (from 0, empty lines not
     // counted), whose text is line: the one noted for that place where it
     // still holds that line, else the first one noted for the text, else

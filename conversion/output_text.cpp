@@ -42,12 +42,12 @@ void OutputText::AppendLines(std::string_view joined, std::size_t lineCount) {
     endsWithCr_ = pending_.back() == '\r';
 }
 
-bool OutputText::PassLines(std::string_view joined, std::size_t lineCount) {
+bool OutputText::PassLines(std::size_t joinedSize, std::size_t lineCount) {
     if (!atLineStart_) return false;
     if (lineCount == 0) return true;
     breaks_ += lineCount;
-    size_ += joined.size();
-    endsWithCr_ = joined.back() == '\r';
+    size_ += joinedSize;
+    endsWithCr_ = false;  // each line ends with CR LF
     return true;
 }
 

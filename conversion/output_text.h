@@ -33,7 +33,12 @@ public:
     // The same for lines that the owner writes out itself, after Pending():
     // counts them without keeping their bytes. False, counting nothing,
     // where the text has no final break (AppendLines then adds them).
-    bool PassLines(std::string_view joined, std::size_t lineCount);
+    bool PassLines(std::string_view joined, std::size_t lineCount) {
+        return PassLines(joined.size(), lineCount);
+    }
+    // The same where the owner holds the lines elsewhere: their size in
+    // bytes (each line's CR LF counted).
+    bool PassLines(std::size_t joinedSize, std::size_t lineCount);
 
     // Bytes added by AppendLine that the owner has not yet taken away.
     std::string& Pending() { return pending_; }

@@ -105,14 +105,22 @@ struct FinishedPiece {
     ExportPiece piece;
     std::string head;
     std::vector<double> points;
+    // Each output line's digest (OutputCategories::Digest), made here so
+    // that the merging worker notes the categories without the lines.
+    std::vector<std::uint64_t> digests;
 };
 FinishedPiece& LastPiece() {
     static FinishedPiece finished;
     return finished;
 }
 // The texts of a piece to merge, written here by the converting worker.
+// Its output is mostly not: the page keeps the piece's bytes as they came
+// from the helper, and this core only counts them (withheld).
 struct PieceTexts {
     std::string output, categories, waypoints;
+    std::vector<std::uint64_t> digests;  // of the output's lines
+    bool withheld = false;
+    std::size_t outputSize = 0;
 };
 PieceTexts& ComingPiece() {
     static PieceTexts texts;
@@ -519,6 +527,16 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     };
     // A merged piece's lines at once (their points came with the piece).
     sinks.piece = [&session](ExportPiece& piece) {
+        const PieceTexts& texts = ComingPiece();
+        if (texts.withheld && session.output.PassLines(texts.outputSize, piece.outputLines)) {
+            std::string_view categories = piece.categories;
+            for (std::size_t i = 0; i < piece.outputLines && i < texts.digests.size(); ++i) {
+                const std::size_t end = categories.find('\n');
+                session.categories.NoteDigest(texts.digests[i], categories.substr(0, end));
+                categories.remove_prefix(std::min(categories.size(), end + 1));
+            }
+            return;
+        }
         session.output.AppendLines(piece.output, piece.outputLines);
         ForEachPieceLine(piece, [&session](std::string_view line, std::string_view category) {
             session.categories.Note(line, category);
@@ -662,20 +680,30 @@ EMSCRIPTEN_KEEPALIVE int velkor_merge_from(const char* head, std::size_t size, i
     Session& session = Current();
     return session.append && session.append->MergeFrom(std::string_view(head, size), complete != 0) ? 1 : 0;
 }
+// 1 where a piece's output may stay with the page (withheld, see
+// velkor_piece_room): the output ends with a line break, so that the
+// piece's bytes follow it as they are.
+EMSCRIPTEN_KEEPALIVE int velkor_output_takes_pieces() { return Current().output.PassLines(0, 0) ? 1 : 0; }
 // Where the next piece's texts, as velkor_take_piece handed them out, are
-// to be written, of these sizes: the output, the categories and the IDs
+// to be written, of these sizes: the output (none where withheld: only
+// its size is told), the categories, the IDs and the lines' digests
 // (velkorMergePiece in core_memory.js writes them).
 struct PieceRoom {
-    char *output, *categories, *waypoints;
+    char *output, *categories, *waypoints, *digests;
 };
-EMSCRIPTEN_KEEPALIVE const PieceRoom* velkor_piece_room(double outputSize, double categoriesSize,
-                                                        double waypointsSize) {
+EMSCRIPTEN_KEEPALIVE const PieceRoom* velkor_piece_room(double outputSize, int withheld,
+                                                        double categoriesSize, double waypointsSize,
+                                                        double digestsSize) {
     static PieceRoom room;
     PieceTexts& texts = ComingPiece();
-    texts.output.resize(static_cast<std::size_t>(outputSize));
+    texts.withheld = withheld != 0;
+    texts.outputSize = static_cast<std::size_t>(outputSize);
+    texts.output.resize(texts.withheld ? 0 : texts.outputSize);
     texts.categories.resize(static_cast<std::size_t>(categoriesSize));
     texts.waypoints.resize(static_cast<std::size_t>(waypointsSize));
-    room = {texts.output.data(), texts.categories.data(), texts.waypoints.data()};
+    texts.digests.resize(static_cast<std::size_t>(digestsSize) / sizeof(std::uint64_t));
+    room = {texts.output.data(), texts.categories.data(), texts.waypoints.data(),
+            reinterpret_cast<char*>(texts.digests.data())};
     return &room;
 }
 // The next piece in input order: its head, its texts written into the
@@ -685,8 +713,9 @@ EMSCRIPTEN_KEEPALIVE int velkor_merge_piece(const char* head, std::size_t size) 
     PieceTexts& texts = ComingPiece();
     ExportPiece piece = DecodePiece(std::string_view(head, size), std::move(texts.output),
                                     std::move(texts.categories), std::move(texts.waypoints), session.filter);
+    const int going = session.append && session.append->MergePiece(piece) ? 1 : 0;
     texts = {};
-    return session.append && session.append->MergePiece(piece) ? 1 : 0;
+    return going;
 }
 
 // Where the export may be cut: the first place from 1 on where a line
@@ -720,9 +749,10 @@ EMSCRIPTEN_KEEPALIVE int velkor_piece_feed(const char* bytes, std::size_t size) 
 // Finishes the piece: what it gave, for velkor_piece_room and
 // velkor_merge_piece, read once (velkorPiece in core_memory.js reads it in
 // this order): its head, its output, categories and IDs, and its plot
-// points (size counts doubles). Valid until the next piece.
+// points (size counts doubles) and its lines' digests (as bytes). Valid
+// until the next piece.
 struct PieceTaken {
-    Taken head, output, categories, waypoints, points;
+    Taken head, output, categories, waypoints, points, digests;
 };
 EMSCRIPTEN_KEEPALIVE const PieceTaken* velkor_take_piece() {
     static PieceTaken taken;
@@ -735,6 +765,12 @@ EMSCRIPTEN_KEEPALIVE const PieceTaken* velkor_take_piece() {
     Hand(taken.categories, finished.piece.categories);
     Hand(taken.waypoints, finished.piece.waypoints);
     Hand(taken.points, finished.points);
+    finished.digests.clear();
+    finished.digests.reserve(finished.piece.outputLines);
+    ForEachPieceLine(finished.piece, [&finished](std::string_view line, std::string_view) {
+        finished.digests.push_back(OutputCategories::Digest(line));
+    });
+    taken.digests = {finished.digests.data(), finished.digests.size() * sizeof(std::uint64_t)};
     return &taken;
 }
 

@@ -246,10 +246,11 @@
   // Takes a reply's output and points; its failures go to failures.text
   // (after prefix), shown only with the figures they belong to.
   function takeResults(reply, prefix, failures) {
-    if (reply.output.length > 0) {
-      outputParts.push(reply.output);
+    // Kept as the pieces came, never joined: Write's Blob is made of them.
+    for (const part of reply.output) {
+      outputParts.push(part);
       if (outputHead.split("\n").length < 13) {
-        outputHead += codePage.decode(reply.output.subarray(0, 4096));
+        outputHead += codePage.decode(part.subarray(0, 4096));
         $("output-head").textContent = outputHead.split("\r\n").slice(0, 12).join("\n");
       }
     }

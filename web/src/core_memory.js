@@ -29,21 +29,30 @@ function velkorResult(core) {
 }
 
 // A helper's piece (PieceTaken in velkor_wasm.cpp, read once): its head,
-// output, categories and IDs as bytes, its plot points as doubles.
+// output, categories and IDs as bytes, its plot points as doubles, its
+// lines' digests as bytes.
 function velkorPiece(core) {
   const pointer = core._velkor_take_piece();
   const [head, output, categories, waypoints] = [0, 1, 2, 3].map((k) => velkorTaken(core, pointer + 8 * k));
-  return { head, output, categories, waypoints, points: velkorTaken(core, pointer + 32, true) };
+  return { head, output, categories, waypoints, points: velkorTaken(core, pointer + 32, true),
+    digests: velkorTaken(core, pointer + 40) };
 }
 
 // Merges such a piece into the converting worker's run: its texts written
-// where the core keeps them (PieceRoom), then its head. 0 once a NUL has
-// ended the text.
+// where the core keeps them (PieceRoom), then its head. The output is
+// written only where the core needs its bytes (the output it continues
+// has no final break): otherwise the page keeps the piece's own bytes
+// after what the core handed out before (withheld). going: 0 once a NUL
+// has ended the text.
 function velkorMergePiece(core, piece) {
-  const room = core._velkor_piece_room(piece.output.length, piece.categories.length, piece.waypoints.length) >> 2;
-  const [output, categories, waypoints] = core.HEAPU32.subarray(room, room + 3);
-  core.HEAPU8.set(piece.output, output);
+  const withheld = core._velkor_output_takes_pieces();
+  const room = core._velkor_piece_room(piece.output.length, withheld, piece.categories.length,
+    piece.waypoints.length, piece.digests.length) >> 2;
+  const [output, categories, waypoints, digests] = core.HEAPU32.subarray(room, room + 4);
+  if (!withheld) core.HEAPU8.set(piece.output, output);
   core.HEAPU8.set(piece.categories, categories);
   core.HEAPU8.set(piece.waypoints, waypoints);
-  return velkorWithBytes(core, piece.head, (head, size) => core._velkor_merge_piece(head, size));
+  core.HEAPU8.set(piece.digests, digests);
+  const going = velkorWithBytes(core, piece.head, (head, size) => core._velkor_merge_piece(head, size));
+  return { going, withheld: withheld === 1 };
 }

@@ -34,10 +34,17 @@ function velkorWorkerMain(factory) {
   const unreadableMessage = (file, helperStopped = false) =>
     withBytes(encoder.encode(file.name), (name, size) => take(core._velkor_take_unreadable(name, size, helperStopped ? 1 : 0)));
 
-  function report(type, extra, plotted = points()) {
-    const output = take(core._velkor_take_output());
+  // The output goes as pieces of bytes, in order: those given (a helper's,
+  // handed on as they came), then what the core made since.
+  function report(type, extra, plotted = points(), given = []) {
+    const output = [...given, take(core._velkor_take_output())].filter((part) => part.length > 0);
     const failures = take(core._velkor_take_failures());
-    postMessage({ type, output, failures, points: plotted, ...extra }, [output.buffer, failures.buffer, plotted.buffer]);
+    postMessage({ type, output, failures, points: plotted, ...extra },
+      [...output.map((part) => part.buffer), failures.buffer, plotted.buffer]);
+  }
+  // Progress alone, with no results.
+  function tellProgress(done) {
+    postMessage({ type: "progress", output: [], failures: new Uint8Array(0), points: new Float64Array(0), done });
   }
 
   // The end of an Append's file: the core's result record (its figures, what
@@ -118,19 +125,26 @@ function velkorWorkerMain(factory) {
   }
 
   // Where the export may be cut: where a line starts, as velkor-convert
-  // cuts (velkor_first_line_start), so that each piece holds whole lines.
+  // cuts (velkor_first_line_start), so that each piece holds whole lines:
+  // the first such place from each multiple of the piece's size on, all
+  // looked for at once.
   async function cuts(file, pieceSize) {
-    const at = [0];
-    for (let nominal = pieceSize; nominal < file.size; nominal = at[at.length - 1] + pieceSize) {
-      let cut = -1;
+    const cutFrom = async (nominal) => {
       // Each window begins with the byte before its first place to cut.
-      for (let from = nominal - 1; cut < 0 && from + 1 < file.size; from += kCutWindow) {
+      for (let from = nominal - 1; from + 1 < file.size; from += kCutWindow) {
         const window = new Uint8Array(await file.slice(from, from + kCutWindow + 1).arrayBuffer());
         const i = withBytes(window, (bytes, size) => core._velkor_first_line_start(bytes, size));
-        if (i >= 0) cut = from + i;
+        if (i >= 0) return from + i;
       }
+      return -1;
+    };
+    const nominal = [];
+    for (let at = pieceSize; at < file.size; at += pieceSize) nominal.push(at);
+    const at = [0];
+    // A line longer than a piece is one piece's.
+    for (const cut of await Promise.all(nominal.map(cutFrom))) {
       if (cut < 0 || cut >= file.size) break;
-      at.push(cut);
+      if (cut > at[at.length - 1]) at.push(cut);
     }
     at.push(file.size);
     return at;
@@ -162,8 +176,7 @@ function velkorWorkerMain(factory) {
         results[k].resolve(await convertPiece(helper, pieces[k], (bytes) => {
           // The bar moves as the helpers read, before their pieces are merged.
           done[k] = bytes;
-          const empty = new Uint8Array(0);
-          postMessage({ type: "progress", output: empty, failures: empty, points: new Float64Array(0), done: progress() });
+          tellProgress(progress());
         }));
       }
     });
@@ -177,9 +190,14 @@ function velkorWorkerMain(factory) {
         unreadable = unreadableMessage(file, piece.error === "stopped");
         continue;
       }
-      ended = !velkorMergePiece(core, piece.piece);
+      // What the core made before the piece, then the piece's bytes where
+      // the core did not take them.
+      const before = take(core._velkor_take_output());
+      const merged = velkorMergePiece(core, piece.piece);
+      ended = !merged.going;
       done[k] = pieces[k].end - pieces[k].start;
-      report("progress", { done: ended ? file.size : progress() }, piece.piece.points);
+      report("progress", { done: ended ? file.size : progress() }, piece.piece.points,
+        merged.withheld ? [before, piece.piece.output] : [before]);
     }
     await Promise.all(work);
     if (unreadable) core._velkor_abandon();
@@ -194,8 +212,7 @@ function velkorWorkerMain(factory) {
     core.velkorFile = file;
     core.velkorFileRead = (bytes) => {
       done = Math.min(file.size, done + bytes);
-      const empty = new Uint8Array(0);
-      postMessage({ type: "progress", output: empty, failures: empty, points: new Float64Array(0), done });
+      tellProgress(done);
     };
     // The output of the whole archive comes once it was read: in pieces.
     core.velkorOutputPiece = () => report("progress", { done });
@@ -268,7 +285,8 @@ function velkorWorkerMain(factory) {
       // All it gave, as bytes for the converting worker's core (velkor_merge_piece).
       const piece = velkorPiece(core);
       postMessage({ type: "piece-done", piece },
-        [piece.head.buffer, piece.output.buffer, piece.categories.buffer, piece.waypoints.buffer, piece.points.buffer]);
+        [piece.head.buffer, piece.output.buffer, piece.categories.buffer, piece.waypoints.buffer, piece.points.buffer,
+          piece.digests.buffer]);
     } else if (message.type === "route") {
       // Read in pieces and indexed in steps, between which "route-cancel"
       // may stop it; the route in use stays until the new one is done.
