@@ -13,12 +13,16 @@ std::uint64_t OutputCategories::Digest(std::string_view text) {
 }
 
 void OutputCategories::NoteDigest(std::uint64_t digest, std::string_view category) {
-    auto known = indexOf_.find(category);
-    if (known == indexOf_.end()) {
-        known = indexOf_.emplace(std::string(category), static_cast<std::uint32_t>(names_.size())).first;
-        names_.emplace_back(category);
+    // Lines in a row mostly share their category: it is looked up only when it changes.
+    if (last_ >= names_.size() || names_[last_] != category) {
+        auto known = indexOf_.find(category);
+        if (known == indexOf_.end()) {
+            known = indexOf_.emplace(std::string(category), static_cast<std::uint32_t>(names_.size())).first;
+            names_.emplace_back(category);
+        }
+        last_ = known->second;
     }
-    inOrder_.emplace_back(digest, known->second);
+    inOrder_.emplace_back(digest, last_);
     if (!byDigest_.empty()) byDigest_ = {};
 }
 

@@ -66,6 +66,7 @@ private:
     mutable std::vector<Made> byDigest_;
     std::vector<std::string> names_;  // each category once; the others hold indexes into it
     std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> indexOf_;
+    std::uint32_t last_ = 0;  // the category noted last, where names_ holds it
 };
 
 }  // namespace velkor

@@ -15,9 +15,12 @@ mkdir -p "$out"
 bash scripts/third_party_sources.sh .cache/third_party
 # WebAssembly has no 128-bit multiply (it becomes a call): the portable
 # 64-bit code, which the cross tests hold to the same golden table, is
-# faster there.
+# faster there. WebAssembly's 128-bit vectors (every browser of the last
+# years has them) carry the SSE2 path of the record's field masks and the
+# compiler's vectorised loops: measured, the page's conversion on one core
+# takes about a tenth less.
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_BUILD_UI=OFF \
-  -DVELKOR_PORTABLE_WIDE_INTEGER=ON -DVELKOR_BUILD_TOOLS=OFF -DVELKOR_BUILD_TESTS=OFF -DVELKOR_THIRD_PARTY_SOURCES="$PWD/.cache/third_party" >/dev/null
+  -DVELKOR_PORTABLE_WIDE_INTEGER=ON -DCMAKE_CXX_FLAGS="-msimd128 -msse2" -DVELKOR_BUILD_TOOLS=OFF -DVELKOR_BUILD_TESTS=OFF -DVELKOR_THIRD_PARTY_SOURCES="$PWD/.cache/third_party" >/dev/null
 cmake --build build-web --target velkor-core
 # One script holds the core and the worker, so that the worker can be made
 # from it even on a page opened from disk (where a separate worker script

@@ -726,9 +726,10 @@ EMSCRIPTEN_KEEPALIVE double velkor_first_line_start(const char* bytes, std::size
 }
 
 // A helper's piece of an export (whole lines), converted alone with the
-// route the converting worker read (see velkor_route_from_points).
+// route the converting worker read (see velkor_route_from_points), of
+// this many bytes.
 EMSCRIPTEN_KEEPALIVE void velkor_piece_begin(const char* name, std::size_t nameSize, const char* settings,
-                                             std::size_t settingsSize) {
+                                             std::size_t settingsSize, double bytes) {
     SetDecimalSeparator('.');
     FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
     if (HelpersRoute()) {
@@ -738,8 +739,13 @@ EMSCRIPTEN_KEEPALIVE void velkor_piece_begin(const char* name, std::size_t nameS
     filter.Along = Current().route;
     // The IDs it converted, for the output's set.
     LastPiece().points.clear();
+    // Room for an output as large as the piece (a line is mostly shorter
+    // than its record), so that it seldom grows by copying itself.
+    std::string output;
+    output.reserve(static_cast<std::size_t>(bytes));
     CurrentPiece() = std::make_unique<PieceConversion>(
-        std::string_view(name, nameSize), filter, PieceConversion::Wanted{true, true, true}, std::string(),
+        std::string_view(name, nameSize), filter, PieceConversion::Wanted{true, true, true},
+        std::move(output),
         [](std::string_view line, std::string_view) { AddPlotPoint(LastPiece().points, line); });
 }
 // The piece's next bytes; 0 once a NUL has ended the text.

@@ -232,7 +232,10 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode, overlays, pickMode, o
         const x = ((t.ax * piece[i] + t.bx) | 0) - half;
         const y = ((t.ay * piece[i + 1] + t.by) | 0) - half;
         if (x < 0 || y < 0 || x + side > w || y + side > h) continue;
-        for (let row = y * w + x, end = row + side * w; row < end; row += w) pixels.fill(dot, row, row + side);
+        // Written pixel by pixel: a call per row costs more than its few pixels.
+        for (let row = y * w + x, end = row + side * w; row < end; row += w) {
+          for (let p = row; p < row + side; ++p) pixels[p] = dot;
+        }
       }
     }
     layerContext.putImageData(image, 0, 0);
@@ -246,7 +249,16 @@ function velkorMap(canvas, { bounds, onBoxDrawn, drawMode, overlays, pickMode, o
       lonLo = Math.min(lonLo, lon); lonHi = Math.max(lonHi, lon);
       latLo = Math.min(latLo, lat); latHi = Math.max(latHi, lat);
     };
-    for (const piece of pieces) for (let i = 0; i < piece.length; i += 2) take(piece[i], piece[i + 1]);
+    // The points without a call each: there may be millions.
+    for (const piece of pieces) {
+      for (let i = 0; i < piece.length; i += 2) {
+        const lon = piece[i], lat = piece[i + 1];
+        if (lon < lonLo) lonLo = lon;
+        if (lon > lonHi) lonHi = lon;
+        if (lat < latLo) latLo = lat;
+        if (lat > latHi) latHi = lat;
+      }
+    }
     // The circle and the route too, which show where caches are kept.
     const { circle, route, km } = overlays ? overlays() : {};
     if (circle) {

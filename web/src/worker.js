@@ -271,7 +271,7 @@ function velkorWorkerMain(factory) {
       // A helper's piece: whole lines of an export, converted alone.
       const { file, start, end } = message;
       withBytes(encoder.encode(message.name), (name, nameSize) =>
-        withBytes(message.settings, (settings, size) => core._velkor_piece_begin(name, nameSize, settings, size)));
+        withBytes(message.settings, (settings, size) => core._velkor_piece_begin(name, nameSize, settings, size, end - start)));
       try {
         await eachPiece(file, start, end, (bytes, to) => {
           const going = withBytes(bytes, (pointer, count) => core._velkor_piece_feed(pointer, count));
