@@ -45,6 +45,14 @@ build-bench/bench/window_bench 300000 GPX 2>/dev/null
 echo "== browser edition (headless Chromium) against velkor-convert"
 if command -v chromium >/dev/null && [[ -f web/dist/index.html && -d web/node_modules ]]; then
   (cd web && node bench/browser_bench.mjs "$PWD/../build-bench/tools/velkor-convert" "$PWD/../build-bench/bench/velkor-gen-export")
+  # A laptop's export: on every core, and with Chromium on the last two
+  # cores the process may use (a laptop's two).
+  two=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+    awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); ++c) print c }' | tail -n 2 | paste -sd,)
+  for cores in "" "$two"; do
+    (cd web && node bench/browser_bench.mjs ${cores:+--cores "$cores"} \
+      "$PWD/../build-bench/tools/velkor-convert" "$PWD/../build-bench/bench/velkor-gen-export" 282547)
+  done
 else
   echo "(run scripts/web_test.sh first: it builds the page and installs the browser driver)"
 fi

@@ -1,7 +1,9 @@
 // The time to convert a generated export in headless Chromium (file picked,
 // Append until the figures show) against velkor-convert on the same file in
 // the same run, rounds taking turns. Usage (from scripts/bench.sh):
-//   node bench/browser_bench.mjs VELKOR_CONVERT VELKOR_GEN_EXPORT [RECORDS]
+//   node bench/browser_bench.mjs [--cores LIST] VELKOR_CONVERT VELKOR_GEN_EXPORT [RECORDS]
+// --cores: Chromium runs on these cores only (a taskset list such as
+// 12,13: a laptop's two), velkor-convert as it is.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -9,19 +11,32 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
 
-const [convert, generate, records = "400000"] = process.argv.slice(2);
+const given = process.argv.slice(2);
+const coresAt = given.indexOf("--cores");
+const cores = coresAt >= 0 ? given.splice(coresAt, 2)[1] : null;
+const [convert, generate, records = "400000"] = given;
 const dist = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "dist");
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "velkor-web-bench-"));
 const file = path.join(scratch, "GC_bench.db");
 fs.writeFileSync(file, execFileSync(generate, ["GC", records], { maxBuffer: 1 << 30 }));
+const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
+// Pinned through a script that starts it under taskset: every process it
+// starts stays on those cores.
+let executablePath = chromium;
+if (cores) {
+  executablePath = path.join(scratch, "pinned-chromium");
+  fs.writeFileSync(executablePath, `#!/bin/sh\nexec taskset -c ${cores} ${chromium} "$@"\n`, { mode: 0o755 });
+}
 
 const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+  executablePath,
   headless: true,
   args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
 });
 const page = await browser.newPage();
 await page.goto("file://" + path.join(dist, "index.html"));
+// The cores the page sees, after which it counts its helpers.
+const told = await page.evaluate(() => navigator.hardwareConcurrency);
 await (await page.$("#input-file")).uploadFile(file);
 await page.waitForFunction(() => !document.getElementById("input-name").textContent.startsWith("No export"));
 
@@ -78,7 +93,8 @@ const mapTimes = await page.evaluate(() => {
 });
 await browser.close();
 fs.rmSync(scratch, { recursive: true, force: true });
-console.log(`export: ${records} records (median of 5 rounds, taking turns)`);
+const shownCores = cores ? `Chromium on cores ${cores}` : `all ${os.availableParallelism()} cores`;
+console.log(`export: ${records} records (median of 5 rounds, taking turns), ${shownCores} (the page counts ${told})`);
 console.log(`  browser edition (headless Chromium)  ${median(browserTimes).toFixed(3)} s from the click to the figures, as the test driver sees it;`);
 console.log(`                                       ${median(ownTimes).toFixed(3)} s by the page's own clock`);
 console.log(`  velkor-convert, 1 thread             ${median(nativeTimes).toFixed(3)} s`);
