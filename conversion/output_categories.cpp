@@ -2,18 +2,34 @@
 
 #include <algorithm>
 
+#include "conversion/swar.h"
+
 namespace velkor {
 
-// FNV-1a, 64 bits on every platform: two different lines at one place
-// are taken for the same once in 2^64.
+// 64 bits on every platform, eight bytes a step (a byte a step cost a
+// tenth of the page's conversion): each word mixed in by a multiply and a
+// shift, the length too, then murmur3's finaliser, so that two different
+// lines at one place are taken for the same about once in 2^64.
 std::uint64_t OutputCategories::Digest(std::string_view text) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    const auto mixIn = [](std::uint64_t digest, std::uint64_t word) {
+        digest = (digest ^ word) * kMultiplier;
+        return digest ^ (digest >> 32);
+    };
     std::uint64_t digest = 14695981039346656037ull;
-    for (const char c : text) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return digest;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) digest = mixIn(digest, swar::Load(text.data() + at));
+    std::uint64_t rest = 0;
+    for (std::size_t i = at; i < text.size(); ++i)
+        rest |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i - at));
+    digest = mixIn(mixIn(digest, rest), text.size());
+    digest = (digest ^ (digest >> 33)) * 0xFF51AFD7ED558CCDull;
+    digest = (digest ^ (digest >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    return digest ^ (digest >> 33);
 }
 
-void OutputCategories::NoteDigest(std::uint64_t digest, std::string_view category) {
-    // Lines in a row mostly share their category: it is looked up only when it changes.
+std::uint32_t OutputCategories::NumberOf(std::string_view category) {
+    // Lines in a row often share their category: it is looked up only when it changes.
     if (last_ >= names_.size() || names_[last_] != category) {
         auto known = indexOf_.find(category);
         if (known == indexOf_.end()) {
@@ -22,8 +38,7 @@ void OutputCategories::NoteDigest(std::uint64_t digest, std::string_view categor
         }
         last_ = known->second;
     }
-    inOrder_.emplace_back(digest, last_);
-    if (!byDigest_.empty()) byDigest_ = {};
+    return last_;
 }
 
 std::string_view OutputCategories::Of(std::size_t index, std::string_view line) const {

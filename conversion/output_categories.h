@@ -21,10 +21,17 @@ namespace velkor {
 class OutputCategories {
 public:
     // The next line made and its category.
-    void Note(std::string_view line, std::string_view category) { NoteDigest(Digest(line), category); }
-    // The same for a line whose digest was made elsewhere (where the line
-    // was made, on another worker): the digest Digest gives.
-    void NoteDigest(std::uint64_t digest, std::string_view category);
+    void Note(std::string_view line, std::string_view category) {
+        NoteNumbered(Digest(line), NumberOf(category));
+    }
+    // The same in two steps, for lines made elsewhere (on another worker):
+    // the category's number here, once for many lines, and each line by
+    // its digest (as Digest gives it) and that number.
+    std::uint32_t NumberOf(std::string_view category);
+    void NoteNumbered(std::uint64_t digest, std::uint32_t category) {
+        inOrder_.emplace_back(digest, category);
+        if (!byDigest_.empty()) byDigest_ = {};
+    }
     static std::uint64_t Digest(std::string_view line);
     // The category of the output's index-th line (from 0, empty lines not
     // counted), whose text is line: the one noted for that place where it

@@ -105,9 +105,12 @@ struct FinishedPiece {
     ExportPiece piece;
     std::string head;
     std::vector<double> points;
-    // Each output line's digest (OutputCategories::Digest), made here so
-    // that the merging worker notes the categories without the lines.
+    // Each output line's digest (OutputCategories::Digest) and its
+    // category's number in names ("name\n" each), made here so that the
+    // merging worker notes the categories without the lines.
     std::vector<std::uint64_t> digests;
+    std::vector<std::uint32_t> numbers;
+    std::string names;
 };
 FinishedPiece& LastPiece() {
     static FinishedPiece finished;
@@ -117,8 +120,9 @@ FinishedPiece& LastPiece() {
 // Its output is mostly not: the page keeps the piece's bytes as they came
 // from the helper, and this core only counts them (withheld).
 struct PieceTexts {
-    std::string output, categories, waypoints;
+    std::string output, names, waypoints;
     std::vector<std::uint64_t> digests;  // of the output's lines
+    std::vector<std::uint32_t> numbers;  // of each line's category in names
     bool withheld = false;
     std::size_t outputSize = 0;
 };
@@ -528,19 +532,20 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     // A merged piece's lines at once (their points came with the piece).
     sinks.piece = [&session](ExportPiece& piece) {
         const PieceTexts& texts = ComingPiece();
-        if (texts.withheld && session.output.PassLines(texts.outputSize, piece.outputLines)) {
-            std::string_view categories = piece.categories;
-            for (std::size_t i = 0; i < piece.outputLines && i < texts.digests.size(); ++i) {
-                const std::size_t end = categories.find('\n');
-                session.categories.NoteDigest(texts.digests[i], categories.substr(0, end));
-                categories.remove_prefix(std::min(categories.size(), end + 1));
-            }
-            return;
+        // Withheld, the page keeps the bytes (the output ends with a break).
+        if (!texts.withheld || !session.output.PassLines(texts.outputSize, piece.outputLines))
+            session.output.AppendLines(piece.output, piece.outputLines);
+        std::vector<std::uint32_t> numbers;
+        for (std::string_view names = texts.names; !names.empty();) {
+            const std::size_t end = names.find('\n');
+            numbers.push_back(session.categories.NumberOf(names.substr(0, end)));
+            names.remove_prefix(std::min(names.size(), end + 1));
         }
-        session.output.AppendLines(piece.output, piece.outputLines);
-        ForEachPieceLine(piece, [&session](std::string_view line, std::string_view category) {
-            session.categories.Note(line, category);
-        });
+        const std::size_t lines = std::min({piece.outputLines, texts.digests.size(), texts.numbers.size()});
+        for (std::size_t i = 0; i < lines; ++i) {
+            const std::uint32_t number = texts.numbers[i];
+            session.categories.NoteNumbered(texts.digests[i], number < numbers.size() ? numbers[number] : 0);
+        }
     };
     FilterSettings filter = SettingsFromText(std::string_view(settings, settingsSize));
     filter.Along = session.route;
@@ -686,24 +691,26 @@ EMSCRIPTEN_KEEPALIVE int velkor_merge_from(const char* head, std::size_t size, i
 EMSCRIPTEN_KEEPALIVE int velkor_output_takes_pieces() { return Current().output.PassLines(0, 0) ? 1 : 0; }
 // Where the next piece's texts, as velkor_take_piece handed them out, are
 // to be written, of these sizes: the output (none where withheld: only
-// its size is told), the categories, the IDs and the lines' digests
-// (velkorMergePiece in core_memory.js writes them).
+// its size is told), the categories' names, the IDs, the lines' digests
+// and their categories' numbers (velkorMergePiece in core_memory.js
+// writes them).
 struct PieceRoom {
-    char *output, *categories, *waypoints, *digests;
+    char *output, *names, *waypoints, *digests, *numbers;
 };
 EMSCRIPTEN_KEEPALIVE const PieceRoom* velkor_piece_room(double outputSize, int withheld,
                                                         double categoriesSize, double waypointsSize,
-                                                        double digestsSize) {
+                                                        double digestsSize, double numbersSize) {
     static PieceRoom room;
     PieceTexts& texts = ComingPiece();
     texts.withheld = withheld != 0;
     texts.outputSize = static_cast<std::size_t>(outputSize);
     texts.output.resize(texts.withheld ? 0 : texts.outputSize);
-    texts.categories.resize(static_cast<std::size_t>(categoriesSize));
+    texts.names.resize(static_cast<std::size_t>(categoriesSize));
     texts.waypoints.resize(static_cast<std::size_t>(waypointsSize));
     texts.digests.resize(static_cast<std::size_t>(digestsSize) / sizeof(std::uint64_t));
-    room = {texts.output.data(), texts.categories.data(), texts.waypoints.data(),
-            reinterpret_cast<char*>(texts.digests.data())};
+    texts.numbers.resize(static_cast<std::size_t>(numbersSize) / sizeof(std::uint32_t));
+    room = {texts.output.data(), texts.names.data(), texts.waypoints.data(),
+            reinterpret_cast<char*>(texts.digests.data()), reinterpret_cast<char*>(texts.numbers.data())};
     return &room;
 }
 // The next piece in input order: its head, its texts written into the
@@ -711,8 +718,9 @@ EMSCRIPTEN_KEEPALIVE const PieceRoom* velkor_piece_room(double outputSize, int w
 EMSCRIPTEN_KEEPALIVE int velkor_merge_piece(const char* head, std::size_t size) {
     Session& session = Current();
     PieceTexts& texts = ComingPiece();
-    ExportPiece piece = DecodePiece(std::string_view(head, size), std::move(texts.output),
-                                    std::move(texts.categories), std::move(texts.waypoints), session.filter);
+    // The lines' categories come as numbers (see sinks.piece), not as the piece's text.
+    ExportPiece piece = DecodePiece(std::string_view(head, size), std::move(texts.output), std::string(),
+                                    std::move(texts.waypoints), session.filter);
     const int going = session.append && session.append->MergePiece(piece) ? 1 : 0;
     texts = {};
     return going;
@@ -754,11 +762,11 @@ EMSCRIPTEN_KEEPALIVE int velkor_piece_feed(const char* bytes, std::size_t size) 
 }
 // Finishes the piece: what it gave, for velkor_piece_room and
 // velkor_merge_piece, read once (velkorPiece in core_memory.js reads it in
-// this order): its head, its output, categories and IDs, and its plot
-// points (size counts doubles) and its lines' digests (as bytes). Valid
-// until the next piece.
+// this order): its head, its output, its categories' names and IDs, its
+// plot points (size counts doubles), and its lines' digests and category
+// numbers (as bytes, see FinishedPiece). Valid until the next piece.
 struct PieceTaken {
-    Taken head, output, categories, waypoints, points, digests;
+    Taken head, output, names, waypoints, points, digests, numbers;
 };
 EMSCRIPTEN_KEEPALIVE const PieceTaken* velkor_take_piece() {
     static PieceTaken taken;
@@ -768,15 +776,28 @@ EMSCRIPTEN_KEEPALIVE const PieceTaken* velkor_take_piece() {
     finished.head = EncodePieceHead(finished.piece);
     Hand(taken.head, finished.head);
     Hand(taken.output, finished.piece.output);
-    Hand(taken.categories, finished.piece.categories);
     Hand(taken.waypoints, finished.piece.waypoints);
     Hand(taken.points, finished.points);
+    // Each line's category by number: a few bytes a line to hand on, not its name.
+    OutputCategories numbered;
+    std::uint32_t named = 0;
     finished.digests.clear();
+    finished.numbers.clear();
+    finished.names.clear();
     finished.digests.reserve(finished.piece.outputLines);
-    ForEachPieceLine(finished.piece, [&finished](std::string_view line, std::string_view) {
+    finished.numbers.reserve(finished.piece.outputLines);
+    ForEachPieceLine(finished.piece, [&](std::string_view line, std::string_view category) {
         finished.digests.push_back(OutputCategories::Digest(line));
+        const std::uint32_t number = numbered.NumberOf(category);
+        if (number == named) {
+            finished.names.append(category).push_back('\n');
+            ++named;
+        }
+        finished.numbers.push_back(number);
     });
+    Hand(taken.names, finished.names);
     taken.digests = {finished.digests.data(), finished.digests.size() * sizeof(std::uint64_t)};
+    taken.numbers = {finished.numbers.data(), finished.numbers.size() * sizeof(std::uint32_t)};
     return &taken;
 }
 

@@ -29,13 +29,13 @@ function velkorResult(core) {
 }
 
 // A helper's piece (PieceTaken in velkor_wasm.cpp, read once): its head,
-// output, categories and IDs as bytes, its plot points as doubles, its
-// lines' digests as bytes.
+// output, categories' names and IDs as bytes, its plot points as doubles,
+// its lines' digests and category numbers as bytes.
 function velkorPiece(core) {
   const pointer = core._velkor_take_piece();
-  const [head, output, categories, waypoints] = [0, 1, 2, 3].map((k) => velkorTaken(core, pointer + 8 * k));
-  return { head, output, categories, waypoints, points: velkorTaken(core, pointer + 32, true),
-    digests: velkorTaken(core, pointer + 40) };
+  const [head, output, names, waypoints] = [0, 1, 2, 3].map((k) => velkorTaken(core, pointer + 8 * k));
+  return { head, output, names, waypoints, points: velkorTaken(core, pointer + 32, true),
+    digests: velkorTaken(core, pointer + 40), numbers: velkorTaken(core, pointer + 48) };
 }
 
 // Merges such a piece into the converting worker's run: its texts written
@@ -46,13 +46,14 @@ function velkorPiece(core) {
 // has ended the text.
 function velkorMergePiece(core, piece) {
   const withheld = core._velkor_output_takes_pieces();
-  const room = core._velkor_piece_room(piece.output.length, withheld, piece.categories.length,
-    piece.waypoints.length, piece.digests.length) >> 2;
-  const [output, categories, waypoints, digests] = core.HEAPU32.subarray(room, room + 4);
+  const room = core._velkor_piece_room(piece.output.length, withheld, piece.names.length,
+    piece.waypoints.length, piece.digests.length, piece.numbers.length) >> 2;
+  const [output, names, waypoints, digests, numbers] = core.HEAPU32.subarray(room, room + 5);
   if (!withheld) core.HEAPU8.set(piece.output, output);
-  core.HEAPU8.set(piece.categories, categories);
+  core.HEAPU8.set(piece.names, names);
   core.HEAPU8.set(piece.waypoints, waypoints);
   core.HEAPU8.set(piece.digests, digests);
+  core.HEAPU8.set(piece.numbers, numbers);
   const going = velkorWithBytes(core, piece.head, (head, size) => core._velkor_merge_piece(head, size));
   return { going, withheld: withheld === 1 };
 }

@@ -285,8 +285,8 @@ function velkorWorkerMain(factory) {
       // All it gave, as bytes for the converting worker's core (velkor_merge_piece).
       const piece = velkorPiece(core);
       postMessage({ type: "piece-done", piece },
-        [piece.head.buffer, piece.output.buffer, piece.categories.buffer, piece.waypoints.buffer, piece.points.buffer,
-          piece.digests.buffer]);
+        [piece.head, piece.output, piece.names, piece.waypoints, piece.points, piece.digests, piece.numbers]
+          .map((part) => part.buffer));
     } else if (message.type === "route") {
       // Read in pieces and indexed in steps, between which "route-cancel"
       // may stop it; the route in use stays until the new one is done.
