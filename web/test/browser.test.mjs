@@ -345,6 +345,42 @@ test("a POI file opened with the page is the output Append continues, as velkor-
   await page.close();
 });
 
+// A shared export's pieces keep their bytes on the page where the output
+// ends with a break; after a POI file without one the merging core must
+// take them, and the bytes are still velkor-convert's.
+test("a large export shared by the workers continues a POI file with and without its final break", { skip: !generate }, async () => {
+  const { page, downloads } = await openPage();
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, "launchQueue", {
+      configurable: true,
+      value: { setConsumer: (consumer) => { window.launchConsumer = consumer; } },
+    });
+  });
+  await page.reload();
+  await page.waitForFunction(() => window.launchConsumer && document.getElementById("within").value !== "");
+  const records = execFileSync(generate, ["GC", "120000"], { maxBuffer: 1 << 30 });
+  const whole = native([path.join(data, "NC_sample.db")]);
+  for (const [k, present] of [whole, whole.subarray(0, -2)].entries()) {
+    // A name of its own each time: the same file chosen again is no change.
+    const large = path.join(scratch, `GC_continued_${k}.db`);
+    fs.writeFileSync(large, records);
+    await page.evaluate(async (bytes) => {
+      const file = new File([new Uint8Array(bytes)], "present.asc");
+      await window.launchConsumer({ files: [{ getFile: async () => file }] });
+    }, [...present]);
+    await chooseExport(page, large);
+    await appendAndWait(page);
+    const cores = await page.evaluate(() => navigator.hardwareConcurrency);
+    const pieces = Number(await page.$eval("#append", (button) => button.dataset.pieces));
+    assert.ok(cores < 2 || pieces >= 2, `${pieces} pieces on ${cores} cores`);
+    const continued = path.join(scratch, "continued-large.asc");
+    fs.writeFileSync(continued, present);
+    spawnSync(convert, ["--append", "-o", continued, large]);
+    assert.ok((await download(page, downloads)).equals(fs.readFileSync(continued)), `${present.length} bytes continued`);
+  }
+  await page.close();
+});
+
 test("several files with a refused one among them convert nothing, as velkor-convert writes nothing", async () => {
   const { page, downloads } = await openPage();
   const gpx = path.join(data, "gpx");
