@@ -111,6 +111,8 @@ struct FinishedPiece {
     std::vector<std::uint64_t> digests;
     std::vector<std::uint32_t> numbers;
     std::string names;
+    OutputCategories numbered;  // its names only, for NumberOf
+    std::uint32_t named = 0;    // names' count
 };
 FinishedPiece& LastPiece() {
     static FinishedPiece finished;
@@ -161,23 +163,29 @@ Session& Current() {
 }
 
 // The number at the start of an output line's field, near enough for a plot
-// (the line's exact text is what the file gets).
-double PlotValue(std::string_view text) {
-    double value = 0, scale = 0;
-    bool negative = false;
-    for (const char c : text) {
-        if (c == '-') {
-            negative = true;
+// (the line's exact text is what the file gets), and where it ends. Its
+// digits are gathered as an integer, divided once by a power of ten.
+double PlotValue(std::string_view text, std::size_t& end) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t digits = 0;
+    std::size_t decimals = 0;
+    bool point = false, negative = false;
+    for (end = 0; end < text.size(); ++end) {
+        const char c = text[end];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<unsigned>(c - '0');
+            decimals += point ? 1 : 0;
         } else if (c == '.') {
-            scale = 1;
-        } else if (c >= '0' && c <= '9') {
-            value = value * 10 + (c - '0');
-            if (scale != 0) scale *= 10;
+            point = true;
+        } else if (c == '-') {
+            negative = true;
         } else {
             break;
         }
     }
-    if (scale != 0) value /= scale;
+    const double value = static_cast<double>(digits) / kPowersOfTen[std::min<std::size_t>(decimals, 22)];
     return negative ? -value : value;
 }
 
@@ -209,8 +217,21 @@ void PutBack(Session& session) {
 // the line's text; a failure as "LINE: MESSAGE" a line, which the page
 // parses back into its list.
 void AddPlotPoint(std::vector<double>& points, std::string_view line) {
-    points.push_back(PlotValue(line));
-    points.push_back(PlotValue(line.substr(line.find(',') + 1)));
+    std::size_t end = 0;
+    points.push_back(PlotValue(line, end));
+    const std::size_t comma = end < line.size() && line[end] == ',' ? end : line.find(',');
+    points.push_back(PlotValue(line.substr(comma + 1), end));
+}
+// A helper's output line made: its plot point, digest and category's number.
+void NoteMade(FinishedPiece& piece, std::string_view line, std::string_view category) {
+    AddPlotPoint(piece.points, line);
+    piece.digests.push_back(OutputCategories::Digest(line));
+    const std::uint32_t number = piece.numbered.NumberOf(category);
+    if (number == piece.named) {
+        piece.names.append(category).push_back('\n');
+        ++piece.named;
+    }
+    piece.numbers.push_back(number);
 }
 void AddFailure(std::string& failures, std::size_t line, std::string_view message) {
     failures += std::to_string(line);
@@ -745,16 +766,23 @@ EMSCRIPTEN_KEEPALIVE void velkor_piece_begin(const char* name, std::size_t nameS
         HelpersRoute().reset();
     }
     filter.Along = Current().route;
-    // The IDs it converted, for the output's set.
-    LastPiece().points.clear();
+    // The IDs it converted, for the output's set; each line's category by
+    // number (see FinishedPiece), not as the piece's text.
+    FinishedPiece& finished = LastPiece();
+    finished.points.clear();
+    finished.digests.clear();
+    finished.numbers.clear();
+    finished.names.clear();
+    finished.numbered.Clear();
+    finished.named = 0;
     // Room for an output as large as the piece (a line is mostly shorter
     // than its record), so that it seldom grows by copying itself.
     std::string output;
     output.reserve(static_cast<std::size_t>(bytes));
     CurrentPiece() = std::make_unique<PieceConversion>(
-        std::string_view(name, nameSize), filter, PieceConversion::Wanted{true, true, true},
+        std::string_view(name, nameSize), filter, PieceConversion::Wanted{false, true, true},
         std::move(output),
-        [](std::string_view line, std::string_view) { AddPlotPoint(LastPiece().points, line); });
+        [](std::string_view line, std::string_view category) { NoteMade(LastPiece(), line, category); });
 }
 // The piece's next bytes; 0 once a NUL has ended the text.
 EMSCRIPTEN_KEEPALIVE int velkor_piece_feed(const char* bytes, std::size_t size) {
@@ -778,23 +806,6 @@ EMSCRIPTEN_KEEPALIVE const PieceTaken* velkor_take_piece() {
     Hand(taken.output, finished.piece.output);
     Hand(taken.waypoints, finished.piece.waypoints);
     Hand(taken.points, finished.points);
-    // Each line's category by number: a few bytes a line to hand on, not its name.
-    OutputCategories numbered;
-    std::uint32_t named = 0;
-    finished.digests.clear();
-    finished.numbers.clear();
-    finished.names.clear();
-    finished.digests.reserve(finished.piece.outputLines);
-    finished.numbers.reserve(finished.piece.outputLines);
-    ForEachPieceLine(finished.piece, [&](std::string_view line, std::string_view category) {
-        finished.digests.push_back(OutputCategories::Digest(line));
-        const std::uint32_t number = numbered.NumberOf(category);
-        if (number == named) {
-            finished.names.append(category).push_back('\n');
-            ++named;
-        }
-        finished.numbers.push_back(number);
-    });
     Hand(taken.names, finished.names);
     taken.digests = {finished.digests.data(), finished.digests.size() * sizeof(std::uint64_t)};
     taken.numbers = {finished.numbers.data(), finished.numbers.size() * sizeof(std::uint32_t)};
