@@ -310,22 +310,26 @@ test("choosing caches gives velkor-convert's bytes for every setting of its swit
   await page.close();
 });
 
-// Several files chosen at once are one run, as in velkor-convert: one that
-// is refused between others converts none of them, and the caches the
-// files before it gave are not known afterwards.
-// The system hands an installed page the POI file it opens (launchQueue,
-// stood in for here): the worker's core holds it as the output, so Append
-// adds to it as velkor-convert --append does, and the figures count it.
-test("a POI file opened with the page is the output Append continues, as velkor-convert --append", async () => {
-  const { page, downloads } = await openPage();
-  await page.evaluateOnNewDocument(() => {
+// The page as an installed app that the system hands a file: launchQueue,
+// stood in for here; window.launchConsumer takes what the system would hand.
+async function openPageWithLaunchQueue() {
+  const opened = await openPage();
+  await opened.page.evaluateOnNewDocument(() => {
     Object.defineProperty(window, "launchQueue", {
       configurable: true,
       value: { setConsumer: (consumer) => { window.launchConsumer = consumer; } },
     });
   });
-  await page.reload();
-  await page.waitForFunction(() => window.launchConsumer && document.getElementById("within").value !== "");
+  await opened.page.reload();
+  await opened.page.waitForFunction(() => window.launchConsumer && document.getElementById("within").value !== "");
+  return opened;
+}
+
+// The system hands an installed page the POI file it opens (launchQueue,
+// stood in for here): the worker's core holds it as the output, so Append
+// adds to it as velkor-convert --append does, and the figures count it.
+test("a POI file opened with the page is the output Append continues, as velkor-convert --append", async () => {
+  const { page, downloads } = await openPageWithLaunchQueue();
   // Another export's output, its last line without its CR LF.
   const present = native([path.join(data, "NC_sample.db")]).subarray(0, -2);
   await page.evaluate(async (bytes) => {
@@ -349,15 +353,7 @@ test("a POI file opened with the page is the output Append continues, as velkor-
 // ends with a break; after a POI file without one the merging core must
 // take them, and the bytes are still velkor-convert's.
 test("a large export shared by the workers continues a POI file with and without its final break", { skip: !generate }, async () => {
-  const { page, downloads } = await openPage();
-  await page.evaluateOnNewDocument(() => {
-    Object.defineProperty(window, "launchQueue", {
-      configurable: true,
-      value: { setConsumer: (consumer) => { window.launchConsumer = consumer; } },
-    });
-  });
-  await page.reload();
-  await page.waitForFunction(() => window.launchConsumer && document.getElementById("within").value !== "");
+  const { page, downloads } = await openPageWithLaunchQueue();
   const records = execFileSync(generate, ["GC", "120000"], { maxBuffer: 1 << 30 });
   const whole = native([path.join(data, "NC_sample.db")]);
   for (const [k, present] of [whole, whole.subarray(0, -2)].entries()) {
@@ -381,6 +377,9 @@ test("a large export shared by the workers continues a POI file with and without
   await page.close();
 });
 
+// Several files chosen at once are one run, as in velkor-convert: one that
+// is refused between others converts none of them, and the caches the
+// files before it gave are not known afterwards.
 test("several files with a refused one among them convert nothing, as velkor-convert writes nothing", async () => {
   const { page, downloads } = await openPage();
   const gpx = path.join(data, "gpx");
