@@ -59,17 +59,17 @@ std::string_view ChildCategory(ChildKind kind) {
 }
 
 void ChildPlaces::Cache(std::string_view line, std::string_view category, std::string_view code,
-                        std::size_t prefix) {
-    caches_.push_back({std::string(line), std::string(category), std::string(code), prefix});
+                        std::size_t prefix, LinePoint point) {
+    caches_.push_back({std::string(line), std::string(category), std::string(code), prefix, point});
 }
 
-void ChildPlaces::Child(const ChildWaypoint& child, std::string_view coordinates, bool addWaypoint,
-                        bool addType) {
+void ChildPlaces::Child(const ChildWaypoint& child, std::string_view coordinates, LinePoint point,
+                        bool addWaypoint, bool addType) {
     const std::string_view parent = Trimmed(child.parent);
     const std::string key = parent.empty() ? ByCode(Trimmed(child.code)) : "=" + std::string(parent);
     byKey_.emplace(key, children_.size());
-    children_.push_back({child.kind, std::string(Trimmed(child.code)), std::string(coordinates), addWaypoint,
-                         addType, children_.size()});
+    children_.push_back({child.kind, std::string(Trimmed(child.code)), std::string(coordinates), point,
+                         addWaypoint, addType, children_.size()});
 }
 
 void ChildPlaces::RollBack(const Mark& mark) {
@@ -106,12 +106,12 @@ void ChildPlaces::Finish(const LineSink& sink) {
                 HeldChild& child = children_[i];
                 if (child.kind != ChildKind::Parking) continue;
                 // The cache's own comment at its parking place.
-                sink(child.coordinates + std::string(afterCoordinates), cache.category);
+                sink(child.coordinates + std::string(afterCoordinates), cache.category, child.point);
                 child.used = moved = true;
                 break;
             }
         }
-        if (!moved) sink(cache.line, cache.category);
+        if (!moved) sink(cache.line, cache.category, cache.point);
         for (const std::size_t i : mine) {
             HeldChild& child = children_[i];
             if (child.used || !(wanted_ >> static_cast<unsigned>(child.kind) & 1u)) continue;
@@ -122,7 +122,7 @@ void ChildPlaces::Finish(const LineSink& sink) {
             if (child.addType) (line += ChildTypeCode(child.kind)) += ';';
             line += rest;
             line += '"';
-            sink(line, ChildCategory(child.kind));
+            sink(line, ChildCategory(child.kind), child.point);
         }
     }
     caches_.clear();

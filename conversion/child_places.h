@@ -54,9 +54,12 @@ public:
 
     // A kept cache's line; prefix: the comment's bytes that name the cache
     // (its waypoint and type parts), which a waypoint of its replaces.
-    void Cache(std::string_view line, std::string_view category, std::string_view code, std::size_t prefix);
-    // A waypoint of a wanted kind; coordinates: "lon,lat" as a POI line writes them.
-    void Child(const ChildWaypoint& child, std::string_view coordinates, bool addWaypoint, bool addType);
+    void Cache(std::string_view line, std::string_view category, std::string_view code, std::size_t prefix,
+               LinePoint point);
+    // A waypoint of a wanted kind; coordinates: "lon,lat" as a POI line
+    // writes them, point: the same place as numbers.
+    void Child(const ChildWaypoint& child, std::string_view coordinates, LinePoint point, bool addWaypoint,
+               bool addType);
 
     // What was held so far, to forget what came after it (a refused file's).
     struct Mark {
@@ -72,10 +75,12 @@ private:
     struct HeldCache {
         std::string line, category, code;
         std::size_t prefix;
+        LinePoint point;
     };
     struct HeldChild {
         ChildKind kind;
         std::string code, coordinates;
+        LinePoint point;
         bool addWaypoint, addType;
         std::size_t order;
         bool used = false;

@@ -587,12 +587,13 @@ std::string_view ConversionRunner::WriteExtended(const CacheRecord& record, std:
     const auto prefix = [&] {
         return (addWaypoint_ ? waypoint.size() + 1 : 0) + (addType_ ? typeCode.size() + 1 : 0);
     };
+    const LinePoint point{coordinates_[1].Close(), coordinates_[0].Close()};
     if (ranked_) {
-        ranked_({line, LineCategory(record, typeCode), id, prefix(), rank_});
+        ranked_({line, LineCategory(record, typeCode), id, prefix(), rank_, point});
     } else if (places_) {
-        places_->Cache(line, LineCategory(record, typeCode), id, prefix());
+        places_->Cache(line, LineCategory(record, typeCode), id, prefix(), point);
     } else if (sink_) {
-        sink_(line, sink_.WantsCategory() ? LineCategory(record, typeCode) : std::string_view());
+        sink_(line, sink_.WantsCategory() ? LineCategory(record, typeCode) : std::string_view(), point);
     }
     ++tally_.kept;
     // A run that looks for repeats keeps its table up to date; any other
@@ -652,7 +653,8 @@ void ConversionRunner::FeedChild(const ChildWaypoint& child, const CacheRecord& 
     }
     // The coordinates as a POI line writes them, without its empty comment.
     const std::string_view written = bareWriter_.Write(coordinates_[1], coordinates_[0], {}, {}, {}, {});
-    places_->Child(child, written.substr(0, written.size() - 3), addWaypoint_, addType_);
+    places_->Child(child, written.substr(0, written.size() - 3),
+                   {coordinates_[1].Close(), coordinates_[0].Close()}, addWaypoint_, addType_);
 }
 
 RunResult ConversionRun(std::span<const std::string_view> InputLines, std::string_view SourceFileName,
@@ -661,8 +663,8 @@ RunResult ConversionRun(std::span<const std::string_view> InputLines, std::strin
     RunResult result;
     ConversionRunner runner(
         SourceFileName, settings,
-        [&](std::string_view line, std::string_view category) {
-            if (sink) sink(line, category);
+        [&](std::string_view line, std::string_view category, LinePoint point) {
+            if (sink) sink(line, category, point);
             result.OutputLines.emplace_back(line);
             result.Categories.emplace_back(category);
         },
@@ -677,7 +679,7 @@ RunResult ConversionRun(std::span<const std::string_view> InputLines, std::strin
     result.LeftOut = runner.LeftOut();
     if (chosen) {
         chosen->TakeInOutputOrder([&](const RankedLine& line) {
-            if (sink) sink(line.line, line.category);
+            if (sink) sink(line.line, line.category, line.point);
             result.OutputLines.emplace_back(line.line);
             result.Categories.emplace_back(line.category);
         });

@@ -17,6 +17,7 @@
 #include "conversion/comment_parts.h"
 #include "conversion/coordinate.h"
 #include "conversion/filter_settings.h"
+#include "conversion/line_point.h"
 #include "conversion/line_reader.h"
 #include "conversion/nearest_selection.h"
 #include "conversion/numeric_text.h"
@@ -92,29 +93,44 @@ struct RunResult {
 // cache's type as its source names it (see CategoryOf), or for a disabled
 // cache and a solved mystery their own (kDisabledCategory,
 // kSolvedMysteryCategory), for a cache's own waypoint its kind's
-// (ChildCategory). A receiver that
-// wants only the line may take only the line.
+// (ChildCategory), and its point. A receiver may take only the line, and
+// either or neither of the others; one without the category need not have
+// it found.
 class LineSink {
 public:
     LineSink() = default;
     template <typename Receiver>
-    requires std::invocable<Receiver&, std::string_view, std::string_view> LineSink(Receiver receiver)
+    requires std::invocable<Receiver&, std::string_view, std::string_view, LinePoint> LineSink(
+        Receiver receiver)
         : receive_(std::move(receiver)) {}
     template <typename Receiver>
+    requires(std::invocable<Receiver&, std::string_view, std::string_view> &&
+             !std::invocable<Receiver&, std::string_view, std::string_view, LinePoint>)
+        LineSink(Receiver receiver)
+        : receive_([lineOnly = std::move(receiver)](std::string_view line, std::string_view category,
+                                                    LinePoint) mutable { lineOnly(line, category); }) {}
+    template <typename Receiver>
+    requires std::invocable<Receiver&, std::string_view, LinePoint> LineSink(Receiver receiver)
+        : receive_([lineOnly = std::move(receiver)](std::string_view line, std::string_view,
+                                                    LinePoint point) mutable { lineOnly(line, point); }),
+          wantsCategory_(false) {}
+    template <typename Receiver>
     requires(std::invocable<Receiver&, std::string_view> &&
-             !std::invocable<Receiver&, std::string_view, std::string_view>) LineSink(Receiver receiver)
-        : receive_([lineOnly = std::move(receiver)](std::string_view line, std::string_view) mutable {
-              lineOnly(line);
-          }),
+             !std::invocable<Receiver&, std::string_view, std::string_view> &&
+             !std::invocable<Receiver&, std::string_view, LinePoint>) LineSink(Receiver receiver)
+        : receive_([lineOnly = std::move(receiver)](std::string_view line, std::string_view,
+                                                    LinePoint) mutable { lineOnly(line); }),
           wantsCategory_(false) {}
 
     explicit operator bool() const { return static_cast<bool>(receive_); }
     // False for a receiver that takes only the line: its category need not be found.
     bool WantsCategory() const { return wantsCategory_; }
-    void operator()(std::string_view line, std::string_view category) const { receive_(line, category); }
+    void operator()(std::string_view line, std::string_view category, LinePoint point) const {
+        receive_(line, category, point);
+    }
 
 private:
-    std::function<void(std::string_view, std::string_view)> receive_;
+    std::function<void(std::string_view, std::string_view, LinePoint)> receive_;
     bool wantsCategory_ = true;
 };
 

@@ -62,7 +62,7 @@ bool Coordinate::ReadOther(std::string_view text) {
 }
 
 // A short text's value to within |x| * 2^-50, from one multiplication
-// (only where a test asks for it): M below 10^14 is exact as a
+// (for a line's point and for tests): M below 10^14 is exact as a
 // double; two roundings of 2^-53 each. The sign is set as a bit, not chosen
 // by a branch that would mispredict.
 double Coordinate::CloseValue(const ShortDecimal& d) {

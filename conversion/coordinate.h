@@ -65,7 +65,8 @@ public:
     // The double itself.
     double Value() { return Exact(); }
     // The double, or for a short text a value within |x| * 2^-50 of it,
-    // without the exact conversion: for tests with a margin of their own.
+    // without the exact conversion: for an output line's point (the page's
+    // plot, far below the written decimals) and tests with a margin of their own.
     double Close() const { return haveExact_ ? exact_ : CloseValue(short_); }
     // WriteFixed(to, double, decimals): to has room for kMaxFixedLength bytes.
     // Inline: it runs twice for every line written.

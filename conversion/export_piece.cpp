@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "conversion/extended.h"
+
 namespace velkor {
 
 std::size_t FirstLineStart(std::string_view bytes) {
@@ -26,20 +28,23 @@ PieceConversion::PieceConversion(std::string_view sourceName, const FilterSettin
     if (each) {
         run_ = std::make_unique<ConversionRunner>(
             sourceName, settings,
-            [this, each = std::move(each), categories = wanted.categories](std::string_view line,
-                                                                           std::string_view category) {
+            [this, each = std::move(each), categories = wanted.categories, points = wanted.points](
+                std::string_view line, std::string_view category, LinePoint point) {
                 piece_.output.append(line).append("\r\n");
                 if (categories) piece_.categories.append(category).push_back('\n');
+                if (points) piece_.points.push_back(point);
                 ++piece_.outputLines;
-                each(line, category);
+                each(line, category, point);
             },
             std::move(failure), noted);
     } else if (wanted.categories) {
         run_ = std::make_unique<ConversionRunner>(
             sourceName, settings,
-            [this](std::string_view line, std::string_view category) {
+            [this, points = wanted.points](std::string_view line, std::string_view category,
+                                           LinePoint point) {
                 piece_.output.append(line).append("\r\n");
                 piece_.categories.append(category).push_back('\n');
+                if (points) piece_.points.push_back(point);
                 ++piece_.outputLines;
             },
             std::move(failure), noted);
@@ -47,8 +52,9 @@ PieceConversion::PieceConversion(std::string_view sourceName, const FilterSettin
         // The run need not find the categories.
         run_ = std::make_unique<ConversionRunner>(
             sourceName, settings,
-            [this](std::string_view line) {
+            [this, points = wanted.points](std::string_view line, LinePoint point) {
                 piece_.output.append(line).append("\r\n");
+                if (points) piece_.points.push_back(point);
                 ++piece_.outputLines;
             },
             std::move(failure), noted);
@@ -192,6 +198,8 @@ std::string EncodePieceHead(ExportPiece& piece) {
             chosen.Number(line.rank.segment);
             chosen.Signed(line.rank.alongMm);
             chosen.Signed(line.rank.routeMm);
+            chosen.Number(BitCast<std::uint64_t>(line.point.longitude));
+            chosen.Number(BitCast<std::uint64_t>(line.point.latitude));
         });
         out.Number(count);
         bytes.append(lines);
@@ -228,6 +236,8 @@ ExportPiece DecodePiece(std::string_view bytes, std::string output, std::string 
             line.rank.segment = in.Number();
             line.rank.alongMm = in.Signed();
             line.rank.routeMm = in.Signed();
+            line.point.longitude = BitCast<double>(in.Number());
+            line.point.latitude = BitCast<double>(in.Number());
             piece.chosen->Add(line);
         }
     }

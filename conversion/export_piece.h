@@ -34,7 +34,10 @@ std::size_t FirstLineStart(std::string_view bytes);
 struct ExportPiece {
     std::string output;  // each output line followed by CR LF
     std::size_t outputLines = 0;
-    std::string categories;      // each output line's category followed by LF, where wanted
+    std::string categories;  // each output line's category followed by LF, where wanted
+    // Each output line's point, where wanted (a piece decoded from another
+    // worker's head has none: its points went their own way, to the plot).
+    std::vector<LinePoint> points;
     std::size_t inputLines = 0;  // lines of the piece, for the line numbers of later pieces
     std::size_t errors = 0;
     LeftOutCounts leftOut;
@@ -59,9 +62,10 @@ public:
         bool categories = true;
         bool failures = true;
         bool waypoints = false;
+        bool points = false;  // only the page plots them
     };
     // output: a buffer to reuse for the piece's output; each: where given,
-    // each output line also goes there as it is made (the page's plot).
+    // each output line also goes there as it is made.
     PieceConversion(std::string_view sourceName, const FilterSettings& settings, Wanted wanted,
                     std::string output = {}, LineSink each = {});
     PieceConversion(const PieceConversion&) = delete;
@@ -114,14 +118,16 @@ private:
 };
 
 // Each of a piece's output lines with its category (empty where its
-// categories were not kept), for a sink that takes lines one by one
-// (use(line, category)). Inline: it runs for every line merged.
+// categories were not kept) and its point (none where not kept), for a sink
+// that takes lines one by one (use(line, category, point)). Inline: it runs
+// for every line merged.
 template <typename Use>
 void ForEachPieceLine(const ExportPiece& piece, const Use& use) {
     std::string_view lines = piece.output, categories = piece.categories;
     for (std::size_t i = 0; i < piece.outputLines; ++i) {
         const std::size_t lineEnd = lines.find("\r\n"), categoryEnd = categories.find('\n');
-        use(lines.substr(0, lineEnd), categories.substr(0, categoryEnd));
+        use(lines.substr(0, lineEnd), categories.substr(0, categoryEnd),
+            i < piece.points.size() ? piece.points[i] : LinePoint{});
         lines.remove_prefix(std::min(lines.size(), lineEnd + 2));
         categories.remove_prefix(std::min(categories.size(), categoryEnd + 1));
     }

@@ -36,8 +36,8 @@ void NearestSelection::Add(const RankedLine& line) {
         return;
     }
     const auto make = [&] {
-        Entry entry{line.rank,  sequence, std::string(line.line), line.line.size(), line.category.size(),
-                    line.prefix};
+        Entry entry{line.rank,   sequence,  std::string(line.line), line.line.size(), line.category.size(),
+                    line.prefix, line.point};
         entry.text.append(line.category).append(line.waypoint);
         return entry;
     };
@@ -72,7 +72,7 @@ void NearestSelection::Take(const RankedSink& use, OutputOrder order) {
     for (const Entry& entry : entries_) {
         const std::string_view text = entry.text;
         use({text.substr(0, entry.lineSize), text.substr(entry.lineSize, entry.categorySize),
-             text.substr(entry.lineSize + entry.categorySize), entry.prefix, entry.rank});
+             text.substr(entry.lineSize + entry.categorySize), entry.prefix, entry.rank, entry.point});
     }
     entries_.clear();
 }

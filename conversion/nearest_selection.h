@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/line_point.h"
 #include "conversion/parsed.h"
 
 // The nearest N caches, and the output in the order of their distance or of
@@ -42,6 +43,7 @@ struct RankedLine {
     std::string_view waypoint;
     std::size_t prefix = 0;
     NearRank rank;
+    LinePoint point;
 };
 using RankedSink = std::function<void(const RankedLine& line)>;
 
@@ -83,6 +85,7 @@ private:
         std::string text;  // the line, the category, then the waypoint ID
         std::size_t lineSize, categorySize;
         std::size_t prefix;
+        LinePoint point;
     };
     static bool Nearer(const Entry& a, const Entry& b);
     void Take(const RankedSink& use, OutputOrder order);

@@ -1,7 +1,9 @@
 #include "input/append_session.h"
 
+#include <cstdint>
 #include <utility>
 
+#include "conversion/extended.h"
 #include "conversion/status_figures.h"
 #include "input/gpx_pieces.h"
 #include "input/input_messages.h"
@@ -17,6 +19,25 @@ namespace {
 constexpr std::size_t kReadPiece = 256 << 10;
 // A file's IDs are counted to guess the rest's from this many bytes on.
 constexpr std::uint64_t kExpectFrom = 8 << 20;
+
+// A held GPX line's point: its two doubles' bits as 16 hex digits each, so
+// that the spool's line breaks stay the lines' own.
+constexpr std::size_t kHeldPointDigits = 32;
+void WriteHeldPoint(LinePoint point, char* to) {
+    const std::uint64_t bits[2] = {BitCast<std::uint64_t>(point.longitude),
+                                   BitCast<std::uint64_t>(point.latitude)};
+    for (std::size_t i = 0; i < kHeldPointDigits; ++i) {
+        to[i] = "0123456789abcdef"[bits[i / 16] >> (60 - 4 * (i % 16)) & 0xF];
+    }
+}
+LinePoint ReadHeldPoint(std::string_view held) {
+    std::uint64_t bits[2] = {0, 0};
+    for (std::size_t i = 0; i < kHeldPointDigits; ++i) {
+        const char c = held[i];
+        bits[i / 16] = bits[i / 16] << 4 | static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    return {BitCast<double>(bits[0]), BitCast<double>(bits[1])};
+}
 
 // Bytes gathered in memory, up to a limit (an archive from a stream).
 class MemorySpool : public Spool {
@@ -186,8 +207,12 @@ void AppendSession::StartRecords() {
     if (sinks_.failure) heldFailures_ = MakeSpool(UINT64_MAX);
     run_ = std::make_unique<ConversionRunner>(
         sourceName_, settings_,
-        [this](std::string_view line, std::string_view category) {
-            // Neither holds a NUL or a line break.
+        [this](std::string_view line, std::string_view category, LinePoint point) {
+            // The point's bits first, in hex digits of a fixed width; the
+            // line and its category hold neither a NUL nor a line break.
+            char bits[kHeldPointDigits];
+            WriteHeldPoint(point, bits);
+            heldLines_->Append(std::string_view(bits, sizeof bits));
             heldLines_->Append(line);
             heldLines_->Append(std::string_view("\0", 1));
             heldLines_->Append(category);
@@ -401,9 +426,9 @@ void HandOutChosen(NearestSelection& chosen, const LineSink& sink, ChildPlaces* 
     chosen.TakeInOutputOrder([&](const RankedLine& line) {
         // Where a cache's own waypoints follow it, the edition gives the lines out.
         if (places) {
-            places->Cache(line.line, line.category, line.waypoint, line.prefix);
+            places->Cache(line.line, line.category, line.waypoint, line.prefix, line.point);
         } else if (sink) {
-            sink(line.line, line.category);
+            sink(line.line, line.category, line.point);
         }
         if (seen && !line.waypoint.empty()) {
             if (eachOnce) {
@@ -427,8 +452,10 @@ void AppendSession::Deliver() {
     // The whole file was read: what it gave may go out now.
     if (heldLines_ && sinks_.line) {
         ForEachPiece(*heldLines_, '\n', [this](std::string_view held) {
+            const LinePoint point = ReadHeldPoint(held);
+            held.remove_prefix(kHeldPointDigits);
             const std::size_t nul = held.find('\0');
-            sinks_.line(held.substr(0, nul), held.substr(nul + 1));
+            sinks_.line(held.substr(0, nul), held.substr(nul + 1), point);
         });
     }
     heldLines_.reset();

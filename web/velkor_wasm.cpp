@@ -100,11 +100,10 @@ std::unique_ptr<PieceConversion>& CurrentPiece() {
 }
 
 // The piece a helper finished last, until its worker has taken it: its
-// head (see EncodePieceHead), and its plot points, made where it was converted.
+// head (see EncodePieceHead); the piece holds its lines' plot points.
 struct FinishedPiece {
     ExportPiece piece;
     std::string head;
-    std::vector<double> points;
     // Each output line's digest (OutputCategories::Digest) and its
     // category's number in names ("name\n" each), made here so that the
     // merging worker notes the categories without the lines.
@@ -162,33 +161,6 @@ Session& Current() {
     return session;
 }
 
-// The number at the start of an output line's field, near enough for a plot
-// (the line's exact text is what the file gets), and where it ends. Its
-// digits are gathered as an integer, divided once by a power of ten.
-double PlotValue(std::string_view text, std::size_t& end) {
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    std::uint64_t digits = 0;
-    std::size_t decimals = 0;
-    bool point = false, negative = false;
-    for (end = 0; end < text.size(); ++end) {
-        const char c = text[end];
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<unsigned>(c - '0');
-            decimals += point ? 1 : 0;
-        } else if (c == '.') {
-            point = true;
-        } else if (c == '-') {
-            negative = true;
-        } else {
-            break;
-        }
-    }
-    const double value = static_cast<double>(digits) / kPowersOfTen[std::min<std::size_t>(decimals, 22)];
-    return negative ? -value : value;
-}
-
 // Starts a run over the file of this name, appending to the output.
 void StartRun(Session& session, std::string_view name) {
     SetDecimalSeparator('.');
@@ -213,18 +185,9 @@ void PutBack(Session& session) {
     session.chosen.reset();
 }
 
-// An output line's plot point, its longitude and latitude read back from
-// the line's text; a failure as "LINE: MESSAGE" a line, which the page
-// parses back into its list.
-void AddPlotPoint(std::vector<double>& points, std::string_view line) {
-    std::size_t end = 0;
-    points.push_back(PlotValue(line, end));
-    const std::size_t comma = end < line.size() && line[end] == ',' ? end : line.find(',');
-    points.push_back(PlotValue(line.substr(comma + 1), end));
-}
-// A helper's output line made: its plot point, digest and category's number.
+// A helper's output line made: its digest and category's number (its
+// point the piece keeps).
 void NoteMade(FinishedPiece& piece, std::string_view line, std::string_view category) {
-    AddPlotPoint(piece.points, line);
     piece.digests.push_back(OutputCategories::Digest(line));
     const std::uint32_t number = piece.numbered.NumberOf(category);
     if (number == piece.named) {
@@ -233,6 +196,7 @@ void NoteMade(FinishedPiece& piece, std::string_view line, std::string_view cate
     }
     piece.numbers.push_back(number);
 }
+// A failure as "LINE: MESSAGE" a line, which the page parses back into its list.
 void AddFailure(std::string& failures, std::size_t line, std::string_view message) {
     failures += std::to_string(line);
     failures += ": ";
@@ -538,10 +502,12 @@ EMSCRIPTEN_KEEPALIVE void velkor_begin(const char* name, std::size_t nameSize, c
     Session& session = Current();
     StartRun(session, std::string_view(name, nameSize));
     SessionSinks sinks;
-    sinks.line = [&session](std::string_view line, std::string_view category) {
+    sinks.line = [&session](std::string_view line, std::string_view category, LinePoint point) {
         session.output.AppendLine(line);
         session.categories.Note(line, category);
-        AddPlotPoint(session.points, line);
+        // Its plot point as the run had it, not read back from the line.
+        session.points.push_back(point.longitude);
+        session.points.push_back(point.latitude);
         // A file read whole in one call (see velkor_read_file) hands its
         // output out as it goes, not all of it at the end.
         if (session.output.Pending().size() >= kOutputPiece) velkor_output_piece();
@@ -769,7 +735,6 @@ EMSCRIPTEN_KEEPALIVE void velkor_piece_begin(const char* name, std::size_t nameS
     // The IDs it converted, for the output's set; each line's category by
     // number (see FinishedPiece), not as the piece's text.
     FinishedPiece& finished = LastPiece();
-    finished.points.clear();
     finished.digests.clear();
     finished.numbers.clear();
     finished.names.clear();
@@ -780,7 +745,7 @@ EMSCRIPTEN_KEEPALIVE void velkor_piece_begin(const char* name, std::size_t nameS
     std::string output;
     output.reserve(static_cast<std::size_t>(bytes));
     CurrentPiece() = std::make_unique<PieceConversion>(
-        std::string_view(name, nameSize), filter, PieceConversion::Wanted{false, true, true},
+        std::string_view(name, nameSize), filter, PieceConversion::Wanted{false, true, true, true},
         std::move(output),
         [](std::string_view line, std::string_view category) { NoteMade(LastPiece(), line, category); });
 }
@@ -805,7 +770,9 @@ EMSCRIPTEN_KEEPALIVE const PieceTaken* velkor_take_piece() {
     Hand(taken.head, finished.head);
     Hand(taken.output, finished.piece.output);
     Hand(taken.waypoints, finished.piece.waypoints);
-    Hand(taken.points, finished.points);
+    // Its points as pairs of doubles (size counts doubles).
+    static_assert(sizeof(LinePoint) == 2 * sizeof(double));
+    taken.points = {finished.piece.points.data(), 2 * finished.piece.points.size()};
     Hand(taken.names, finished.names);
     taken.digests = {finished.digests.data(), finished.digests.size() * sizeof(std::uint64_t)};
     taken.numbers = {finished.numbers.data(), finished.numbers.size() * sizeof(std::uint32_t)};

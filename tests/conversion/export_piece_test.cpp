@@ -91,7 +91,7 @@ Outcome Merged(const std::string& text, const FilterSettings& settings, const st
     if (settings.Ranked()) chosen.emplace(SelectionFor(settings));
     PieceMerge::Sinks sinks;
     sinks.output = [&](ExportPiece& piece) {
-        ForEachPieceLine(piece, [&](std::string_view line, std::string_view category) {
+        ForEachPieceLine(piece, [&](std::string_view line, std::string_view category, LinePoint) {
             outcome.lines.push_back(std::string(line) + "|" + std::string(category));
         });
     };

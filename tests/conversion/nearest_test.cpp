@@ -38,7 +38,7 @@ TEST(NearestSelectionTest, KeepsWhatSortingEverythingKeeps) {
         for (const OutputOrder order : {OutputOrder::Input, OutputOrder::Distance, OutputOrder::Route}) {
             NearestSelection selection(keep, order);
             for (std::size_t i = 0; i < count; ++i)
-                selection.Add({lines[i], "type " + lines[i], "ID" + lines[i], i, ranks[i]});
+                selection.Add({lines[i], "type " + lines[i], "ID" + lines[i], i, ranks[i], {}});
 
             std::vector<std::size_t> expected(count);
             for (std::size_t i = 0; i < count; ++i) expected[i] = i;
@@ -86,8 +86,8 @@ TEST(NearestSelectionTest, ChoosingAmongTheNearestOfPartsIsChoosingAtOnce) {
             for (std::size_t i = random() % 12; i > 0; --i) {
                 const std::string line = std::to_string(part) + "." + std::to_string(i);
                 const NearRank rank{static_cast<std::int64_t>(random() % 4), 0, 0, 0};
-                whole.Add({line, "", "", 0, rank});
-                piece.Add({line, "", "", 0, rank});
+                whole.Add({line, "", "", 0, rank, {}});
+                piece.Add({line, "", "", 0, rank, {}});
             }
             leftInParts += piece.LeftOut();
             piece.TakeInInputOrder([&](const RankedLine& line) { joined.Add(line); });
