@@ -347,6 +347,15 @@ void AppendSession::Read(const RandomAccessBytes& file) {
 
 void AppendSession::ReadArchive(const RandomAccessBytes& archive) {
     if (!run_) StartRecords();
+    // On threads each GPX file is inflated first, so that its pieces are
+    // parsed at once as a named file's are.
+    std::optional<ZipGpxWhole> whole;
+    if (gpxThreads_ > 1 && !paneText_) {
+        whole = ZipGpxWhole{[this] { return MakeSpool(kMaxStreamedArchive); }, kMaxStreamedArchive,
+                            [this](const RandomAccessBytes& file) {
+                                return ReadGpxInPieces(file, PieceReaders(), gpxThreads_, gpxPiece_);
+                            }};
+    }
     RefusingFile([&] {
         ReadZipGpx(archive,
                    {[&](std::string_view name) {
@@ -354,7 +363,7 @@ void AppendSession::ReadArchive(const RandomAccessBytes& archive) {
                         gpx_ = NewReader(false);
                     },
                     [&](std::string_view bytes) { gpx_->Feed(bytes); }, [&] { gpx_->Finish(); }},
-                   gpxThreads_ > 1);
+                   gpxThreads_ > 1, whole ? &*whole : nullptr);
     });
 }
 
@@ -397,6 +406,12 @@ std::unique_ptr<GpxReader> AppendSession::NewReader(bool paneText) {
 
 bool AppendSession::ReadGpxPieces(const RandomAccessBytes& file) {
     if (gpxThreads_ < 2 || paneText_) return false;
+    bool read = false;
+    RefusingFile([&] { read = ReadGpxInPieces(file, PieceReaders(), gpxThreads_, gpxPiece_); });
+    return read;
+}
+
+GpxPieceReaders AppendSession::PieceReaders() {
     GpxPieceReaders readers;
     readers.make = [this](GpxReader::RecordSink record, GpxReader::ChildSink child) {
         auto reader = std::make_unique<GpxReader>(std::move(record), kept_, false, facts_);
@@ -409,9 +424,7 @@ bool AppendSession::ReadGpxPieces(const RandomAccessBytes& file) {
             run_->FeedChild(child, place, line);
         };
     }
-    bool read = false;
-    RefusingFile([&] { read = ReadGpxInPieces(file, readers, gpxThreads_, gpxPiece_); });
-    return read;
+    return readers;
 }
 
 std::unique_ptr<Spool> AppendSession::MakeSpool(std::uint64_t limit) const {

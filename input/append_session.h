@@ -12,6 +12,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/export_piece.h"
 #include "conversion/status_figures.h"
+#include "input/gpx_pieces.h"
 #include "input/gpx_reader.h"
 #include "input/input_kind.h"
 #include "input/pane_text.h"
@@ -165,6 +166,7 @@ private:
     // A reader of one GPX document into the run (paneText: see ReadAsPaneText).
     std::unique_ptr<GpxReader> NewReader(bool paneText);
     bool ReadGpxPieces(const RandomAccessBytes& file);
+    GpxPieceReaders PieceReaders();
     template <typename Step>
     void RefusingFile(const Step& step);
     // A refused file: nothing more is read, and the IDs it added are forgotten.

@@ -510,8 +510,28 @@ std::uint64_t ExtentForMinizip(const RandomAccessBytes& bytes) {
 
 }  // namespace
 
-void ReadZipGpx(const RandomAccessBytes& whole, const ZipGpxSink& sink, bool inflateAhead) {
-    const Prefix bytes(whole, ExtentForMinizip(whole));
+// The entry inflated and checked in a spool of whole's; none where it does
+// not fit, does not check, or the spool fails (what a reading through the
+// sink then meets).
+std::unique_ptr<Spool> Spooled(const RandomAccessBytes& bytes, const Entry& entry, const ZipGpxWhole& whole) {
+    if (entry.size > whole.limit) return nullptr;
+    try {
+        std::unique_ptr<Spool> spool = whole.spool();
+        InflatedPieces pieces(bytes, entry, true);
+        std::string_view piece;
+        while (pieces.Next(piece)) {
+            if (piece.size() > whole.limit - spool->Size()) return nullptr;
+            spool->Append(piece);
+        }
+        return spool;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void ReadZipGpx(const RandomAccessBytes& file, const ZipGpxSink& sink, bool inflateAhead,
+                const ZipGpxWhole* whole) {
+    const Prefix bytes(file, ExtentForMinizip(file));
     // An archive that starts with its end record has no file before it
     // (minizip does not open one).
     char start[4] = {};
@@ -549,6 +569,17 @@ void ReadZipGpx(const RandomAccessBytes& whole, const ZipGpxSink& sink, bool inf
                      [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
     for (const Entry& entry : entries) {
+        if (const std::unique_ptr<Spool> spool = whole ? Spooled(bytes, entry, *whole) : nullptr) {
+            sink.begin(entry.name);
+            if (whole->read(*spool)) continue;
+            std::string piece(std::size_t{1} << 20, '\0');
+            for (std::uint64_t at = 0; const std::size_t got = spool->ReadAt(at, piece.data(), piece.size());
+                 at += got) {
+                sink.bytes({piece.data(), got});
+            }
+            sink.end();
+            continue;
+        }
         InflatedPieces pieces(bytes, entry, inflateAhead);
         sink.begin(entry.name);
         std::string_view piece;

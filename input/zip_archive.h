@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,19 @@ struct ZipGpxSink {
 // inflated on another thread while sink takes the present one, with the
 // same calls of sink and the same refusals; the archive's bytes are still
 // read on this thread alone.
-void ReadZipGpx(const RandomAccessBytes& archive, const ZipGpxSink& sink, bool inflateAhead = false);
+//
+// whole, where given: each file of at most limit bytes is first inflated
+// into a spool and checked, then given to read at once, in place of the
+// sink's bytes and end; where read returns false (having read nothing) the
+// spool's bytes go to the sink. A file larger than limit, one that does
+// not inflate and check, or one the spool does not keep, is read as
+// without whole, so that its failures and refusals are those of that read.
+struct ZipGpxWhole {
+    std::function<std::unique_ptr<Spool>()> spool;
+    std::uint64_t limit = 0;
+    std::function<bool(const RandomAccessBytes& file)> read;
+};
+void ReadZipGpx(const RandomAccessBytes& archive, const ZipGpxSink& sink, bool inflateAhead = false,
+                const ZipGpxWhole* whole = nullptr);
 
 }  // namespace velkor

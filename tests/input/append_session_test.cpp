@@ -58,7 +58,8 @@ Outcome Convert(std::string_view bytes, std::size_t piece = 4096, const std::str
 }
 
 // The same as read anywhere (an archive with seeks), on up to threads threads.
-Outcome ConvertWhole(std::string_view bytes, unsigned threads = 1) {
+Outcome ConvertWhole(std::string_view bytes, unsigned threads = 1,
+                     std::size_t pieceBytes = AppendSession::kGpxPiece) {
     Outcome outcome;
     SessionSinks sinks;
     sinks.line = [&](std::string_view line) {
@@ -70,7 +71,7 @@ Outcome ConvertWhole(std::string_view bytes, unsigned threads = 1) {
                                    std::string(message));
     };
     AppendSession session("GC_x.db", "GC_x.db", FilterSettings{}, sinks);
-    session.ReadGpxOnThreads(threads);
+    session.ReadGpxOnThreads(threads, pieceBytes);
     try {
         session.Read(MemoryBytes(bytes));
     } catch (const RefusedFile& refused) {
@@ -461,6 +462,62 @@ TEST_F(AppendSessionTest, ArchivesInflatedAheadConvertAsInflatedInTurn) {
         EXPECT_EQ(ahead.output, inTurn.output);
         EXPECT_EQ(ahead.failures, inTurn.failures);
         EXPECT_EQ(ahead.errors, inTurn.errors);
+    }
+}
+
+TEST_F(AppendSessionTest, ArchivesReadInPiecesOnThreadsConvertAsOnOneJob) {
+    // Files of many 64 KiB pieces: the example's caches again and again.
+    const std::size_t first = gpx_.find("<wpt"), last = gpx_.rfind("</wpt>") + 6;
+    const auto many = [&](const std::string& body) {
+        std::string text = gpx_.substr(0, first);
+        while (text.size() < 700'000) text += body + "\n";
+        return text + gpx_.substr(last);
+    };
+    const std::string caches = gpx_.substr(first, last - first);
+    const std::string a = many(caches);
+    // A cache that lacks its type, a tag closed wrongly, a cut inside a
+    // comment: each far past the first piece.
+    std::string lacking = a, misclosed = a, commented = a;
+    lacking.replace(lacking.find("<groundspeak:type>", 300'000), 18, "<groundspeak:typo>");
+    lacking.replace(lacking.find("</groundspeak:type>", 300'000), 19, "</groundspeak:typo>");
+    misclosed.replace(misclosed.find("</wpt>", 400'000), 6, "</wpx>");
+    commented.insert(commented.find("<wpt", 200'000), "<!-- ");
+    commented.insert(commented.find("</wpt>", 500'000) + 6, " -->");
+    const struct {
+        const char* what;
+        std::string archive;
+        std::string refusal;
+    } cases[] = {
+        {"three files, one stored",
+         Archive({Made("c.gpx", a, false, true), Made("a.gpx", gpx_, false, false),
+                  Made("b.gpx", lacking, false, true)}),
+         ""},
+        {"a cut inside a comment", Archive({Made("a.gpx", commented, false, true)}), ""},
+        {"a tag closed wrongly in the second file",
+         Archive({Made("a.gpx", a, false, true), Made("b.gpx", misclosed, false, true)}),
+         "Datei GC_x.db/b.gpx ist keine g\xFCltige GPX-Datei (Zeile "},
+        {"a stream cut short after a good file",
+         Archive({Made("a.gpx", a, false, true), Made("b.gpx", a, false, true, 0, 40)}),
+         "Datei GC_x.db ist kein lesbares ZIP-Archiv (b.gpx ist besch\xE4"
+         "digt)"},
+        {"a stream cut short in a file that a tag closed wrongly refuses",
+         Archive({Made("a.gpx", misclosed, false, true, 0, 40)}),
+         "Datei GC_x.db ist kein lesbares ZIP-Archiv (a.gpx ist besch\xE4"
+         "digt)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome oneJob = ConvertWhole(c.archive, 1);
+        EXPECT_TRUE(oneJob.refusal.starts_with(c.refusal)) << oneJob.refusal;
+        EXPECT_EQ(oneJob.output.empty(), !c.refusal.empty());
+        EXPECT_EQ(oneJob.failures.empty(), !c.refusal.empty());
+        for (const unsigned threads : {2u, 5u}) {
+            const Outcome pieces = ConvertWhole(c.archive, threads, 64 * 1024);
+            EXPECT_EQ(pieces.refusal, oneJob.refusal);
+            EXPECT_EQ(pieces.output, oneJob.output);
+            EXPECT_EQ(pieces.failures, oneJob.failures);
+            EXPECT_EQ(pieces.errors, oneJob.errors);
+        }
     }
 }
 
