@@ -60,6 +60,14 @@
       if ($("error-box").open && !$("error-box").contains(document.activeElement)) $("error-ok").focus();
     });
   }
+  // Return closes the box wherever the focus went (the window's message box
+  // answers Return alike), so that a focus the browser moved elsewhere while
+  // the box opened cannot leave it standing.
+  document.addEventListener("keydown", (event) => {
+    if (event.key !== "Enter" || !$("error-box").open || $("error-box").contains(document.activeElement)) return;
+    event.preventDefault();
+    $("error-box").close();
+  });
   $("error-box").addEventListener("close", () => {
     // The close event comes after the box has closed: where a leave check has
     // opened it again meanwhile, the focus stays in it for the new message.
